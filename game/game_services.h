@@ -1,0 +1,47 @@
+#pragma once
+// What the engine calls of game flow and the front end, and the game-flow
+// state it reads and writes.
+#include "platform/plat_types.h"
+
+// Game modes 0-17.
+enum GameMode : i32 {
+    MODE_PLAY = 3,
+    MODE_DEMO = 4,
+    MODE_SPRITE_PANEL = 7,
+    MODE_MAP_SELECT = 12,
+    MODE_QUIT = 17,
+    MODE_COUNT = 18
+};
+
+extern i32 gGameMode;
+extern i32 gNextMode;
+extern i32 gModeSwitchPending;
+extern i32 gModeAfterFade;
+extern i32 gLeaveFrameLoop;
+// How scripts end the play mode (0, 2, 6, 7, 10).
+extern i32 gPlayExitCode;
+extern i32 gPaused;
+// Bit 0 keeps lives from dropping; bit 3 marks a left map complete.
+extern u32 gHiddenFeatures;
+extern i32 gLanguage;
+// The demo mode ends when fewer than 30 demo records are left.
+extern i32 gDemoLeft;
+
+// Creates the save slots whose files cannot be opened for reading.
+void save_create_missing();
+// 1 the opening slideshow, 0 the closing one.
+void slides_play(i32 opening);
+void movie_play(const char* name);
+void mode_init();
+bool mode_enter();
+// Non-zero when the update handler changed the mode itself.
+i32 mode_frame();
+void mode_shutdown();
+bool mode_load_wad(i32 tribe, i32 level, i32 map, i32 type);
+void mode_sprite_panel_draw();
+void mapsel_draw();
+void save_count_collected();
+void front_draw_slot_summary(i32 slot);
+// 0 resets the heads-up display at level start; other kinds do nothing.
+void hud_reset(i32 kind);
+i32 mode_return_zero(i32, i32, i32, i32, i32);

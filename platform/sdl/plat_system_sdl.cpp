@@ -1,0 +1,18 @@
+#include "platform/plat_system.h"
+
+#include <SDL.h>
+
+bool plat_init()
+{
+    return SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+}
+
+void plat_shutdown()
+{
+    SDL_Quit();
+}
+
+const char* plat_backend_name()
+{
+    return "sdl";
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Diagnostics: trace lines to the debugger channel and the debug log file.
+#include "platform/plat_types.h"
+
+// Formats a line and sends it with a newline to the debugger channel. A
+// format longer than 1023 characters prints nothing.
+void debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Truncates the debug log and writes its first line.
+void debug_log_start();
+// Prints to standard output and appends to the debug log; returns the
+// result of closing the log, 0 when it could not be opened.
+int debug_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Path of the debug log: "wendmoor_dbg.txt" in $OSTREVANE_LOG_DIR, else in
+// the current directory.
+const char* debug_log_path();
+
+// Description of a display result code; this build has none.
+const char* debug_error_text(u32 code);

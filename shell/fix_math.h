@@ -1,0 +1,25 @@
+#pragma once
+// Distances and directions between world positions in 20.12 fixed point
+// (4096 is one world unit). A position is three words x, y, z; differences
+// are a minus b. Angles come back as 12-bit angles shifted left by 12, the
+// form strats keep.
+#include "platform/plat_types.h"
+
+// Squared distances in units of 1/4096 world unit squared. The sum is kept
+// in 32 bits and wraps beyond about 724 world units, as callers expect.
+i32 fix_dist3_sq(const i32* a, const i32* b);
+i32 fix_dist_xz_sq(const i32* a, const i32* b);
+
+// Distances in 20.12.
+i32 fix_dist3(const i32* a, const i32* b);
+i32 fix_dist_xz(const i32* a, const i32* b);
+// The x-z distance without the 1/64 pre-shift, for long ranges.
+i32 fix_dist_xz_wide(const i32* a, const i32* b);
+
+// Yaw of the vector from b to a.
+i32 fix_yaw_to(const i32* a, const i32* b);
+void fix_yaw_pitch_to(const i32* a, const i32* b, i32* yaw, i32* pitch);
+
+// Slot of (world, level, part) in per-level tables of 4 parts per level and
+// 10 levels per world.
+i32 app_level_index(i32 world, i32 level, i32 part);
