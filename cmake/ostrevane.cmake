@@ -12,3 +12,20 @@ function(ostrevane_test name label)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS ${label})
 endfunction()
+
+# A fuzz target: a source defining LLVMFuzzerTestOneInput (and optionally
+# ostrevane_fuzz_seeds). Built with clang it is a libFuzzer program; with
+# any other compiler it links the replay driver, which runs the seeds and a
+# fixed number of deterministic mutations of them, and CTest runs it.
+function(ostrevane_fuzz name label)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE ostrevane_engine platform_headless fixtures)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_replay.cpp)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${label})
+  endif()
+endfunction()
