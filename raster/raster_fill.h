@@ -42,9 +42,10 @@ constexpr i64 RASTER_SKIP_STEPPED_ROWS = 1 << 16;
 
 // One triangle, corners ordered by y. Every write stays inside the target:
 // rows are clipped to [0, height), and each span to the triangle's own
-// columns (give or take one for the 16.16 edge drift) and to [0, width).
-// Spans that the row rule places outside the triangle (a row centre a hair
-// above a near-horizontal edge) are cut there instead of running off.
+// columns and to [0, width). A span the row rule places outside the
+// triangle (a row centre a hair above a vertex, where a near-horizontal edge
+// extrapolates far off) is cut there instead of running off; spans inside
+// the triangle are never moved.
 template <class L>
 inline void raster_walk(const RasterTarget& tg, const void* texels, const TlVertex& a, const TlVertex& b,
                         const TlVertex& c, u32 mask, RasterSpanFn span_fn)
@@ -104,8 +105,8 @@ inline void raster_walk(const RasterTarget& tg, const void* texels, const TlVert
     const bool has_depth = mask & (1u << RASTER_SLOT_DEPTH);
     i64 width = std::min({tg.width, tg.colour_pitch, has_depth ? tg.depth_pitch : tg.width});
     const float xmin = std::min({xa, xb, xc}), xmax = std::max({xa, xb, xc});
-    const i64 col_lo = std::max<i64>(sat_i32(std::floor(xmin + 0.4999f)) - i64{1}, 0);
-    const i64 col_hi = std::min<i64>(sat_i32(std::floor(xmax + 0.4999f)) + i64{1}, width);
+    const i64 col_lo = std::max<i64>(sat_i32(std::floor(xmin + 0.4999f)), 0);
+    const i64 col_hi = std::min<i64>(sat_i32(std::floor(xmax + 0.4999f)), width);
     const i64 height = tg.height;
 
     i64 y = y0;

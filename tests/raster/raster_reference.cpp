@@ -75,7 +75,8 @@ void raster_ref_order(const TlVertex& p, const TlVertex& q, const TlVertex& r, T
 }
 
 void raster_ref_fill(const RasterRefLayout& L, const RasterTarget& tg, const void* texels, u32 texel_bytes,
-                     const TlVertex& a, const TlVertex& b, const TlVertex& c, RasterModeKey key)
+                     const TlVertex& a, const TlVertex& b, const TlVertex& c, RasterModeKey key,
+                     bool clip_to_triangle)
 {
     const bool textured = texels != nullptr;
     if (textured && (key & RASTER_KEY_TEXEL_ALPHA) && !(key & RASTER_KEY_ADD) && texel_bytes != 4)
@@ -139,14 +140,16 @@ void raster_ref_fill(const RasterRefLayout& L, const RasterTarget& tg, const voi
     for (int k = 0; k < 7; ++k)
         DX[k] = present[k] ? to_fixed(dX[k]) : 0;
 
-    // The columns a span may touch: the triangle's own, one either side for
-    // the edges' 16.16 drift, and the target's.
+    // The columns a span may touch: the triangle's own and the target's.
     i64 width = std::min(tg.width, tg.colour_pitch);
     if (present[3])
         width = std::min<i64>(width, tg.depth_pitch);
     float xmin = std::min({a.x, b.x, c.x}), xmax = std::max({a.x, b.x, c.x});
-    i64 col_lo = std::max<i64>(0, sat_i32(std::floor(xmin + 0.4999f)) - 1);
-    i64 col_hi = std::min<i64>(width, sat_i32(std::floor(xmax + 0.4999f)) + 1);
+    i64 col_lo = 0, col_hi = width;
+    if (clip_to_triangle) {
+        col_lo = std::max<i64>(0, sat_i32(std::floor(xmin + 0.4999f)));
+        col_hi = std::min<i64>(width, sat_i32(std::floor(xmax + 0.4999f)));
+    }
 
     const bool texel32 = textured && (key & RASTER_KEY_TEXEL_ALPHA) && !(key & RASTER_KEY_ADD);
     int blend_row = (key & RASTER_KEY_ADD) ? 2 : (key & RASTER_KEY_TEXEL_ALPHA) ? 3 : (key & RASTER_KEY_BLEND) ? 1 : 0;

@@ -156,6 +156,27 @@ TEST(RasterReference, EveryRoadDrawsTheModelsPixels)
         }
 }
 
+// Clipping spans to the triangle's columns changes nothing for triangles
+// whose corners stay clear of the rows' and columns' 0.0001 slack: only
+// spans that the row rule extrapolates past a corner are cut.
+TEST(RasterReference, ClippingToTheTriangleMovesNoSpanOfAnOrdinaryTriangle)
+{
+    std::mt19937 rng(14);
+    RasterCanvas clipped(64, 48), plain(64, 48);
+    for (int i = 0; i < 3000; ++i) {
+        TlVertex v[3];
+        for (TlVertex& p : v)
+            p = raster_vertex(static_cast<float>(rng() % (64 * 8 + 1)) / 8, static_cast<float>(rng() % (48 * 8 + 1)) / 8,
+                              0.5f, 0xFF000008);
+        TlVertex o[3];
+        raster_ref_order(v[0], v[1], v[2], o);
+        RasterTarget a = clipped.target(), b = plain.target();
+        raster_ref_fill(RASTER_REF_565, a, nullptr, 2, o[0], o[1], o[2], 152, true);
+        raster_ref_fill(RASTER_REF_565, b, nullptr, 2, o[0], o[1], o[2], 152, false);
+    }
+    EXPECT_EQ(clipped.colour, plain.colour);
+}
+
 // The same scene in both layouts: colour values that are multiples of 8 mean
 // the same in both (565 green is twice 555 green), and kept below half of
 // each range so no sum overflows a channel.
