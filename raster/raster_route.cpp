@@ -99,6 +99,9 @@ RasterRoute raster_untextured_route(RasterModeKey key, u32 polygon_flag)
 RasterRoute raster_triangle_route(RasterRoute route, const RasterTriangle& tri)
 {
     switch (route) {
+    // One batch of key 49 may mix both routes, and the half route's fast
+    // path has its own edge rule: on an edge shared by triangles of the two
+    // routes a pixel may blend twice or not at all. Content is drawn so.
     case RASTER_ROUTE_FAST_LIT_HALF:
         if (!raster_alphas_equal(tri, 0x80))
             route = RASTER_ROUTE_LIST_BLEND;
