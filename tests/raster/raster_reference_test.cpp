@@ -45,6 +45,12 @@ struct Scene {
         for (u32& t : page32)
             t = rng() % 8 == 0 ? 0 : rng() & 0xFFFFFFFF;
     }
+    // The page a key reads: 32-bit texels under texel alpha without add.
+    RasterPage page_for(RasterModeKey key)
+    {
+        bool wide = (key & RASTER_KEY_TEXEL_ALPHA) && !(key & RASTER_KEY_ADD);
+        return wide ? RasterPage{page32.data(), 4, 0} : RasterPage{page16.data(), 2, 0};
+    }
     float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
     u32 byte()
     {
@@ -93,8 +99,7 @@ TEST(RasterReference, GenericFillerMatchesTheModelOnEveryKey)
             if (key & 64)
                 continue;
             for (int textured = 0; textured < 2; ++textured) {
-                const bool wide = (key & RASTER_KEY_TEXEL_ALPHA) && !(key & RASTER_KEY_ADD);
-                RasterPage page = wide ? RasterPage{scene.page32.data(), 4, 0} : RasterPage{scene.page16.data(), 2, 0};
+                RasterPage page = scene.page_for(key);
                 scene.fill_canvas(got);
                 want = got;
                 for (int i = 0; i < 6; ++i) {
@@ -132,8 +137,7 @@ TEST(RasterReference, EveryRoadDrawsTheModelsPixels)
                 const bool textured = road < 2, fan = road % 2 == 1;
                 if (textured && !fan && fast_route(raster_list_route(key)) && key != 49)
                     continue;
-                const bool wide = (key & RASTER_KEY_TEXEL_ALPHA) && !(key & RASTER_KEY_ADD);
-                RasterPage page = wide ? RasterPage{scene.page32.data(), 4, 0} : RasterPage{scene.page16.data(), 2, 0};
+                RasterPage page = scene.page_for(key);
                 std::vector<TlVertex> v;
                 for (int i = 0; i < 6; ++i)
                     v.push_back(scene.vertex());
