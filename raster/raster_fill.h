@@ -124,30 +124,34 @@ inline void raster_walk(const RasterTarget& tg, const void* texels, const TlVert
         }
         y += n;
     };
+    auto draw_row = [&](u32 xs) {
+        const float f = static_cast<float>(0xFFFF - (XL & 0xFFFF)) * (1.0f / 65536.0f);
+        for (u32 k = 0; k < RASTER_SLOT_COUNT; ++k)
+            if (mask & (1u << k))
+                span.start[k] = raster_fixed(f * dx[k] + e[k]);
+        const i32 left = static_cast<i32>(XL) >> 16;
+        const i32 right = static_cast<i32>(xs) >> 16;
+        const i64 lo = std::max<i64>(std::min(left, right), col_lo);
+        const i64 hi = std::min<i64>(std::max(left, right), col_hi);
+        if (lo >= hi)
+            return;
+        span.colour = tg.colour + static_cast<std::ptrdiff_t>(y) * tg.colour_pitch;
+        if (has_depth)
+            span.depth = tg.depth + static_cast<std::ptrdiff_t>(y) * tg.depth_pitch;
+        span.left = left;
+        span.x0 = static_cast<i32>(lo);
+        span.x1 = static_cast<i32>(hi);
+        span_fn(span);
+    };
     auto half = [&](i64 end, u32 xs, u32 xs_step) {
         if (y >= end)
             return;
         if (y < 0)
             advance_rows(std::min<i64>(end, 0) - y, xs, xs_step);
         const i64 last = std::min(end, height);
-        for (; y < last; advance_rows(1, xs, xs_step)) {
-            const float f = static_cast<float>(0xFFFF - (XL & 0xFFFF)) * (1.0f / 65536.0f);
-            for (u32 k = 0; k < RASTER_SLOT_COUNT; ++k)
-                if (mask & (1u << k))
-                    span.start[k] = raster_fixed(f * dx[k] + e[k]);
-            const i32 left = static_cast<i32>(XL) >> 16;
-            const i32 right = static_cast<i32>(xs) >> 16;
-            const i64 lo = std::max<i64>(std::min(left, right), col_lo);
-            const i64 hi = std::min<i64>(std::max(left, right), col_hi);
-            if (lo >= hi)
-                continue;
-            span.colour = tg.colour + static_cast<std::ptrdiff_t>(y) * tg.colour_pitch;
-            if (has_depth)
-                span.depth = tg.depth + static_cast<std::ptrdiff_t>(y) * tg.depth_pitch;
-            span.left = left;
-            span.x0 = static_cast<i32>(lo);
-            span.x1 = static_cast<i32>(hi);
-            span_fn(span);
+        while (y < last) {
+            draw_row(xs);
+            advance_rows(1, xs, xs_step);
         }
     };
     half(y1, raster_fixed(xu), raster_fixed(su));
