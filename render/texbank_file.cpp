@@ -62,7 +62,7 @@ static bool walk_image(const u8* image, u32 size, u32* texture_count)
 
 bool texbank_load_file(ByteReader* r, u32 size)
 {
-    u8* image = static_cast<u8*>(mem_level_alloc(size));
+    u8* image = static_cast<u8*>(mem_level_alloc_aligned(size, 4));
     if (!image || !rd_bytes(r, image, size))
         return false;
     u32 count;
@@ -75,7 +75,7 @@ bool texbank_load_file(ByteReader* r, u32 size)
     if (count >= 1 && !gTextureBank.textures) {
         if (static_cast<u64>(count) * sizeof(Texture) > 0xFFFFFFFFu)
             return false;
-        gTextureBank.textures = static_cast<Texture*>(mem_level_alloc(count * static_cast<u32>(sizeof(Texture))));
+        gTextureBank.textures = static_cast<Texture*>(mem_level_alloc_aligned(count * static_cast<u32>(sizeof(Texture)), 4));
         if (!gTextureBank.textures)
             return false;
         std::memset(gTextureBank.textures, 0, count * sizeof(Texture));

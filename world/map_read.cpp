@@ -10,7 +10,6 @@
 #include "shell/le_bytes.h"
 #include "shell/mem_pools.h"
 #include "shell/rd_reader.h"
-#include "shell/sat_convert.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,12 +19,12 @@ constexpr u32 kNone = 0xFFFFFFFF;
 
 i64 map_cell_of(float gx, float gz, u32 width, u32 depth)
 {
-    if (!std::isfinite(gx) || !std::isfinite(gz))
+    // In doubles, where every grid value is exact and huge or non-finite
+    // values cannot overflow; the range test also rejects NaN.
+    double cell = std::trunc(static_cast<double>(gx) - 0.5) - std::trunc(static_cast<double>(gz) + 0.5) * width;
+    if (!(cell >= 0.0 && cell < static_cast<double>(width) * depth))
         return -1;
-    i64 cell = sat_i64(static_cast<double>(gx) - 0.5) - sat_i64(static_cast<double>(gz) + 0.5) * static_cast<i64>(width);
-    if (cell < 0 || cell >= static_cast<i64>(width) * depth)
-        return -1;
-    return cell;
+    return static_cast<i64>(cell);
 }
 
 // Zeroed bytes from the level arena for `count` records of `size`, after
@@ -36,7 +35,7 @@ static void* take_records(ByteReader* r, u64 count, u64 size, u64 file_size)
     if (count == 0 || r->failed || count * file_size > rd_left(r) || count * size > 0xFFFFFFFFu)
         return nullptr;
     u32 bytes = static_cast<u32>(count * size);
-    void* p = mem_level_alloc(bytes);
+    void* p = mem_level_alloc_aligned(bytes, 4);
     if (p)
         std::memset(p, 0, bytes);
     return p;
@@ -86,7 +85,7 @@ static bool read_colour_frames(ByteReader* r, u32 v, u32* frames, u32* out)
     u64 count = static_cast<u64>(total_frames) * v;
     if (count == 0)
         return true;
-    u32* colours = static_cast<u32*>(mem_level_alloc(static_cast<u32>(count * 4)));
+    u32* colours = static_cast<u32*>(mem_level_alloc_aligned(static_cast<u32>(count * 4), 4));
     if (!colours)
         return false;
     for (u32 i = 0; i < v; ++i)
@@ -257,7 +256,7 @@ static bool read_piece_colours(MapRecord* map, ByteReader* r, const std::vector<
     u64 entries = group_entries ? 2 * static_cast<u64>(n) : n;
     if (entries * 4 > 0xFFFFFFFFu)
         return false;
-    u32* table = static_cast<u32*>(mem_level_alloc(static_cast<u32>(entries * 4)));
+    u32* table = static_cast<u32*>(mem_level_alloc_aligned(static_cast<u32>(entries * 4), 4));
     if (!table && entries)
         return false;
     if (table)
