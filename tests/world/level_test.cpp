@@ -3,6 +3,7 @@
 #include "render/rimg.h"
 #include "render/texbank.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/fixtures/wad_samples.h"
 #include "tests/world/level_env.h"
 
 #include <cstring>
@@ -83,75 +84,9 @@ TEST_F(LevelLoad, AFileWithoutItsEndChunkFails)
     EXPECT_FALSE(gLevel.loaded);
 }
 
-// A wad with one of every chunk, for the cut-point loop and the fuzz seeds.
-WadBuilder every_chunk_wad()
-{
-    u32 flags = 0x10 | 0x100 | 0x10000 | 0x100000 | 0x200000 | 0x4000000 | 0x10000000;
-    StratBlockBuilder sb;
-    sb.models = {ModelBuilder::strip(4)};
-    AnimSetBuilder set;
-    set.frames = 2;
-    set.frame0 = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {1, 1, 1}};
-    set.deltas = {{0x1111, 0x2222, 0x3333, 0xF00F}};
-    set.matrices = 1;
-    sb.sets = {set};
-    sb.lists = true;
-    sb.model_lists = {{3, {{1, 2, 3, 4, 5, 6, 7, 8}}, {ModelBuilder::strip(3)}}};
-    sb.code = Bytes{}.u32_(181).u32_(43);
-    Bytes stpc = sb.build();
-
-    MapBuilder m;
-    m.width = 2;
-    m.depth = 2;
-    m.pieces = {MapBuilder::piece_in_cell(0, 0, 0, 4), MapBuilder::piece_in_cell(1, 1, 0, 4)};
-    m.pieces[0].head = 1;
-    m.pieces[0].group_colours.assign(3, 0x01101010);
-    m.groups = {{1, 2, 3, 4, 1}};
-    m.args = {10, 20, 30};
-    m.regions.resize(1);
-    m.regions[0].words[8] = 8;
-    m.waypoints.resize(3);
-    m.waypoints[0].link = 1;
-    m.placements.resize(1);
-    m.placements[0].script = sb.code_offset;
-    m.placements[0].arg_count = 2;
-    m.placements[0].arg_index = 1;
-    m.placements[0].waypoint = 0;
-    m.chain_lists = {{{0, {{1, 2, 1}, {3, 4, 10}}}}};
-    m.particles = 50;
-
-    RawImagesBuilder images;
-    images.plain(2, 2).rle(2, 1, Bytes{}.i16_(-2).u16_(0x7C00));
-    TextsBuilder texts;
-    texts.languages = 2;
-    texts.strings = {{"hello", "hallo", "#1A"}};
-    LightsBuilder lights;
-    lights.directional(255, 0, 0, 0, 1, 0).point(2, 10, 20, 30, 1, 2, 3, 4, 8, 1);
-    TextBankBuilder bank;
-    bank.flat = 2;
-
-    WadBuilder w;
-    w.chunk("WFPC", wfpc_chunk(flags))
-        .chunk("RIMG", images.build())
-        .chunk("TEXT", bank.build())
-        .chunk("TRAK", trak_chunk({ModelBuilder::strip(4, 1), ModelBuilder::strip(3)}))
-        .chunk("STPC", stpc)
-        .chunk("MAP ", m.build(flags))
-        .chunk("LGHT", lights.build())
-        .chunk("LNFO", lnfo_chunk(100, 3))
-        .chunk("SPRT", sprt_chunk(9, true, {1, 2, 3}))
-        .chunk("FONT", font_chunk())
-        .chunk("LGPC", texts.build())
-        .chunk("SMPC", sound_chunk(2, 16))
-        .chunk("AMPC", sound_chunk(0, 0))
-        .chunk("SRPC", sound_chunk(3, 5))
-        .end();
-    return w;
-}
-
 TEST_F(LevelLoad, EveryChunkLoads)
 {
-    WadBuilder w = every_chunk_wad();
+    WadBuilder w = wad_every_chunk();
     ASSERT_TRUE(wad_load_bytes(w.data()));
     ASSERT_NE(gMap, nullptr);
     EXPECT_EQ(gMap->piece_count, 2u);
@@ -167,7 +102,7 @@ TEST_F(LevelLoad, EveryChunkLoads)
 
 TEST_F(LevelLoad, EveryCutPointFailsCleanly)
 {
-    std::vector<u8> full = every_chunk_wad().data();
+    std::vector<u8> full = wad_every_chunk().data();
     // Cutting off the 'END ' chunk's header or less still leaves a whole
     // chunk stream only when the cut is exactly at the end.
     for (size_t k = 0; k < full.size(); ++k) {
@@ -337,7 +272,7 @@ TEST_F(LevelLoad, TextureChunkRules)
 
 TEST_F(LevelLoad, ReloadingUnloadsTheFirstCopy)
 {
-    std::vector<u8> wad = every_chunk_wad().data();
+    std::vector<u8> wad = wad_every_chunk().data();
     ASSERT_TRUE(wad_load_bytes(wad));
     EXPECT_EQ(gMapLightList->count, 2u);
     level_reset(&gLevel, 1, 2, 3, 0);
@@ -353,7 +288,7 @@ TEST_F(LevelLoad, ReloadingUnloadsTheFirstCopy)
 
 TEST_F(LevelLoad, AFailedLoadLeavesNoLightsPointingIntoTheArena)
 {
-    WadBuilder w = every_chunk_wad();
+    WadBuilder w = wad_every_chunk();
     std::vector<u8> cut = w.truncated(w.chunk_starts.back());  // everything but 'END '
     EXPECT_FALSE(wad_load_bytes(cut));
     EXPECT_EQ(gMapLightList->count, 2u);
