@@ -18,3 +18,4 @@ bool rimg_upload() { return true; }
 // No surfaces exist yet; the images are forgotten as the real release does.
 void rimg_free() { gRawImageCount = 0; }
 void world_apply_region(u32) {}
+void world_reset_view_state() {}

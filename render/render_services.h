@@ -43,3 +43,5 @@ bool rimg_upload();
 void rimg_free();
 // Applies the current map region's scene settings.
 void world_apply_region(u32 arg);
+// Resets the world frame's view state before a level loads and at shut-down.
+void world_reset_view_state();

@@ -12,6 +12,7 @@
 #include "shell/debug.h"
 #include "shell/mem_pools.h"
 #include "shell/rd_reader.h"
+#include "shell/settings.h"
 #include "world/map.h"
 
 #include <cstring>
@@ -180,6 +181,7 @@ static bool read_wad(LevelRecord* level, std::FILE* stream)
     rimg_upload();
     world_apply_region(0);
     gPlayerLight = nullptr;
+    gLanguage = gLanguageSetting;
     gLetterboxHeight = 0;
     gLetterboxRequest = 0;
     level->loaded = 1;

@@ -1,4 +1,6 @@
 #include "game/game_services.h"
+#include "platform/plat_files.h"
+#include "shell/settings.h"
 #include "render/font_glyph.h"
 #include "render/rimg.h"
 #include "render/texbank.h"
@@ -299,28 +301,30 @@ TEST_F(LevelLoad, AFailedLoadLeavesNoLightsPointingIntoTheArena)
     EXPECT_EQ(gMapLightList->count, 2u) << "each load starts by taking the last one's lights away";
 }
 
+// Wads beside the program, in its "Wads" folder.
 struct WadFolder : LevelTest {
     TempDir dir;
-    std::filesystem::path old;
     void SetUp() override
     {
         LevelTest::SetUp();
-        old = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path);
+        plat_set_program_dir(dir.path.c_str());
     }
     void TearDown() override
     {
-        std::filesystem::current_path(old);
+        plat_set_program_dir(nullptr);
         LevelTest::TearDown();
     }
 };
 
 TEST_F(WadFolder, LoadsTheWadNamedByTheRecord)
 {
-    dir.write("Wads/T1B2M003.wad", WadBuilder{}.chunk("LNFO", lnfo_chunk(42, 0)).end().str());
+    dir.write("wads/t1b2m003.WAD", WadBuilder{}.chunk("LNFO", lnfo_chunk(42, 0)).end().str());
     level_reset(&gLevel, 1, 2, 3, 1);
-    EXPECT_TRUE(level_load_wad(&gLevel));
+    gLanguageSetting = 1;
+    EXPECT_TRUE(level_load_wad(&gLevel)) << "names match whatever their case";
     EXPECT_EQ(gLevelCoinTotal, 42u);
+    EXPECT_EQ(gLanguage, 1) << "the language comes from the setting at every load";
+    gLanguageSetting = 0;
     level_reset(&gLevel, 1, 2, 4, 1);
     EXPECT_FALSE(level_load_wad(&gLevel)) << "no such file";
     level_reset(&gLevel, 1, 2, 3, 7);
