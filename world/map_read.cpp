@@ -169,17 +169,13 @@ static bool read_waypoints(MapRecord* map, ByteReader* r)
     return !r->failed;
 }
 
-// Group heads: piece index of the j-th head of the grid records.
-struct Grid {
-    std::vector<u32> heads;
-};
-
-static bool read_grid(MapRecord* map, ByteReader* r, Grid* grid)
+// `heads` gets the pieces flagged as group heads, in order.
+static bool read_grid(MapRecord* map, ByteReader* r, std::vector<u32>* heads_list)
 {
     u32 n = map->piece_count;
-    TAKE(heads, u32, map->cell_count, 4);
+    TAKE(cell_heads, u32, map->cell_count, 4);
     TAKE(nodes, MapCellNode, n, 24);
-    map->cell_heads = addr_of(heads);
+    map->cell_heads = addr_of(cell_heads);
     map->cell_nodes = addr_of(nodes);
     for (u32 i = 0; i < n; ++i) {
         float gx = rd_f32(r);
@@ -193,11 +189,11 @@ static bool read_grid(MapRecord* map, ByteReader* r, Grid* grid)
         if (cell < 0) {
             debug_print("map piece %u at (%g, %g) is in no cell", i, gx, gz);
         } else {
-            nodes[i].next = heads[cell];
-            heads[cell] = addr_of(&nodes[i]);
+            nodes[i].next = cell_heads[cell];
+            cell_heads[cell] = addr_of(&nodes[i]);
         }
         if (head_flag)
-            grid->heads.push_back(i);
+            heads_list->push_back(i);
     }
     return !r->failed;
 }
@@ -226,7 +222,7 @@ static bool read_pieces(MapRecord* map, ByteReader* r)
 }
 
 // Returns the group of each head piece through `group_of` (kNone: none).
-static bool read_groups(MapRecord* map, ByteReader* r, const Grid& grid, std::vector<u32>* group_of)
+static bool read_groups(MapRecord* map, ByteReader* r, const std::vector<u32>& heads, std::vector<u32>* group_of)
 {
     if (!(gWorldFlags & WORLD_GROUPS))
         return true;
@@ -241,9 +237,10 @@ static bool read_groups(MapRecord* map, ByteReader* r, const Grid& grid, std::ve
             debug_print("map group %u: second model %u of %u", j, groups[j].words[4], gMapModelCount);
             return false;
         }
-        if (j < grid.heads.size()) {
-            groups[j].head = addr_of(&models[grid.heads[j]]);
-            (*group_of)[grid.heads[j]] = j;
+        // A group past the flagged pieces has no head.
+        if (j < heads.size()) {
+            groups[j].head = addr_of(&models[heads[j]]);
+            (*group_of)[heads[j]] = j;
         }
     }
     return !r->failed;
@@ -407,8 +404,8 @@ bool map_read(MapRecord* map, ByteReader* r)
         return false;
     map->cell_count = static_cast<u32>(cells);
 
-    Grid grid;
-    if (!read_grid(map, r, &grid))
+    std::vector<u32> heads;
+    if (!read_grid(map, r, &heads))
         return false;
 
     u32 arg_count = rd_u32(r);
@@ -432,7 +429,7 @@ bool map_read(MapRecord* map, ByteReader* r)
         cell_zones[i] = rd_u32(r);
 
     std::vector<u32> group_of(map->piece_count, kNone);
-    if (!read_pieces(map, r) || !read_groups(map, r, grid, &group_of) || !read_piece_colours(map, r, group_of))
+    if (!read_pieces(map, r) || !read_groups(map, r, heads, &group_of) || !read_piece_colours(map, r, group_of))
         return false;
     if (!read_placements(map, r, arg_count) || !read_chain_lists(r))
         return false;

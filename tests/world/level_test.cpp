@@ -265,11 +265,13 @@ TEST_F(LevelLoad, TextureChunkRules)
         {"polygons without a bank", WadBuilder{}.chunk("TRAK", trak_chunk({ModelBuilder::strip(3, 0)})).end().data(), false},
         {"palettes and pages walked", WadBuilder{}.chunk("TEXT", pages.build()).end().data(), true},
         {"page texels past the chunk", WadBuilder{}.chunk("TEXT", bad_page).end().data(), false},
+        {"a second, larger bank", WadBuilder{}.chunk("TEXT", pages.build()).chunk("TEXT", two.build()).chunk("TRAK", trak_chunk({ModelBuilder::strip(3, 1)})).end().data(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(wad_load_bytes(c.wad), c.loads);
     }
+    EXPECT_EQ(gTextureBank.texture_capacity, 2u) << "the array grew for the second bank";
 }
 
 TEST_F(LevelLoad, ReloadingUnloadsTheFirstCopy)
