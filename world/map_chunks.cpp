@@ -240,7 +240,8 @@ bool map_read_lights(MapRecord* map, ByteReader* r)
 void map_free_lights(MapRecord* map)
 {
     const u32* table = map ? static_cast<const u32*>(addr_bytes(map->lights, map->light_count * 4)) : nullptr;
-    for (u32 i = 0; table && i < map->light_count; ++i)
+    // Newest first: each is then at the head of the chain.
+    for (u32 i = map->light_count; table && i-- > 0;)
         light_list_remove(gMapLightList, addr_ptr<Light>(table[i]));
     light_list_remove(gPlayerLightList, gPlayerLight);
 }

@@ -168,7 +168,9 @@ TEST_F(LevelLoad, SpriteChunkWithAndWithoutItsList)
     };
     for (const Case& c : cases) {
         std::memset(gHudSpriteTable, 0, sizeof gHudSpriteTable);
-        ASSERT_TRUE(wad_load_bytes(WadBuilder{}.chunk("WFPC", wfpc_chunk(c.flags)).chunk("SPRT", c.payload).end().data()));
+        WadBuilder w;
+        w.chunk("WFPC", wfpc_chunk(c.flags)).chunk("SPRT", c.payload).end();
+        ASSERT_TRUE(wad_load_bytes(w.data()));
         EXPECT_EQ(gHudSpriteBase, 7u);
         EXPECT_EQ(gHudSpriteTable[0], c.first);
         EXPECT_EQ(gHudSpriteTable[255], c.last_kept);
@@ -255,17 +257,26 @@ TEST_F(LevelLoad, TextureChunkRules)
     pages.flat = 1;
     Bytes bad_page = TextBankBuilder{}.page16(4, 4).build();
     bad_page.data.resize(bad_page.size() - 8);
+    // Chunks in order, then 'END '.
+    auto wad = [](std::vector<std::pair<const char*, Bytes>> chunks) {
+        WadBuilder w;
+        for (const auto& [tag, payload] : chunks)
+            w.chunk(tag, payload);
+        return w.end().data();
+    };
+    Bytes uses1 = trak_chunk({ModelBuilder::strip(3, 1)});
     struct Case {
         const char* name;
         std::vector<u8> wad;
         bool loads;
     } cases[] = {
-        {"models before the bank", WadBuilder{}.chunk("TRAK", trak_chunk({ModelBuilder::strip(3, 1)})).chunk("TEXT", two.build()).end().data(), true},
-        {"texture index past the bank", WadBuilder{}.chunk("TEXT", two.build()).chunk("TRAK", trak_chunk({ModelBuilder::strip(3, 2)})).end().data(), false},
-        {"polygons without a bank", WadBuilder{}.chunk("TRAK", trak_chunk({ModelBuilder::strip(3, 0)})).end().data(), false},
-        {"palettes and pages walked", WadBuilder{}.chunk("TEXT", pages.build()).end().data(), true},
-        {"page texels past the chunk", WadBuilder{}.chunk("TEXT", bad_page).end().data(), false},
-        {"a second, larger bank", WadBuilder{}.chunk("TEXT", pages.build()).chunk("TEXT", two.build()).chunk("TRAK", trak_chunk({ModelBuilder::strip(3, 1)})).end().data(), true},
+        {"models before the bank", wad({{"TRAK", uses1}, {"TEXT", two.build()}}), true},
+        {"texture index past the bank", wad({{"TEXT", two.build()}, {"TRAK", trak_chunk({ModelBuilder::strip(3, 2)})}}),
+         false},
+        {"polygons without a bank", wad({{"TRAK", trak_chunk({ModelBuilder::strip(3, 0)})}}), false},
+        {"palettes and pages walked", wad({{"TEXT", pages.build()}}), true},
+        {"page texels past the chunk", wad({{"TEXT", bad_page}}), false},
+        {"a second, larger bank", wad({{"TEXT", pages.build()}, {"TEXT", two.build()}, {"TRAK", uses1}}), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
