@@ -23,6 +23,8 @@ function(ostrevane_fuzz name label)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # Writes the fixtures' seeds into the corpus folders given to the run.
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_seed_dump.cpp)
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_replay.cpp)
     add_test(NAME ${name} COMMAND ${name})
