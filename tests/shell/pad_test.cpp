@@ -48,6 +48,11 @@ protected:
     }
 };
 
+struct KeyBit {
+    u32 key;
+    u32 bit;
+};
+
 struct DigitalCase {
     std::vector<u32> keys;
     i32 x, y;
@@ -243,10 +248,7 @@ TEST_F(PadTest, F7TogglesTheDebugFlagEverySixthFrame)
 TEST_F(PadTest, PausedFixedKeysGiveFixedBitsOnTheFirstFrame)
 {
     start();
-    const struct {
-        u32 key;
-        u32 bit;
-    } cases[] = {
+    const KeyBit cases[] = {
         {KEY_UP, 0x0010}, {KEY_DOWN, 0x0040}, {KEY_LEFT, 0x0080}, {KEY_RIGHT, 0x0020},
         {KEY_RETURN, 0x4000}, {KEY_ESCAPE, 0x1000}, {KEY_BACKSPACE, 0x1000},
     };
@@ -293,10 +295,7 @@ TEST_F(PadTest, EscapeAndTheDialogueBoxInPlay)
 TEST_F(PadTest, MenuKeys)
 {
     start();
-    const struct {
-        u32 key;
-        u32 bit;
-    } cases[] = {
+    const KeyBit cases[] = {
         {KEY_UP, 0x0010}, {KEY_DOWN, 0x0040}, {KEY_LEFT, 0x0080}, {KEY_RIGHT, 0x0020},
         {KEY_RETURN, 0x4000}, {KEY_SPACE, 0x8000}, {KEY_C, 0x2000}, {KEY_TAB, 0x0008},
         {KEY_BACKSLASH, 0x0001}, {KEY_A, 0x0400}, {KEY_S, 0x0800}, {KEY_ESCAPE, 0x1000},
