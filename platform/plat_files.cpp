@@ -4,6 +4,7 @@
 #include <string>
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,10 +1,9 @@
-// Temporary bodies for the renderer until it is built: no transition ever
-// runs. Delete this file when the real renderer lands.
+// Temporary bodies for renderer parts not built yet. Delete each body when
+// its part lands.
 #include "render/render_services.h"
 
-void screen_start_transition(i32) {}
+void world_reset_view_state() {}
 
-bool screen_transition_running()
-{
-    return false;
-}
+// No transitions yet: none ever runs.
+void screen_start_transition(i32) {}
+bool screen_transition_running() { return false; }

@@ -1,6 +1,10 @@
 #pragma once
-// What the engine calls of the 3D renderer before it is built.
+// What the engine calls of renderer parts that are not built yet. The
+// bodies in render/pending.cpp are temporary.
 #include "platform/plat_types.h"
+
+// Resets the world frame's view state before a level loads and at shut-down.
+void world_reset_view_state();
 
 // Starts screen transition `kind` (0..12; 1 fades out, 2 fades in).
 void screen_start_transition(i32 kind);

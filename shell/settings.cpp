@@ -2,6 +2,7 @@
 
 #include "audio/audio_services.h"
 #include "game/game_services.h"
+#include "render/render_services.h"
 #include "shell/disp_services.h"
 #include "shell/reg_store.h"
 #include "shell/render_options.h"
@@ -93,4 +94,9 @@ void settings_save()
 void app_reset_language()
 {
     gLanguageSetting = 0;
+}
+
+void app_reset_level_state()
+{
+    world_reset_view_state();
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -65,6 +66,16 @@ TEST_F(FileFind, SettingWithOrWithoutTrailingSeparatorGivesOneCandidate)
         reg_set_string("HDPath", value.c_str());
         EXPECT_EQ(found("Music", "TRACK.ASF"), dir.file("hd/Music/TRACK.ASF"));
     }
+}
+
+TEST_F(FileFind, EmptySettingIsTheCurrentFolder)
+{
+    dir.write("cwd/Wads/REL.WAD", "r");
+    std::string old = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.file("cwd"));
+    reg_set_string("HDPath", "");
+    EXPECT_EQ(found("Wads", "REL.WAD"), "Wads/REL.WAD") << "not the file-system root";
+    std::filesystem::current_path(old);
 }
 
 TEST_F(FileFind, ComponentsMatchExactlyThenIgnoringCase)
