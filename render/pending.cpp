@@ -19,3 +19,7 @@ bool rimg_upload() { return true; }
 void rimg_free() { gRawImageCount = 0; }
 void world_apply_region(u32) {}
 void world_reset_view_state() {}
+
+// No transitions yet: none ever runs.
+void screen_start_transition(i32) {}
+bool screen_transition_running() { return false; }
