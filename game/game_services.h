@@ -26,6 +26,14 @@ extern u32 gHiddenFeatures;
 extern i32 gLanguage;
 // The demo mode ends when fewer than 30 demo records are left.
 extern i32 gDemoLeft;
+// The heads-up display's first sprite texture and its sprite table, both
+// filled from the level wad's 'SPRT' chunk.
+constexpr u32 kHudSpriteTableWords = 256;
+extern u32 gHudSpriteBase;
+extern u32 gHudSpriteTable[kHudSpriteTableWords];
+// The cinematic bars' height (0..32) and their on flag; a level load clears both.
+extern i32 gLetterboxHeight;
+extern u32 gLetterboxRequest;
 
 // Creates the save slots whose files cannot be opened for reading.
 void save_create_missing();

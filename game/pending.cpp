@@ -13,6 +13,10 @@ i32 gPaused;
 u32 gHiddenFeatures;
 i32 gLanguage;
 i32 gDemoLeft;
+u32 gHudSpriteBase;
+u32 gHudSpriteTable[kHudSpriteTableWords];
+i32 gLetterboxHeight;
+u32 gLetterboxRequest;
 
 void save_create_missing() {}
 void slides_play(i32) {}

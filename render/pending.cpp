@@ -1,10 +1,27 @@
-// Temporary bodies for the renderer until it is built. Delete this file
-// when the real renderer lands.
+// Temporary bodies for renderer parts not built yet: the texture bank's
+// parse and build, raw-image surfaces and the world frame's region. Delete
+// each body when its part lands.
 #include "render/render_services.h"
 
+#include "render/rimg.h"
+#include "render/texbank.h"
+
+// Until the render configuration derives them: the options' defaults.
+RenderFeatures gRenderFeatures = {1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+Light* gPlayerLight;
+
+// No records to build yet: a loaded image counts as parsed, none as a
+// failure, as the real parse will report.
+bool texbank_parse() { return gTextureBank.image != nullptr; }
+void texbank_free() {}
+bool rimg_upload() { return true; }
+// No surfaces exist yet; the images are forgotten as the real release does.
+void rimg_free() { gRawImageCount = 0; }
+void world_apply_region(u32) {}
+
 i32 gDrawRange;
-i32 gZoneHeight;
-i32 gZoneHeightOverride;
+u32 gZoneHeightOverride;
 
 void camera_set_lens(i32) {}
+void world_save_region() {}
 i32 screen_get_transition_done() { return 1; }

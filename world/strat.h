@@ -172,6 +172,10 @@ void strat_build_matrix(Strat* s);
 void strat_player_distance(Strat* s);
 void strat_update_player_distances();
 
+// True for an animation set of the level or of the default animations:
+// the only addresses a strat may play.
+bool strat_anim_ok(u32 addr);
+
 // Pool records by address: null unless `addr` is the start of a pool record.
 Strat* strat_at(u32 addr);
 u32 strat_addr(const Strat* s);

@@ -5,9 +5,10 @@
 #include "shell/fix_math.h"
 #include "shell/mem_pools.h"
 #include "world/collide_record.h"
-#include "world/map_types.h"
+#include "world/level.h"
+#include "world/map.h"
 #include "world/strat.h"
-#include "world/world_services.h"
+#include "render/render_services.h"
 
 #include <cstring>
 
@@ -202,11 +203,11 @@ void strat_pool_init(MapRecord* map)
     mem_heap_reset();
 
     u8* slot = static_cast<u8*>(addr_slot_take(ADDR_SLOT_STRATS));
-    u64 records = map ? static_cast<u64>(map->stratLimit) + kStratPoolSpare : 0;
+    u64 records = map ? static_cast<u64>(map->strat_limit) + kStratPoolSpare : 0;
     static constexpr char kBlank[] = "Blank";
     u64 bytes = records * sizeof(Strat) + sizeof kBlank;
     if (!slot || !map || bytes > gAddrSlots[ADDR_SLOT_STRATS].size) {
-        debug_print("strat: no pool for a limit of %u", map ? map->stratLimit : 0);
+        debug_print("strat: no pool for a limit of %u", map ? map->strat_limit : 0);
         return;
     }
     gStratPool = reinterpret_cast<Strat*>(slot);
@@ -327,31 +328,42 @@ Strat* strat_spawn(const SpawnRequest& r, const Pose& pose, u32 script, u32 loca
 void strat_spawn_placed(MapRecord* map)
 {
     gStratCount = 0;
-    u64 bytes = static_cast<u64>(map->placementCount) * sizeof(MapStrat);
+    u64 bytes = static_cast<u64>(map->placement_count) * sizeof(MapStrat);
     const MapStrat* placements =
         bytes <= 0xFFFFFFFFu ? static_cast<const MapStrat*>(addr_bytes(map->placements, static_cast<u32>(bytes)))
                              : nullptr;
-    for (u32 i = 0; placements && i < map->placementCount; ++i) {
+    for (u32 i = 0; placements && i < map->placement_count; ++i) {
         const MapStrat& m = placements[i];
-        if (m.flags & 2)
+        if (m.flags & MAPSTRAT_NOT_AT_START)
             continue;
         Strat creator{};
-        u64 argBytes = 4ull * m.argCount;
+        u64 argBytes = 4ull * m.arg_count;
         if (m.args && argBytes <= 0xFFFFFFFFu && addr_bytes(m.args, static_cast<u32>(argBytes)))
             creator.stackPtr = m.args + static_cast<u32>(argBytes);
-        creator.wpHead = creator.wpCurrent = m.firstWaypoint;
-        creator.wpTail = m.lastWaypoint;
-        SpawnRequest r{&creator, m.argCount, m.triggerCount, m.creationFlags, m.extraLength, 0,
-                       addr_of(&m)};
+        creator.wpHead = creator.wpCurrent = m.first_waypoint;
+        creator.wpTail = m.last_waypoint;
+        SpawnRequest r{&creator, m.arg_count, m.triggers, m.creation_flags, m.extra_length, 0, addr_of(&m)};
         Pose p{};
         for (int k = 0; k < 3; ++k) {
             p.angle[k] = static_cast<i32>((m.angle[k] & 0xFFF) << 12);
-            p.pos[k] = m.pos[k];
+            p.pos[k] = static_cast<i32>(m.position[k]);
         }
-        p.posW = static_cast<i32>(m.nextWord);
-        strat_spawn(r, p, m.script, m.localsCount, 0);
+        p.posW = static_cast<i32>(m.unset2);
+        strat_spawn(r, p, m.script, m.locals, 0);
     }
     world_save_region();
+}
+
+bool strat_anim_ok(u32 addr)
+{
+    if (map_is_anim_set(addr))
+        return true;
+    for (u32 i = 0; addr && i < gDefaultAnimCount; ++i) {
+        const u32* entry = addr_ptr<u32>(gDefaultAnims + 4 * i);
+        if (entry && *entry == addr)
+            return true;
+    }
+    return false;
 }
 
 void strat_build_matrix(Strat* s)

@@ -6,7 +6,7 @@
 #include "shell/fix_math.h"
 #include "shell/mem_pools.h"
 #include "world/collide_record.h"
-#include "world/map_types.h"
+#include "render/anim.h"
 #include "world/strat.h"
 #include "world/vm.h"
 #include "world/world_services.h"
@@ -42,18 +42,11 @@ static void free_strat(Strat* s)
     gStratCount -= 1;
 }
 
-static bool read_anim(u32 addr, AnimSet* a)
-{
-    const void* p = anim_is_set(addr) ? addr_bytes(addr, sizeof *a) : nullptr;
-    if (p)
-        std::memcpy(a, p, sizeof *a);
-    return p != nullptr;
-}
 
 static void apply_root_motion(Strat* s, const AnimSet& a)
 {
     i16 step[4];
-    const void* p = addr_bytes(a.rootMotion + 8 * static_cast<u32>(s->animFrame), sizeof step);
+    const void* p = addr_bytes(a.root_motion + sizeof(AnimRootStep) * static_cast<u32>(s->animFrame), sizeof step);
     if (!p)
         return;
     std::memcpy(step, p, sizeof step);
@@ -70,14 +63,14 @@ static void step_animation(Strat* s)
 {
     AnimSet a;
     // A set with no frames, or none at all, has nothing to play.
-    if (!read_anim(s->animSet, &a) || a.frameCount == 0) {
+    if (!strat_anim_ok(s->animSet) || !anim_load(s->animSet, &a) || a.frame_count == 0) {
         s->runFlags &= ~RUN_ANIMATING;
         return;
     }
     u32 phase = static_cast<u32>(s->animPhase) + s->animSpeed;
     while (phase >= 4096) {
         phase -= 4096;
-        for (u32 i = 0; i < a.eventCount; ++i) {
+        for (u32 i = 0; i < a.event_count; ++i) {
             u16 ev[2];
             const void* p = addr_bytes(a.events + 4 * i, sizeof ev);
             if (!p)
@@ -86,15 +79,15 @@ static void step_animation(Strat* s)
             if (ev[0] == s->animFrame)
                 s->eventBits |= ev[1];
         }
-        if (a.rootMotion)
+        if (a.root_motion)
             apply_root_motion(s, a);
-        if (s->animFrame >= static_cast<i32>(a.frameCount) - 1) {
+        if (s->animFrame >= static_cast<i32>(a.frame_count) - 1) {
             s->runFlags &= ~RUN_ANIMATING;
             break;
         }
         s->animFrame += 1;
-        if (a.vertexFrames)
-            anim_decode_frame(s->animSet, s->animFrame, s->model);
+        if (a.vertex_frames)
+            anim_decode_frame(s->model, s->animSet, static_cast<u32>(s->animFrame));
     }
     s->animPhase = static_cast<u16>(phase);
 }

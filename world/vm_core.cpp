@@ -2,7 +2,9 @@
 // comparisons, jumps, calls, the switch, waits, halts and removal, turning,
 // the model and name setters and the skip blocks.
 #include "shell/addr_space.h"
-#include "world/map_types.h"
+#include "render/model.h"
+#include "world/level.h"
+#include "world/map.h"
 #include "world/vm_ops.h"
 
 #include <cstring>
@@ -61,7 +63,8 @@ void vm_push_reloc(Strat* s)
         value = gStratCode + static_cast<u32>(n);
     } else {
         u32 set = static_cast<u32>(~n);
-        value = set < gDefaultAnimCount ? gDefaultAnims[set] : 0;
+        const u32* entry = set < gDefaultAnimCount ? addr_ptr<u32>(gDefaultAnims + 4 * set) : nullptr;
+        value = entry ? *entry : 0;
     }
     set_code_word(at, 69);
     set_code_word(at + 4, value);
@@ -458,18 +461,16 @@ void vm_set_model(Strat* s)
 {
     u32 addr = strat_pop(s);
     StratModel m{};
-    const void* p = model_is_strat_model(addr) ? addr_bytes(addr, sizeof m) : nullptr;
-    if (p)
-        std::memcpy(&m, p, sizeof m);
-    s->model = p ? addr : 0;
-    bool faces = m.collisionCounts[0] != 0 || m.collisionCounts[1] != 0;
+    bool known = map_is_strat_model(addr) && model_load_strat(addr, &m);
+    s->model = known ? addr : 0;
+    bool faces = m.base.collision_counts[0] != 0 || m.base.collision_counts[1] != 0;
     s->stateFlags = faces ? s->stateFlags | STATE_HAS_FACES : s->stateFlags & ~STATE_HAS_FACES;
     u16 firstFlags = 0;
-    if (m.polygonCount != 0) {
-        if (const void* poly = addr_bytes(m.polygons, 2))
+    if (m.base.polygon_count != 0) {
+        if (const void* poly = addr_bytes(m.base.polygons, 2))
             std::memcpy(&firstFlags, poly, 2);
     }
-    s->runFlags = (firstFlags & 0x0100) ? s->runFlags | RUN_FACING : s->runFlags & ~RUN_FACING;
+    s->runFlags = (firstFlags & POLY_FACING) ? s->runFlags | RUN_FACING : s->runFlags & ~RUN_FACING;
 }
 
 // The name lies w bytes after the three-word instruction; it must be a

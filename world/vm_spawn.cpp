@@ -3,7 +3,7 @@
 #include "shell/addr_space.h"
 #include "shell/debug.h"
 #include "shell/sat_convert.h"
-#include "world/map_types.h"
+#include "render/anim.h"
 #include "world/vm_ops.h"
 
 #include <cstring>
@@ -44,19 +44,13 @@ static void bone_offset(const Strat* s, u32 bone, i32 out[3])
 {
     out[0] = out[1] = out[2] = 0;
     AnimSet a{};
-    const void* p = anim_is_set(s->animSet) ? addr_bytes(s->animSet, sizeof a) : nullptr;
-    if (!p)
+    if (!strat_anim_ok(s->animSet) || !anim_load(s->animSet, &a))
         return;
-    std::memcpy(&a, p, sizeof a);
-    if (bone >= a.matrixCount || s->animFrame < 0 || static_cast<u32>(s->animFrame) >= a.frameCount)
+    if (bone >= a.matrix_count || s->animFrame < 0 || static_cast<u32>(s->animFrame) >= a.frame_count)
         return;
-    u32 frameMatrices;
-    const void* slot = addr_bytes(a.matrices + 4 * static_cast<u32>(s->animFrame), 4);
-    if (!slot)
-        return;
-    std::memcpy(&frameMatrices, slot, 4);
+    u32 frameMatrices = anim_frame_matrices(s->animSet, static_cast<u32>(s->animFrame), a.matrix_count);
     float m[16];
-    const void* mp = addr_bytes(frameMatrices + 64 * bone, sizeof m);
+    const void* mp = frameMatrices ? addr_bytes(frameMatrices + kAnimMatrixSize * bone, sizeof m) : nullptr;
     if (!mp)
         return;
     std::memcpy(m, mp, sizeof m);

@@ -9,7 +9,9 @@
 #include "shell/fix_math.h"
 #include "shell/sat_convert.h"
 #include "world/collide_record.h"
-#include "world/map_types.h"
+#include "render/anim.h"
+#include "world/map.h"
+#include "world/map_lookup.h"
 #include "world/strat.h"
 #include "world/vm.h"
 #include "world/world_services.h"
@@ -31,6 +33,11 @@ static i32 x4096(i32 v)
     return static_cast<i32>(static_cast<u32>(v) << 12);
 }
 
+static const i32* wp_pos(const Waypoint* w)
+{
+    return reinterpret_cast<const i32*>(w->position);
+}
+
 static Waypoint* current_waypoint(const Strat* t)
 {
     return map_waypoint_at(t->wpCurrent);
@@ -44,7 +51,7 @@ static MapStrat* placement_of(const Strat* t)
 static u32* placement_arg(const Strat* t, u32 i)
 {
     MapStrat* p = placement_of(t);
-    if (!p || !p->args || p->argCount <= i)
+    if (!p || !p->args || p->arg_count <= i)
         return nullptr;
     return addr_ptr<u32>(p->args + 4 * i);
 }
@@ -126,14 +133,14 @@ static i32 waypoint_value(const Strat* t, i32 n)
     switch (n) {
     case 3: return (w->next == 0 ? 1 : 0) | (w->prev == 0 ? 2 : 0);
     case 4: return static_cast<i32>(w->wpWordA);
-    case 5: return fix_dist3(t->pose.pos, w->pos);
-    case 6: case 7: case 8: return w->pos[n - 6];
+    case 5: return fix_dist3(t->pose.pos, wp_pos(w));
+    case 6: case 7: case 8: return static_cast<i32>(w->position[n - 6]);
     case 9: case 10: case 11: return x4096(static_cast<i32>(w->angle[n - 9]));
-    case 12: return playerstrat ? fix_dist3(playerstrat->pose.pos, w->pos) : kFarAway;
-    case 13: return fix_yaw_to(w->pos, t->pose.pos);
-    case 53: return fix_dist_xz(t->pose.pos, w->pos);
-    case 104: case 194: return fix_dist3_sq(t->pose.pos, w->pos);
-    case 105: return fix_dist_xz_sq(t->pose.pos, w->pos);
+    case 12: return playerstrat ? fix_dist3(playerstrat->pose.pos, wp_pos(w)) : kFarAway;
+    case 13: return fix_yaw_to(wp_pos(w), t->pose.pos);
+    case 53: return fix_dist_xz(t->pose.pos, wp_pos(w));
+    case 104: case 194: return fix_dist3_sq(t->pose.pos, wp_pos(w));
+    case 105: return fix_dist_xz_sq(t->pose.pos, wp_pos(w));
     case 185: return static_cast<i32>(w->wpWordB);
     }
     return 0;
@@ -160,16 +167,15 @@ static i32 region_value(const Strat* t, i32 n)
         return -4096;
     if (n == 129)
         return x4096(static_cast<i32>(r->flags & 0xC00));
-    return r->pos[n - 101] & static_cast<i32>(0xFFFFF000);
+    return static_cast<i32>(r->position[n - 101] & 0xFFFFF000);
 }
 
 static i32 anim_frame_count(const Strat* t)
 {
     AnimSet a{};
-    const void* p = anim_is_set(t->animSet) ? addr_bytes(t->animSet, sizeof a) : nullptr;
-    if (p)
-        std::memcpy(&a, p, sizeof a);
-    return static_cast<i32>(a.frameCount);
+    if (!strat_anim_ok(t->animSet) || !anim_load(t->animSet, &a))
+        return 0;
+    return static_cast<i32>(a.frame_count);
 }
 
 u32 vm_var_value(Strat* caller, Strat* t, i32 n)
@@ -256,7 +262,7 @@ u32 vm_var_value(Strat* caller, Strat* t, i32 n)
     case 58: case 59: case 60: return gCameraAimPoint[n - 58];
     case 121: case 122: case 123: return gCameraPos[n - 121];
     case 143: return gCameraWord;
-    case 120: return gZoneHeight;
+    case 120: return static_cast<i32>(gZoneHeight);
     case 85: case 86: case 87: case 145: case 183: case 184: case 239: case 240: case 241:
         return slope_value(t, n);
     // Pad.
@@ -303,9 +309,9 @@ u32 vm_var_value(Strat* caller, Strat* t, i32 n)
     case 234: return gHiddenFeatures & 0x02;
     // World.
     case 51: return x4096(gStratCount);
-    case 52: return x4096(gStratPoolSize);
+    case 52: return x4096(static_cast<i32>(gStratPoolSize));
     case 142: return gWorldFlags & 0x80000;
-    case 144: return gMap ? x4096(gMap->shortField & 0xFFFF) : 0;
+    case 144: return gMap ? x4096(gMap->last_word & 0xFFFF) : 0;
     case 153: return gStratClock;
     case 242: return (t->stateFlags & 0x10000) ? add32(gDrawRange, 0x800) : 0x3E8000;
     case 110: return textbox_is_open(1) ? 0 : 4096;
@@ -355,7 +361,7 @@ u32 vm_var_address(Strat* caller, Strat* t, i32 n)
     Waypoint* w = current_waypoint(t);
     switch (n) {
     case 4: return w ? field(&w->wpWordA) : 0;
-    case 6: case 7: case 8: return w ? field(&w->pos[n - 6]) : 0;
+    case 6: case 7: case 8: return w ? field(&w->position[n - 6]) : 0;
     case 185: return w ? field(&w->wpWordB) : 0;
     case 16: return c ? field(&c->floorHeight) : 0;
     case 210: return c ? field(&c->height) : 0;
@@ -380,7 +386,7 @@ u32 vm_var_address(Strat* caller, Strat* t, i32 n)
     case 58: case 59: case 60: return vm_word_address(reinterpret_cast<u32*>(&gCameraAimPoint[n - 58]));
     case 121: case 122: case 123: return vm_word_address(reinterpret_cast<u32*>(&gCameraPos[n - 121]));
     case 143: return vm_word_address(reinterpret_cast<u32*>(&gCameraWord));
-    case 120: return vm_word_address(reinterpret_cast<u32*>(&gZoneHeightOverride));
+    case 120: return vm_word_address(&gZoneHeightOverride);
     case 160: return vm_word_address(&gHudFlags);
     case 161: return vm_word_address(reinterpret_cast<u32*>(&gColumnLeft));
     case 162: return vm_word_address(reinterpret_cast<u32*>(&gColumnRight));

@@ -1,7 +1,6 @@
 #pragma once
 // What strats call of world parts and input not built yet: collision,
-// particle emitters, the weather flash, the text boxes, the animation
-// decode, the saved map region and the pad words that scripts read.
+// particle emitters, the weather flash, the text boxes and the pad words that scripts read.
 // Temporary bodies live in world/pending.cpp until the real parts land.
 #include "platform/plat_types.h"
 
@@ -18,10 +17,6 @@ void collide_clear_slope_cache();
 i32 collide_slope_word(Strat* s, i32 k);
 
 void emitter_free_index(u8 index);
-// Decodes frame `frame` of an animation set's vertex frames into a model.
-void anim_decode_frame(u32 animSet, i32 frame, u32 model);
-// Remembers the map region the camera is in.
-void world_save_region();
 
 // The weather flash word (a small integer).
 i32 weather_flash_word();

@@ -132,9 +132,9 @@ TEST_F(VmMachine, SkipBlocksCountPushWordsAsTwo)
 
 TEST_F(VmMachine, RelocatingPushRewritesTheCodeOnce)
 {
-    static u32 defaults[2];
+    u32* defaults = static_cast<u32*>(alloc(8));
     defaults[0] = 0x1234;
-    gDefaultAnims = defaults;
+    gDefaultAnims = addr_of(defaults);
     gDefaultAnimCount = 1;
     ScriptAssembler a(8);
     a.label("top").pushBlockOffset(40).setGlobal(0);

@@ -6,7 +6,8 @@
 #include "shell/addr_space.h"
 #include "shell/mem_pools.h"
 #include "tests/fixtures/script_asm.h"
-#include "world/map_types.h"
+#include "world/level.h"
+#include "world/map.h"
 #include "world/strat.h"
 #include "world/vm.h"
 
@@ -29,7 +30,7 @@ protected:
         gTraceLines.clear();
         plat_debug_set_hook([](const char* line) { gTraceLines.emplace_back(line); });
         map_ = static_cast<MapRecord*>(alloc(sizeof(MapRecord)));
-        map_->stratLimit = 20;
+        map_->strat_limit = 20;
         gMap = map_;
     }
 
@@ -38,7 +39,7 @@ protected:
         plat_debug_set_hook(nullptr);
         gMap = nullptr;
         gStratCode = gStratCodeSize = 0;
-        gDefaultAnims = nullptr;
+        gDefaultAnims = 0;
         gDefaultAnimCount = 0;
         playerstrat = gCameraStrat = gCameraTargetStrat = nullptr;
         gStratRegister1 = gStratRegister2 = gStratRegister3 = nullptr;
