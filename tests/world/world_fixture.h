@@ -2,7 +2,13 @@
 // A small level for strat and script tests: a strat block holding code in
 // the level arena, a map record with a strat limit, placements and
 // waypoints, the block heap and the script globals, and a trace catcher.
+#include "audio/audio_services.h"
 #include "platform/plat_debug.h"
+#include "render/light.h"
+#include "tests/fixtures/map_builder.h"
+#include "tests/fixtures/model_builder.h"
+#include "tests/fixtures/wad_builder.h"
+#include "tests/fixtures/wad_load.h"
 #include "shell/addr_space.h"
 #include "shell/mem_pools.h"
 #include "tests/fixtures/script_asm.h"
@@ -37,6 +43,8 @@ protected:
     void TearDown() override
     {
         plat_debug_set_hook(nullptr);
+        if (gLevel.loaded)
+            level_reset(&gLevel, 0, 0, 0, 0);
         gMap = nullptr;
         gStratCode = gStratCodeSize = 0;
         gDefaultAnims = 0;
@@ -77,6 +85,34 @@ protected:
         return gStratCode;
     }
 
+    // Loads a level wad with the strat block (models, sets and the code of
+    // `script`) and the map, then starts its pool. `script` is assembled
+    // with the code's offset in the block.
+    template <class Script>
+    bool load_level(StratBlockBuilder& block, MapBuilder& map, Script script)
+    {
+        block.code = Bytes{};
+        block.build();
+        ScriptAssembler a(block.code_offset);
+        script(a);
+        Bytes code;
+        for (u32 w : a.finish())
+            code.u32_(w);
+        block.code = code;
+        WadBuilder wad;
+        wad.chunk("WFPC", wfpc_chunk(0)).chunk("STPC", block.build()).chunk("MAP ", map.build(0)).end();
+        light_lists_create();
+        gSoundEnabled = 0;
+        level_reset(&gLevel, 0, 0, 0, 0);
+        if (!wad_load_bytes(wad.data()))
+            return false;
+        asm_ = a;
+        strat_pool_init(gMap);
+        return true;
+    }
+    // Code address of a label of the level's script.
+    u32 code(const std::string& label) const { return gStratCode + asm_.offset(label); }
+
     u32 at(const ScriptAssembler& a, const std::string& label) const { return gStratCode + a.offset(label); }
 
     // A pool for the map, then a strat running the script at `label`.
@@ -109,4 +145,5 @@ protected:
     }
 
     MapRecord* map_ = nullptr;
+    ScriptAssembler asm_;
 };
