@@ -100,7 +100,10 @@ protected:
             code.u32_(w);
         block.code = code;
         WadBuilder wad;
-        wad.chunk("WFPC", wfpc_chunk(0)).chunk("STPC", block.build()).chunk("MAP ", map.build(0)).end();
+        TextBankBuilder textures;
+        textures.flat = 1;  // models use texture 0
+        wad.chunk("WFPC", wfpc_chunk(0)).chunk("TEXT", textures.build());
+        wad.chunk("STPC", block.build()).chunk("MAP ", map.build(0)).end();
         light_lists_create();
         gSoundEnabled = 0;
         level_reset(&gLevel, 0, 0, 0, 0);
