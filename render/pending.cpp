@@ -23,3 +23,10 @@ void world_reset_view_state() {}
 // No transitions yet: none ever runs.
 void screen_start_transition(i32) {}
 bool screen_transition_running() { return false; }
+
+i32 gDrawRange;
+u32 gZoneHeightOverride;
+
+void camera_set_lens(i32) {}
+void world_save_region() {}
+i32 screen_get_transition_done() { return 1; }

@@ -51,3 +51,13 @@ void screen_start_transition(i32 kind);
 // True while a transition has a step function (fade-outs keep theirs, so a
 // screen faded to black counts as running).
 bool screen_transition_running();
+
+void camera_set_lens(i32 lens);
+// Remembers the current map region.
+void world_save_region();
+// 0 while a screen transition runs.
+i32 screen_get_transition_done();
+// The frame's draw range (20.12).
+extern i32 gDrawRange;
+// The zone height override that scripts set.
+extern u32 gZoneHeightOverride;
