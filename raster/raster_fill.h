@@ -45,8 +45,8 @@ constexpr i64 RASTER_SKIP_STEPPED_ROWS = 1 << 16;
 // columns and to [0, width). A span the row rule places outside the
 // triangle (a row centre a hair above a vertex, where a near-horizontal edge
 // extrapolates far off) is cut there instead of running off; spans inside
-// the triangle are never moved.
-template <class L>
+// the triangle are never moved. The walk knows no pixel layout: the span's
+// loop does.
 inline void raster_walk(const RasterTarget& tg, const void* texels, const TlVertex& a, const TlVertex& b,
                         const TlVertex& c, u32 mask, RasterSpanFn span_fn)
 {
@@ -177,9 +177,9 @@ void raster_fill_any(const RasterTarget& tg, const void* texels, const TlVertex&
 {
     key &= RASTER_KEY_LIMIT - 1;
     if (texels)
-        raster_walk<L>(tg, texels, a, b, c, raster_slot_mask(key, true), gRasterSpans<L, true>[key]);
+        raster_walk(tg, texels, a, b, c, raster_slot_mask(key, true), gRasterSpans<L, true>[key]);
     else
-        raster_walk<L>(tg, nullptr, a, b, c, raster_slot_mask(key, false), gRasterSpans<L, false>[key]);
+        raster_walk(tg, nullptr, a, b, c, raster_slot_mask(key, false), gRasterSpans<L, false>[key]);
 }
 
 template <class L>
@@ -196,5 +196,5 @@ template <class L, RasterModeKey Key, bool Textured>
 void raster_fill_key(const RasterTarget& tg, const void* texels, const TlVertex& a, const TlVertex& b,
                      const TlVertex& c)
 {
-    raster_walk<L>(tg, texels, a, b, c, raster_slot_mask(Key, Textured), &raster_span<L, raster_mode_of(Key, Textured)>);
+    raster_walk(tg, texels, a, b, c, raster_slot_mask(Key, Textured), &raster_span<L, raster_mode_of(Key, Textured)>);
 }
