@@ -21,6 +21,8 @@ extern i32 gLeaveFrameLoop;
 // How scripts end the play mode (0, 2, 6, 7, 10).
 extern i32 gPlayExitCode;
 extern i32 gPaused;
+// The effects-volume option (0..128), applied whenever the settings are saved.
+extern u16 gSaveEffectsVolume;
 // Bit 0 keeps lives from dropping; bit 3 marks a left map complete.
 extern u32 gHiddenFeatures;
 extern i32 gLanguage;

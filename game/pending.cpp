@@ -10,6 +10,7 @@ i32 gModeAfterFade;
 i32 gLeaveFrameLoop;
 i32 gPlayExitCode;
 i32 gPaused;
+u16 gSaveEffectsVolume;
 u32 gHiddenFeatures;
 i32 gLanguage;
 i32 gDemoLeft;
