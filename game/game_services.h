@@ -39,6 +39,12 @@ extern i32 gLetterboxHeight;
 extern u32 gLetterboxRequest;
 // Non-zero when pad vibration is switched on in the options.
 extern u32 gVibration;
+// The music track asked for last (by the mode, a script or a region), 0 =
+// none; a track is started again only when the number changes.
+extern u32 gModeMusicTrack;
+// While set, the play frame shows the level-start panel and the pause key
+// is ignored.
+extern u8 show_level_start_info;
 
 // Creates the save slots whose files cannot be opened for reading.
 void save_create_missing();
@@ -78,6 +84,15 @@ extern i32 gBarValue;
 extern i32 gHudRequest;
 extern i32 gFindCount;
 extern u8 gLookInverted;
+extern u32 gSecretsFound;  // a plain count
+// The level left last, the furthest level and map reached, and whether the
+// outro returns to the map select.
+extern u32 gCompletedTribe, gCompletedLevel, gCompletedMap, gCompletedType;
+extern u8 gHighestLevel, gHighestMap;
+extern u8 gReturnToMapSelect;
+// Coins in each map, whole units, index level * 5 + map (levels 1-8, maps 1-5).
+constexpr i32 kMapCoinTotals = 46;
+extern u16 gMapCoinTotals[kMapCoinTotals];
 
 // The chosen level.
 struct ZvkRecord {

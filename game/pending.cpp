@@ -19,6 +19,8 @@ u32 gHudSpriteTable[kHudSpriteTableWords];
 i32 gLetterboxHeight;
 u32 gLetterboxRequest;
 u32 gVibration;
+u32 gModeMusicTrack;
+u8 show_level_start_info;
 
 void save_create_missing() {}
 void slides_play(i32) {}
@@ -30,8 +32,9 @@ void mode_shutdown() {}
 bool mode_load_wad(i32, i32, i32, i32) { return false; }
 void mode_sprite_panel_draw() {}
 void mapsel_draw() {}
-void save_count_collected() {}
-void front_draw_slot_summary(i32) {}
+// Weak, so that a test program can put a recording stand-in in their place.
+[[gnu::weak]] void save_count_collected() {}
+[[gnu::weak]] void front_draw_slot_summary(i32) {}
 void hud_reset(i32) {}
 i32 mode_return_zero(i32, i32, i32, i32, i32) { return 0; }
 
@@ -52,3 +55,19 @@ i32 gHudRequest;
 i32 gFindCount;
 u8 gLookInverted;
 ZvkRecord Zvk;
+u32 gSecretsFound;
+u32 gCompletedTribe = 1, gCompletedLevel = 1, gCompletedMap = 1, gCompletedType;
+u8 gHighestLevel = 1, gHighestMap = 1;
+u8 gReturnToMapSelect;
+// Levels 1-8, maps 1-5; map 0 of each row and the unused maps hold 0.
+u16 gMapCoinTotals[kMapCoinTotals] = {
+    0,  0,   0,   0,   0,   0,    // level 0 and level 1 map 0
+    55, 55,  55,  55,  0,         // level 1
+    35, 70,  40,  0,   0,         // level 2
+    45, 55,  25,  40,  0,         // level 3
+    65, 95,  70,  0,   0,         // level 4
+    90, 75,  70,  0,   0,         // level 5
+    100, 100, 100, 0,  0,         // level 6
+    35, 100, 40,  100, 50,        // level 7
+    100, 80, 35,  90,  70,        // level 8
+};

@@ -17,12 +17,17 @@ void texbank_free() {}
 bool rimg_upload() { return true; }
 // No surfaces exist yet; the images are forgotten as the real release does.
 void rimg_free() { gRawImageCount = 0; }
-void world_apply_region(u32) {}
+// Weak, like the transition and tint calls below, so that a test program
+// can put recording stand-ins in their place.
+[[gnu::weak]] void world_apply_region(u32) {}
 void world_reset_view_state() {}
 
 // No transitions yet: none ever runs.
-void screen_start_transition(i32) {}
+[[gnu::weak]] void screen_start_transition(i32) {}
 bool screen_transition_running() { return false; }
+[[gnu::weak]] void screen_tint_on() {}
+[[gnu::weak]] void screen_tint_off() {}
+[[gnu::weak]] void screen_set_tint(i32, i32, i32, i32) {}
 
 i32 gDrawRange;
 u32 gZoneHeightOverride;

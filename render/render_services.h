@@ -51,6 +51,11 @@ void screen_start_transition(i32 kind);
 // True while a transition has a step function (fade-outs keep theirs, so a
 // screen faded to black counts as running).
 bool screen_transition_running();
+// The full-screen tint: on (black, alpha 0), off, and its colour from four
+// 20.12 values whose integer parts are red, green, blue and alpha.
+void screen_tint_on();
+void screen_tint_off();
+void screen_set_tint(i32 red, i32 green, i32 blue, i32 alpha);
 
 void camera_set_lens(i32 lens);
 // Remembers the current map region.

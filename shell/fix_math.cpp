@@ -32,9 +32,11 @@ static i64 square64(i32 d)
 // sqrt(sum / 4096) * 4096, truncated. The distance forms sum in 64 bits:
 // the same value as the 32-bit sum wherever that does not wrap, and a true
 // distance beyond it.
-static i32 root_of(i64 sum)
+i32 fix_sqrt(i64 v)
 {
-    return sat_i32(std::sqrt(static_cast<double>(sum) * (1.0 / 4096.0)) * 4096.0);
+    if (v <= 0)
+        return 0;
+    return sat_i32(std::sqrt(static_cast<double>(v) * (1.0 / 4096.0)) * 4096.0);
 }
 
 i32 fix_dist3_sq(const i32* a, const i32* b)
@@ -51,17 +53,17 @@ i32 fix_dist_xz_sq(const i32* a, const i32* b)
 
 i32 fix_dist3(const i32* a, const i32* b)
 {
-    return root_of(square64(diff64(a[0], b[0])) + square64(diff64(a[1], b[1])) + square64(diff64(a[2], b[2])));
+    return fix_sqrt(square64(diff64(a[0], b[0])) + square64(diff64(a[1], b[1])) + square64(diff64(a[2], b[2])));
 }
 
 i32 fix_dist_xz(const i32* a, const i32* b)
 {
-    return root_of(square64(diff64(a[0], b[0])) + square64(diff64(a[2], b[2])));
+    return fix_sqrt(square64(diff64(a[0], b[0])) + square64(diff64(a[2], b[2])));
 }
 
 static i32 dist_xz_wide(i32 dx, i32 dz)
 {
-    return root_of((square64(dx) >> 12) + (square64(dz) >> 12));
+    return fix_sqrt((square64(dx) >> 12) + (square64(dz) >> 12));
 }
 
 i32 fix_dist_xz_wide(const i32* a, const i32* b)
@@ -75,6 +77,11 @@ static i32 angle_of(double y, double x)
 {
     i32 a = sat_i32(std::atan2(y, x) * kRadiansToAngle);
     return (a & 0xFFF) << 12;
+}
+
+i32 fix_atan2(i32 y, i32 x)
+{
+    return angle_of(y, x);
 }
 
 i32 fix_yaw_to(const i32* a, const i32* b)

@@ -16,6 +16,13 @@ i32 fix_dist_xz(const i32* a, const i32* b);
 // The x-z distance without the 1/64 pre-shift, for long ranges.
 i32 fix_dist_xz_wide(const i32* a, const i32* b);
 
+// sqrt(v / 4096) * 4096, truncated: the square root in 20.12 (of a
+// squared distance sum for the distances above); 0 for a negative v.
+i32 fix_sqrt(i64 v);
+// atan2(y, x) as a 12-bit angle (truncated, wrapped into 0..4095) shifted
+// left by 12.
+i32 fix_atan2(i32 y, i32 x);
+
 // Yaw of the vector from b to a.
 i32 fix_yaw_to(const i32* a, const i32* b);
 void fix_yaw_pitch_to(const i32* a, const i32* b, i32* yaw, i32* pitch);

@@ -11,3 +11,6 @@ struct Strat;
 Waypoint* map_waypoint_at(u32 addr);
 // The map region under a strat, or null.
 MapRegion* map_find_region_under(const Strat* s);
+// The map's region at `addr`, null unless `addr` is a record of the map's
+// region array.
+MapRegion* map_region_at(u32 addr);

@@ -15,6 +15,16 @@ Waypoint* map_waypoint_at(u32 addr)
     return addr_ptr<Waypoint>(addr);
 }
 
+MapRegion* map_region_at(u32 addr)
+{
+    if (!gMap || addr < gMap->regions)
+        return nullptr;
+    u32 offset = addr - gMap->regions;
+    if (offset % sizeof(MapRegion) != 0 || offset / sizeof(MapRegion) >= gMap->region_count)
+        return nullptr;
+    return addr_ptr<MapRegion>(addr);
+}
+
 // Among the regions on the strat's tile column, the lowest whose tile y is
 // at least the strat's tile level; bits 0 and 1 of a region's flag-and-yaw
 // word shift the level up or down by one.

@@ -105,6 +105,214 @@ void vm_switch(Strat* s, i16 imm);
 void vm_yaw_add(Strat* s);
 void vm_yaw_sub(Strat* s);
 
+// The command families.
+// Game flow, music, screen and level exit (world/st_flow.cpp).
+void stPlayMusic(Strat* s);
+void stStopSpeech(Strat* s);
+void stPlaceSpeech(Strat* s);
+void stFadeOut(Strat* s);
+void stFadeIn(Strat* s);
+void stTint(Strat* s);
+void stSetTint(Strat* s);
+void stCameraHere(Strat* s);
+void stCutsceneOn(Strat* s);
+void stCutsceneOff(Strat* s);
+void stShowLevelStartInfo(Strat* s);
+void stSetPaused(Strat* s);
+void stDrawSlotSummary(Strat* s);
+void stLoseLife(Strat* s);
+void stGainLife(Strat* s);
+void stSetCounter(Strat* s);
+void stDecCounter(Strat* s);
+void stSecretFound(Strat* s);
+void stEnterFixedLevel(Strat* s);
+void stExitLevel(Strat* s);
+void stAngleDiff(Strat* s);
+
+// Special strats, list order and trigger slots (world/st_registers.cpp).
+void stBecomePlayer(Strat* s);
+void stBecomeCamera(Strat* s);
+void stBecomeCameraTarget(Strat* s);
+void stSetRegister1(Strat* s);
+void stSetRegister2(Strat* s);
+void stSetRegister3(Strat* s);
+void stSwapIgnoredType(Strat* s);
+void stPushPlayer(Strat* s);
+void stPopPlayer(Strat* s);
+void stPushCamera(Strat* s);
+void stPopCamera(Strat* s);
+void stPushSelf(Strat* s);
+void stHitTestAsPlayer(Strat* s);
+void stMoveToListHead(Strat* s);
+void stMoveBeforeCamera(Strat* s);
+void stSetTrigger(Strat* s, i16 imm);
+void stClearTrigger(Strat* s, i16 imm);
+void stDisableTrigger(Strat* s, i16 imm);
+void stEnableTrigger(Strat* s, i16 imm);
+
+// Run and state flags (world/st_flags.cpp).
+void stSetHidden(Strat* s, i16 imm);
+void stSetRunFlag20(Strat* s, i16 imm);
+void stSetStateFlag10000(Strat* s, i16 imm);
+void stSetStateFlag2(Strat* s, i16 imm);
+void stSetRunFlag80000000(Strat* s, i16 imm);
+void stSetStateFlag100(Strat* s, i16 imm);
+void stSetStateFlag200000(Strat* s, i16 imm);
+void stSetStateFlag4000(Strat* s, i16 imm);
+void stSetStateFlag200(Strat* s);
+void stSetStateFlag80(Strat* s);
+void stSetStateFlag400000(Strat* s);
+void stSetRunFlag1000(Strat* s);
+void stOrRunFlags(Strat* s);
+void stClearRunFlags(Strat* s);
+void stClearHitKinds(Strat* s);
+void stSetRunFlag40(Strat* s);
+void stClearRunFlag40(Strat* s);
+void stStopAnim(Strat* s);
+void stDropAnim(Strat* s);
+void stSetShape(Strat* s);
+void stSetStateFlagPair(Strat* s);
+void stMarkPlacement8(Strat* s);
+void stMarkPlacement4(Strat* s);
+
+// Poses, regions and checkpoints (world/st_pose.cpp).
+void stCopyRegister1Pose(Strat* s);
+void stCopyPlayerPose(Strat* s);
+void stCopyParentPose(Strat* s);
+void stPoseFromWaypoint(Strat* s);
+void stSavePose(Strat* s);
+void stRestorePose(Strat* s);
+void stRestorePosition(Strat* s);
+void stMoveToPlayer(Strat* s);
+void stMoveToPlayerXZ(Strat* s);
+void stSetCentre(Strat* s);
+void stSetShadowHeight(Strat* s);
+void stSaveCheckpoint(Strat* s);
+void stRestoreCheckpoint(Strat* s);
+void stEnterRegion(Strat* s);
+
+// Sound effects (world/st_sound.cpp).
+void stPlayEffect(Strat* s);
+void stPlayEffectNoResult(Strat* s);
+void stPlayEffectVolume(Strat* s);
+void stPlayEffectVolumeNoResult(Strat* s);
+void stPlayEffectVolumePitch(Strat* s);
+void stPlayEffectVolumePitchNoResult(Strat* s);
+void stFindEffect(Strat* s);
+void stStopEffect(Strat* s);
+void stSetEffectVolume(Strat* s);
+void stSetEffectPitch(Strat* s);
+void stSetEffectPitchOffset(Strat* s);
+void stSetEffectDistance(Strat* s);
+
+// Turning and trigonometry (world/st_turn.cpp).
+void stTurnToPoint(Strat* s);
+void stPitchToPoint(Strat* s);
+void stAimAtPoint(Strat* s);
+void stTurnToWaypoint(Strat* s);
+void stPitchToWaypoint(Strat* s);
+void stAimAtWaypoint(Strat* s);
+void stTurnToPlayer(Strat* s);
+void stPitchToPlayer(Strat* s);
+void stAimAtPlayer(Strat* s);
+void stTurnFromPlayer(Strat* s);
+void stTurnToStrat(Strat* s);
+void stTurnToAngle(Strat* s);
+void stRollLeft(Strat* s);
+void stRollRight(Strat* s);
+void stSin(Strat* s);
+void stCos(Strat* s);
+void stSign(Strat* s);
+
+// Waypoint paths (world/st_waypoint.cpp).
+void stFirstWaypoint(Strat* s);
+void stLastWaypoint(Strat* s);
+void stNextWaypoint(Strat* s);
+void stPrevWaypoint(Strat* s);
+void stStepWaypoints(Strat* s);
+void stSaveWaypoint(Strat* s);
+void stRestoreWaypoint(Strat* s);
+void stNearestWaypoint(Strat* s);
+void stNearestWaypointXZ(Strat* s);
+void stNearestWaypointToPlayer(Strat* s);
+void stNearestOtherWaypoint(Strat* s);
+void stFarthestWaypoint(Strat* s);
+void stSetWaypointAngleX(Strat* s);
+void stSetWaypointAngleY(Strat* s);
+void stSetWaypointAngleZ(Strat* s);
+void stInWaypointBox(Strat* s);
+void stClampToWaypointBox(Strat* s);
+
+// Spheres, bone points, shadow (world/st_sphere.cpp).
+void stSetSphere(Strat* s);
+void stRemoveSphere(Strat* s);
+void stSetRadius(Strat* s);
+void stBonePoint(Strat* s);
+void stFindFloor(Strat* s);
+void stUpdatePlayerDistance(Strat* s);
+void stSetShadowSize(Strat* s);
+void stSetShadowTexture(Strat* s);
+void stSetWordC(Strat* s);
+
+// Values, random numbers and distances (world/st_value.cpp).
+void stNegate(Strat* s);
+void stAbs(Strat* s);
+void stFloor(Strat* s);
+void stSqrt(Strat* s);
+void stMax(Strat* s);
+void stMin(Strat* s);
+void stClampMagnitude(Strat* s);
+void stClamp(Strat* s);
+void stLerp(Strat* s);
+void stApproach(Strat* s);
+void stShiftLeft(Strat* s);
+void stShiftRight(Strat* s);
+void stNotEqual(Strat* s);
+void stLogicalNot(Strat* s);
+void stBitNot(Strat* s);
+void stPackColour(Strat* s);
+void stAtan2(Strat* s);
+void stRandom(Strat* s);
+void stRandomSigned(Strat* s);
+void stDistToPoint(Strat* s);
+void stDistToPointXZ(Strat* s);
+void stDistSqToPoint(Strat* s);
+void stDistSqToPointXZ(Strat* s);
+void stDistSq2D(Strat* s);
+void stInRect(Strat* s);
+
+// Animation, scale, probe and colour (world/st_anim.cpp).
+void stSetAnim(Strat* s);
+void stGotoFrame(Strat* s);
+void stSetFrame(Strat* s);
+void stSetAnimSpeed(Strat* s);
+void stSetScale(Strat* s);
+void stSetScaleX(Strat* s);
+void stSetScaleY(Strat* s);
+void stSetScaleZ(Strat* s);
+void stSetProbeOffset(Strat* s);
+void stSetColour(Strat* s);
+void stClearColour(Strat* s);
+void stAddColour(Strat* s);
+void stTintAllStrats(Strat* s);
+void stGetRed(Strat* s);
+void stGetGreen(Strat* s);
+void stGetBlue(Strat* s);
+
+// Movement (world/st_move.cpp).
+void stMoveLocalZ(Strat* s);
+void stMoveLocalZNeg(Strat* s);
+void stMoveLocalX(Strat* s);
+void stMoveLocalXNeg(Strat* s);
+void stMoveLocalY(Strat* s);
+void stMoveLocalYNeg(Strat* s);
+void stWalkZ(Strat* s);
+void stWalkZNeg(Strat* s);
+void stWalkX(Strat* s);
+void stWalkXNeg(Strat* s);
+void stAddY(Strat* s);
+void stSubY(Strat* s);
+
 // Commands that only write "%<strat name>: <command>" to the trace.
 template <u16 Op>
 void vm_trace_only(Strat* s)

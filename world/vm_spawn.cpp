@@ -4,6 +4,7 @@
 #include "shell/debug.h"
 #include "shell/sat_convert.h"
 #include "render/anim.h"
+#include "world/strat_cmd.h"
 #include "world/vm_ops.h"
 
 #include <cstring>
@@ -38,51 +39,57 @@ void stSpawnChildAfterSelf(Strat* s)
     spawn_child(s, true, true, nullptr);
 }
 
-// The translation of bone b in the current frame, in 20.12; zero when the
+// The translation of bone b in the current frame, in 20.12; false when the
 // set, the bone or the frame does not exist.
-static void bone_offset(const Strat* s, u32 bone, i32 out[3])
+static bool bone_offset(const Strat* s, u32 bone, i32 out[3])
 {
     out[0] = out[1] = out[2] = 0;
     AnimSet a{};
     if (!strat_anim_ok(s->animSet) || !anim_load(s->animSet, &a))
-        return;
+        return false;
     if (bone >= a.matrix_count || s->animFrame < 0 || static_cast<u32>(s->animFrame) >= a.frame_count)
-        return;
+        return false;
     u32 frameMatrices = anim_frame_matrices(s->animSet, static_cast<u32>(s->animFrame), a.matrix_count);
     float m[16];
     const void* mp = frameMatrices ? addr_bytes(frameMatrices + kAnimMatrixSize * bone, sizeof m) : nullptr;
     if (!mp)
-        return;
+        return false;
     std::memcpy(m, mp, sizeof m);
     out[0] = sat_i32(m[12] * 4096.0);
     out[1] = sat_i32(m[13] * 4096.0);
     out[2] = sat_i32(-m[14] * 4096.0);
+    return true;
 }
 
+bool strat_bone_point(Strat* s, u32 bone, i32 out[3])
+{
+    i32 o[3];
+    bool found = bone_offset(s, bone, o);
+    strat_build_matrix(s);
+    const i32* m = s->matrix;
+    for (int k = 0; k < 3; ++k) {
+        i64 v = ((static_cast<i64>(o[0]) * m[k]) >> 12) + ((static_cast<i64>(o[1]) * m[3 + k]) >> 12) +
+                ((static_cast<i64>(o[2]) * m[6 + k]) >> 12) + s->translation[k];
+        out[k] = static_cast<i32>(static_cast<u32>(v));
+    }
+    return found;
+}
+
+// A bone that does not exist gives the creator's position.
 void stSpawnChildAtBone(Strat* s)
 {
     u32 at = s->pc;
     s->pc += 20;
     u32 bone = vm_fetch(s);
     u32 after = s->pc;
-    i32 o[3];
-    bone_offset(s, bone, o);
-    strat_build_matrix(s);
-    const i32* m = s->matrix;
     Pose pose = s->pose;
-    for (int k = 0; k < 3; ++k) {
-        i64 v = ((static_cast<i64>(o[0]) * m[k]) >> 12) + ((static_cast<i64>(o[1]) * m[3 + k]) >> 12) +
-                ((static_cast<i64>(o[2]) * m[6 + k]) >> 12) + s->translation[k];
-        pose.pos[k] = static_cast<i32>(static_cast<u32>(v));
-    }
+    strat_bone_point(s, bone, pose.pos);
     s->pc = at;
     spawn_child(s, false, false, &pose);
     s->pc = after;
 }
 
-// Moves the strat next to `other`; without it (or while it is not an active
-// strat) the instruction runs again next tick.
-static void move_next_to(Strat* s, Strat* other, bool before)
+void strat_move_next_to(Strat* s, Strat* other, bool before)
 {
     if (!other || !other->block) {
         vm_retry(s);
@@ -99,15 +106,15 @@ static void move_next_to(Strat* s, Strat* other, bool before)
 
 void stMoveAfterRegister1(Strat* s)
 {
-    move_next_to(s, gStratRegister1, false);
+    strat_move_next_to(s, gStratRegister1, false);
 }
 
 void stMoveAfterPlayer(Strat* s)
 {
-    move_next_to(s, playerstrat, false);
+    strat_move_next_to(s, playerstrat, false);
 }
 
 void stMoveBeforePlayer(Strat* s)
 {
-    move_next_to(s, playerstrat, true);
+    strat_move_next_to(s, playerstrat, true);
 }

@@ -282,10 +282,10 @@ TEST_F(VmMachine, IndirectAccessIsChecked)
 TEST_F(VmMachine, CommandsNotBuiltYetTraceAndKeepInStep)
 {
     ScriptAssembler a;
-    a.cmd(165, {0x34000}).push(3).setGlobal(0).halt();
+    a.cmd(240, {7}).push(3).setGlobal(0).halt();
     run(a);
     EXPECT_EQ(gScriptGlobals[0], 3u) << "the inline word is stepped over";
-    EXPECT_TRUE(traced("stOrRunFlags not built yet"));
+    EXPECT_TRUE(traced("stShowText not built yet"));
 }
 
 TEST_F(VmMachine, EveryOpcodeHasOneManifestRow)
