@@ -66,3 +66,16 @@ i32 screen_get_transition_done();
 extern i32 gDrawRange;
 // The zone height override that scripts set.
 extern u32 gZoneHeightOverride;
+
+// The weather drawers that the weather command installs as the draw
+// callback: drops as streaks (with splashes) or as flakes.
+void fxdraw_weather_streaks();
+void fxdraw_weather_flakes();
+
+// Font text on the 512 x 240 overlay: a line with its markup at grey 128,
+// and a menu item (mode flags bit 0; selected items grey 128 with flags bit
+// 2, else the pulse grey; others 64; all 32 when `selected` is -1).
+void text_print_markup_grey(const char* s, i32 x, i32 y);
+void text_print_menu_item(const char* s, i32 y, i32 index, i32 selected, u32 flags, i32 x);
+// Queues a flat half-transparent rectangle on the overlay; the node or null.
+void* sprite_queue_translucent_rect(i32 x0, i32 x1, i32 y0, i32 y1, i32 red, i32 green, i32 blue);

@@ -15,9 +15,10 @@ static constexpr u32 kSlotSizes[ADDR_SLOT_COUNT] = {
     0x200000,   // default animations, 2 MB
     0x10000,    // script globals, 64 KB
     0x400000,   // strat pool, 4 MB
+    0x10000,    // trails, 64 KB
 };
 static const char* const kSlotNames[ADDR_SLOT_COUNT] = {
-    "frame arena", "level arena", "block heap", "default animations", "script globals", "strat pool",
+    "frame arena", "level arena", "block heap", "default animations", "script globals", "strat pool", "trails",
 };
 
 AddrSlotInfo gAddrSlots[ADDR_SLOT_COUNT];

@@ -16,6 +16,7 @@ enum AddrSlot : u32 {
     ADDR_SLOT_DEFANIM,  // the default-animation block
     ADDR_SLOT_GLOBALS,  // script globals and other script-addressed words
     ADDR_SLOT_STRATS,   // the strat pool
+    ADDR_SLOT_EFFECTS,  // the trails that scripts hold by address
     ADDR_SLOT_COUNT
 };
 

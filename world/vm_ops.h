@@ -1,8 +1,7 @@
 #pragma once
 // Handlers of the script machine's opcodes. The opcode manifest
 // (world/vm_manifest.cpp) is the one list of which opcode runs which of
-// them; later command families add their handlers here and replace the
-// manifest's "not built yet" rows.
+// them; each command family declares its handlers here.
 #include "platform/plat_types.h"
 #include "shell/debug.h"
 #include "world/strat.h"
@@ -313,6 +312,32 @@ void stWalkXNeg(Strat* s);
 void stAddY(Strat* s);
 void stSubY(Strat* s);
 
+// Particles, emitters, weather, trails, map lights and piece models
+// (world/st_fx.cpp).
+void stSpawnParticle(Strat* s);
+void stDefineEmitter(Strat* s);
+void stSetEmitterParams(Strat* s);
+void stSetEmitterColour(Strat* s);
+void stEmit(Strat* s);
+void stEmitPlain(Strat* s);
+void stEmitDir(Strat* s);
+void stFreeEmitter(Strat* s);
+void stSetWeather(Strat* s);
+void stSetWeatherStyle(Strat* s);
+void stTakeTrail(Strat* s);
+void stAddTrailPair(Strat* s);
+void stReleaseTrail(Strat* s);
+void stNearestMapLight(Strat* s);
+void stSetMapLight(Strat* s);
+void stUseSecondModel(Strat* s);
+void stUseFirstModel(Strat* s);
+
+// The dialogue text boxes (world/st_text.cpp).
+void stShowText(Strat* s);
+void stShowPagedText(Strat* s);
+void stCloseText(Strat* s);
+void stClosePagedText(Strat* s);
+
 // Commands that only write "%<strat name>: <command>" to the trace.
 template <u16 Op>
 void vm_trace_only(Strat* s)
@@ -324,20 +349,4 @@ template <u16 Op>
 void vm_trace_only_imm(Strat* s, i16)
 {
     vm_trace_only<Op>(s);
-}
-
-// Commands whose family is not built yet: a trace line, and the pc steps
-// over the command's inline words so the script stays in step.
-void vm_not_built_row(Strat* s, const VmOpRow& row);
-
-template <u16 Op>
-void vm_not_built(Strat* s)
-{
-    vm_not_built_row(s, vm_op_row(Op));
-}
-
-template <u16 Op>
-void vm_not_built_imm(Strat* s, i16)
-{
-    vm_not_built_row(s, vm_op_row(Op));
 }

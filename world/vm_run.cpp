@@ -179,11 +179,5 @@ void vm_run(Strat* s)
     s->runFlags |= RUN_YIELD;
 }
 
-void vm_not_built_row(Strat* s, const VmOpRow& row)
-{
-    debug_print("%%%s: %s not built yet", strat_name(s), row.name);
-    s->pc += 4u * row.inlineWords;
-}
-
 void vm_nop(Strat*) {}
 void vm_nop_imm(Strat*, i16) {}

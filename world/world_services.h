@@ -1,6 +1,6 @@
 #pragma once
-// What strats call of world parts and input not built yet: collision,
-// particle emitters, the weather flash, the text boxes and the pad words that scripts read.
+// What strats call of world parts and input not built yet: collision and
+// the pad words that scripts read.
 // Temporary bodies live in world/pending.cpp until the real parts land.
 #include "platform/plat_types.h"
 
@@ -16,14 +16,10 @@ void collide_player_strats();
 void collide_clear_slope_cache();
 i32 collide_slope_word(Strat* s, i32 k);
 
-void emitter_free_index(u8 index);
-
-// The weather flash word (a small integer).
-i32 weather_flash_word();
-// True while text box 1 or 2 shows a text.
-bool textbox_is_open(i32 box);
-// The speech line the text boxes started; -1 when none.
-extern i32 gSpeechLine;
+// Built: the emitters and the weather flash (world/fx.h), the text boxes
+// and the speech line they started (world/textbox.h).
+#include "world/fx.h"
+#include "world/textbox.h"
 
 // Pad words by script variable number: 42 raw buttons, 43 released bits,
 // 44 menu presses, 75 and 76 stick x and y, 77 magnitude, 78 and 83 the

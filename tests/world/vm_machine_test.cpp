@@ -279,15 +279,6 @@ TEST_F(VmMachine, IndirectAccessIsChecked)
     EXPECT_TRUE(traced("refused"));
 }
 
-TEST_F(VmMachine, CommandsNotBuiltYetTraceAndKeepInStep)
-{
-    ScriptAssembler a;
-    a.cmd(240, {7}).push(3).setGlobal(0).halt();
-    run(a);
-    EXPECT_EQ(gScriptGlobals[0], 3u) << "the inline word is stepped over";
-    EXPECT_TRUE(traced("stShowText not built yet"));
-}
-
 TEST_F(VmMachine, EveryOpcodeHasOneManifestRow)
 {
     for (u32 op = 0; op < kVmOpcodeCount; ++op) {
