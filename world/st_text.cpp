@@ -13,7 +13,7 @@ i64 text_number(Strat* s)
     u32 n = vm_fetch(s);
     if (s->runFlags & RUN_HALT)
         return -1;
-    return n < gLevelTextCount ? n : -1;
+    return n < gLevelTextCount ? static_cast<i64>(n) : -1;
 }
 
 }  // namespace
