@@ -38,3 +38,4 @@ constexpr u16 COLL_MAP_FLOOR = 0x01;
 constexpr u16 COLL_STRAT_FLOOR = 0x02;
 constexpr u16 COLL_MAP_WALL = 0x04;
 constexpr u16 COLL_STRAT_WALL = 0x08;
+constexpr u16 COLL_CEILING = 0x10;
