@@ -40,7 +40,7 @@ protected:
             map.pieces.push_back(piece);
         }
         StratBlockBuilder block;
-        block.models = {collision_platform_model(), collision_ramp_model(), ModelBuilder::strip(3)};
+        block.models = {collision_platform_model(), collision_ramp_model(), collision_wall_model(5)};
         ASSERT_TRUE(load_level(block, map, [](ScriptAssembler& a) {
             a.label("idle").op(43, -1);
             a.label("fall").var(35).push(1024).op(74).setVar(35);
@@ -362,6 +362,71 @@ TEST_F(Collide, AZeroScaleOrAFarPieceDividesByNothingAndOverflowsNothing)
     EXPECT_EQ(rec(floor).floorHeight, -65536);
     EXPECT_FALSE(rec(wall).contactFlags & COLL_MAP_WALL);
     EXPECT_EQ(rec(wall).wallOwner, 65535);
+}
+
+// Model 2 of the strat block is the wall at local x = 0.5 facing -x.
+TEST_F(Collide, AStratWallPushesInItsOwnScaleAndRaisesHitEvents)
+{
+    struct Case {
+        const char* name;
+        u32 wall, mover;
+        bool moverHit, wallHit;
+        u32 wallHitBy;
+    } cases[] = {
+        {"mutual", 0x4000, 0, true, true, 0x50},
+        {"hits the player", 0x10000, 0, true, false, 0},
+        {"hits the player, who hits back", 0x10000, 0x10000000, false, true, 0x50},
+        {"hit by the player", 0x20000, 0, false, true, 0x66},
+        {"no hit kind", 0, 0, false, false, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        reset();
+        level(1, 1, {}, {});
+        playerstrat = strat(0.5f, 0, 0.5f, 0);
+        playerstrat->idWord = 0x50;
+        Strat* t = platform(0, 0, 0, 2);
+        t->idWord = 0x77;
+        t->runFlags |= k.wall | 0x100000;
+        t->hitDepth = 99;
+        Strat* s = strat(0.2f, 1.0f, 0.5f, RUN_PLAYER | k.mover);
+        s->idWord = 0x66;
+        strat_update_all();
+        s->runFlags |= RUN_WALL_TEST;
+        move_to(s, 0.4f, 0.5f);
+        strat_update_all();
+        EXPECT_LT(s->pose.pos[0], static_cast<i32>(0.4f * kUnit));
+        EXPECT_EQ(rec(s).contactFlags & (COLL_MAP_WALL | COLL_STRAT_WALL), COLL_STRAT_WALL);
+        EXPECT_EQ(rec(s).wallOwner, strat_index(t));
+        EXPECT_EQ(rec(s).wallType, 5);
+        EXPECT_EQ((s->runFlags & RUN_TRIGGER4) != 0, k.moverHit);
+        EXPECT_EQ((t->runFlags & RUN_TRIGGER4) != 0, k.wallHit);
+        if (k.moverHit) {
+            EXPECT_EQ(s->hitBy, 0x77u);
+        }
+        if (k.wallHit) {
+            EXPECT_EQ(t->hitBy, k.wallHitBy);
+        }
+        EXPECT_EQ(t->hitDepth, k.wall ? 0 : 99) << "depths cleared with a hit kind";
+    }
+
+    // Twice the scale: the wall stands at x = 1 and pushes out to the same
+    // world radius.
+    reset();
+    level(1, 1, {}, {});
+    Strat* t = platform(0, 0, 0, 2);
+    t->scale[0] = t->scale[1] = t->scale[2] = 2 * kUnit;
+    Strat* s = strat(0.5f, 1.0f, 0.5f, 0);
+    strat_update_all();
+    s->runFlags |= RUN_WALL_TEST;
+    move_to(s, 0.9f, 0.5f);
+    strat_update_all();
+    EXPECT_NEAR(s->pose.pos[0], kUnit - kUnit / 4, 30);
+    EXPECT_TRUE(rec(s).contactFlags & COLL_STRAT_WALL);
+    s->runFlags |= RUN_SKIP_STRAT_WALLS;
+    move_to(s, 0.9f, 0.5f);
+    strat_update_all();
+    EXPECT_EQ(s->pose.pos[0], static_cast<i32>(0.9f * kUnit)) << "strat walls skipped";
 }
 
 class CollideSpheres : public Collide {
