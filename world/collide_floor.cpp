@@ -10,9 +10,7 @@ constexpr u32 RUN_SKIP_STRAT_FLOORS = 0x400;
 constexpr u32 RUN_CEILING_SEARCH = 0x200000;
 // Walls tested or strat walls skipped: the strat keeps to solid ground.
 constexpr u32 RUN_SOLID_GROUND = 0x40200;
-constexpr u32 STATE_KEEP_FLOOR = 0x100;
 constexpr i32 kNoFloorHeight = -65536;
-constexpr u16 kNone16 = 65535;
 
 static void search_init(FloorSearch* out, bool ceilingOn)
 {
@@ -143,7 +141,7 @@ static void write_floor(CollisionRecord* c, const FloorCandidate& f, bool isStra
 static void clear_floor(CollisionRecord* c)
 {
     c->contactFlags &= static_cast<u16>(~(COLL_MAP_FLOOR | COLL_STRAT_FLOOR));
-    c->floorType = kNone16;
+    c->floorType = COLL_NONE;
     c->floorHeight = kNoFloorHeight;
 }
 
@@ -153,13 +151,13 @@ static void search_floor(const FloorSearch& r, bool solidGround, i32* height, u1
     const FloorCandidate* f = r.floor.found ? &r.floor : !solidGround && r.above.found ? &r.above : nullptr;
     bool none = !f || f->type == COLL_TYPE_NEVER_FLOOR;
     *height = none ? kNoFloorHeight : f->height;
-    *type = none ? kNone16 : f->type;
+    *type = none ? COLL_NONE : f->type;
 }
 
 static void resolve_ceiling(Strat* s, CollisionRecord* c, const FloorSearch& m, const FloorSearch& t, bool solidGround)
 {
     c->contactFlags &= static_cast<u16>(~COLL_CEILING);
-    c->ceilingType = kNone16;
+    c->ceilingType = COLL_NONE;
     c->ceilingHeight = 4096000;
     bool isStrat;
     const FloorCandidate* ceiling = lower_of(m.ceiling, t.ceiling, &isStrat);
@@ -197,7 +195,7 @@ void collide_floor(Strat* s, u32 levelModels, MapRecord* map)
     } else if (const FloorCandidate* above = lower_of(m.above, t.above, &isStrat); above && !solidGround) {
         // Sunk into the ground: that ground is the floor.
         write_floor(c, *above, isStrat);
-    } else if (!(s->stateFlags & STATE_KEEP_FLOOR) && !(c->contactFlags & COLL_MAP_WALL)) {
+    } else if (!(s->stateFlags & STATE_STEADY) && !(c->contactFlags & COLL_MAP_WALL)) {
         if (solidGround) {
             // Off every floor: back to where it stood, as against a wall.
             i32* pos = s->pose.pos;

@@ -9,15 +9,10 @@
 #include "world/collide_poly.h"
 #include "world/strat.h"
 
-constexpr u32 RUN_HIT_MUTUAL = 0x4000;
-constexpr u32 RUN_HITS_PLAYER = 0x10000;
-constexpr u32 RUN_HIT_BY_PLAYER = 0x20000;
-constexpr u32 RUN_HIT_DEPTH = 0x100000;
 constexpr u32 RUN_HIT_KINDS = RUN_HIT_MUTUAL | RUN_HITS_PLAYER | RUN_HIT_BY_PLAYER | RUN_HIT_DEPTH;
-// On the player: strats at any distance are tested (0x10000), it hits what
-// it touches (0x10000000), nothing marks it hit (0x40000000).
+// On the player: strats at any distance are tested (0x10000), nothing
+// marks it hit (0x40000000).
 constexpr u32 RUN_ANY_DISTANCE = 0x10000;
-constexpr u32 RUN_HITS_OTHERS = 0x10000000;
 constexpr u32 RUN_NEVER_HIT = 0x40000000;
 
 void collide_sphere_world(i32 out[4], const Strat* s, u32 i)

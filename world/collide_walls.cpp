@@ -11,14 +11,6 @@
 #include <cstdlib>
 
 constexpr u32 RUN_SKIP_STRAT_WALLS = 0x200;
-constexpr u32 STATE_ANY_SLOPE_WALLS = 0x100;
-// Hit kinds of a strat that others touch.
-constexpr u32 RUN_HIT_MUTUAL = 0x4000;
-constexpr u32 RUN_HITS_PLAYER = 0x10000;
-constexpr u32 RUN_HIT_BY_PLAYER = 0x20000;
-constexpr u32 RUN_HIT_DEPTH = 0x100000;
-constexpr u32 RUN_HITS_OTHERS = 0x10000000;
-constexpr u16 kNone16 = 65535;
 
 // The wall probe in a polygon frame: the lifted position and its move
 // since the last tick.
@@ -97,7 +89,7 @@ void collide_walls_cell(u32 cellX, u32 cellZ, Strat* s, u32 levelModels, MapReco
     if (!c)
         return;
     i32 R = c->wallRadius;
-    bool anySlope = s->stateFlags & STATE_ANY_SLOPE_WALLS;
+    bool anySlope = s->stateFlags & STATE_STEADY;
     collide_cell_pieces(map, levelModels, cellX, cellZ, [&](const CollidePiece& p) {
         CollideFrame f = collide_piece_frame(*p.piece);
         WallProbe w = wall_probe(s, c, f);
@@ -190,7 +182,7 @@ void collide_walls(Strat* s, u32 levelModels, MapRecord* map)
     bool mapCounts = m.count && m.total;
     bool stratCounts = t.count && t.total;
     if (!mapCounts && !stratCounts) {
-        c->wallAngle = c->wallType = c->wallOwner = c->wallPoly = kNone16;
+        c->wallAngle = c->wallType = c->wallOwner = c->wallPoly = COLL_NONE;
         return;
     }
     const WallSums& last = stratCounts ? t : m;
