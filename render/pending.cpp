@@ -10,3 +10,17 @@ bool screen_transition_running()
 {
     return false;
 }
+
+float gWorldNear;
+
+void render_clear() {}
+void render_clear_black() {}
+bool render_frame() { return true; }
+void render_present() {}
+void otable_clear() {}
+void screen_draw_overlays() {}
+void screen_transition_stop() {}
+bool pic_load(const char*) { return false; }
+void pic_show() {}
+void pic_free() {}
+void light_lists_create() {}

@@ -7,3 +7,8 @@ Strat* playerstrat;
 Pose gCameraPose;
 TextBox gPagedTextBox;
 char gLevelBaseName[kLevelBaseNameSize];
+
+Strat* gCameraStrat;
+u32 gStratClock;
+
+void level_load_default_anims() {}

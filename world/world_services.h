@@ -36,3 +36,11 @@ extern TextBox gPagedTextBox;
 // The base name of the level wad last loaded ("T1L1M001"); "" before any.
 constexpr u32 kLevelBaseNameSize = 16;
 extern char gLevelBaseName[kLevelBaseNameSize];
+
+// The camera strat, null while no level has one.
+extern Strat* gCameraStrat;
+// Advanced by 4096 per strat update; reset at every mode entry.
+extern u32 gStratClock;
+// Reads "DEFANIM.WAD" once at start-up; no default animations when it is
+// missing.
+void level_load_default_anims();
