@@ -7,7 +7,7 @@ endfunction()
 # One test program per tested folder; every test carries the folder's label.
 function(ostrevane_test name label)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE ostrevane_engine platform_headless fixtures
+  target_link_libraries(${name} PRIVATE ostrevane_engine_headless fixtures
                         GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS ${label})
@@ -19,7 +19,7 @@ endfunction()
 # fixed number of deterministic mutations of them, and CTest runs it.
 function(ostrevane_fuzz name label)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE ostrevane_engine platform_headless fixtures)
+  target_link_libraries(${name} PRIVATE ostrevane_engine_headless fixtures)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
