@@ -140,8 +140,3 @@ i32 plat_cursor_show(bool show)
     plat_be_cursor_visible(sCursorCount >= 0);
     return sCursorCount;
 }
-
-void plat_cursor_set_none()
-{
-    plat_be_cursor_visible(false);
-}

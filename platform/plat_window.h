@@ -66,5 +66,3 @@ void plat_message_box(const char* text, const char* caption);
 // The cursor's display count: shown while it is 0 or more. Returns the new
 // count.
 i32 plat_cursor_show(bool show);
-// Removes the cursor's image over the window.
-void plat_cursor_set_none();

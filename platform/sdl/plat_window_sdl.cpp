@@ -26,8 +26,11 @@ bool plat_be_video_probe()
 void plat_be_screen_rect(i32* x, i32* y, i32* width, i32* height)
 {
     SDL_Rect r = {0, 0, 640, 480};
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_GetDisplayBounds(0, &r);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (SDL_GetDisplayBounds(0, &r) != 0)
+            r = {0, 0, 640, 480};
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     *x = r.x;
     *y = r.y;
     *width = r.w;
