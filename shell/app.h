@@ -20,8 +20,6 @@ extern u8 gShutdownDone;
 extern u8 gAppActive;
 // 0 until start-up has loaded the settings; the message filter waits for it.
 extern u8 gMessageFilterOn;
-// Set by "-display_diagnostics" on the command line.
-extern u8 gDisplayDiagnostics;
 // Number of the next screenshot file, "capture%d.tga".
 extern u32 gCaptureCount;
 

@@ -7,7 +7,7 @@
 #include "render/render_services.h"
 #include "shell/app.h"
 #include "shell/demo.h"
-#include "shell/disp_services.h"
+#include "shell/disp_open.h"
 #include "shell/input_devices.h"
 #include "shell/mem_pools.h"
 #include "world/world_services.h"
@@ -91,7 +91,7 @@ i64 app_main_loop()
 
 bool app_restore_surfaces()
 {
-    return disp_restore_all();
+    return plat_restore_all(gDirectDraw) == PLAT_OK;
 }
 
 bool app_draw_and_present()

@@ -3,7 +3,8 @@
 #include "audio/audio_services.h"
 #include "game/game_services.h"
 #include "shell/app.h"
-#include "shell/disp_services.h"
+#include "shell/disp_enum.h"
+#include "shell/disp_open.h"
 #include "shell/input_devices.h"
 #include "shell/mem_pools.h"
 

@@ -4,9 +4,10 @@
 #include "platform/plat_instance.h"
 #include "render/render_services.h"
 #include "shell/app.h"
+#include "shell/disp_enum.h"
 #include "shell/disp_exception.h"
+#include "shell/disp_open.h"
 #include "shell/disp_quality.h"
-#include "shell/disp_services.h"
 #include "shell/input_bindings.h"
 #include "shell/input_devices.h"
 #include "shell/mem_pools.h"
@@ -22,7 +23,6 @@ AppState gApp;
 u8 gShutdownDone;
 u8 gAppActive;
 u8 gMessageFilterOn;
-u8 gDisplayDiagnostics;
 Camera* gCamera;
 
 // The product's short name: window title and message-box caption.
@@ -113,13 +113,13 @@ i32 WinMain(i32 argc, char** argv)
 {
     gShutdownDone = 0;
     gMessageFilterOn = 0;
-    gDisplayDiagnostics = 0;
+    gDisplayDiagnostics = false;
 
     if (app_already_running())
         return 0;
     for (i32 i = 1; i < argc; i++) {
         if (strcasecmp(argv[i], "-display_diagnostics") == 0)
-            gDisplayDiagnostics = 1;
+            gDisplayDiagnostics = true;
     }
     save_create_missing();
     if (!app_check_directx7())

@@ -3,6 +3,7 @@
 #include "platform/plat_input.h"
 #include "shell/app.h"
 #include "shell/debug.h"
+#include "shell/disp_open.h"
 #include "shell/disp_services.h"
 #include "shell/input_devices.h"
 
@@ -33,7 +34,7 @@ void take_screenshot()
         std::fclose(f);
         gCaptureCount++;
     }
-    if (!screen_capture_tga(name))
+    if (!screen_capture_tga(name, gDirectDraw, gRenderTarget))
         debug_print("WinMain: capture failed (ncap = %d)", static_cast<int>(gCaptureCount));
     gCaptureCount++;
 }

@@ -10,6 +10,7 @@
 #include "platform/plat_instance.h"
 #include "shell/addr_space.h"
 #include "shell/app.h"
+#include "shell/disp_enum.h"
 #include "shell/input_devices.h"
 #include "shell/mem_pools.h"
 #include "tests/fixtures/registry_fixture.h"
