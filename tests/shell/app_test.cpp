@@ -3,6 +3,7 @@
 // and the shut-down.
 #include "game/game_services.h"
 #include "platform/headless/headless_clock.h"
+#include "platform/headless/plat_display_headless.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window.h"
 #include "platform/plat_debug.h"
@@ -11,6 +12,7 @@
 #include "shell/addr_space.h"
 #include "shell/app.h"
 #include "shell/disp_enum.h"
+#include "shell/disp_open.h"
 #include "shell/input_devices.h"
 #include "shell/mem_pools.h"
 #include "tests/fixtures/registry_fixture.h"
@@ -38,6 +40,7 @@ protected:
         ASSERT_TRUE(addr_space_init());
         headless_window_reset();
         headless_input_reset();
+        headless_display_reset();
         headless_clock_manual(kMs);
         app_reset_frame_clock();
         gShutdownDone = 0;
@@ -119,16 +122,29 @@ TEST_F(AppTest, EachFailingStartupStepShowsItsTextAndReturnsZero)
     const StartupFailure cases[] = {
         {"video layer", [] { headless_video_fail(true); }, "You must have DirectX7 installed to run OSV"},
         {"window", [] { headless_window_fail(true); }, "Cannot start OSV"},
+        {"no display driver", [] { headless_display_set_drivers({}); }, "Cannot start Direct Draw"},
+        {"no display opens", [] { headless_display_faults().surface_create_fails = true; },
+         "Marbeck's Ostrevane requires hardware acceleration!"},
+        {"input", [] { headless_input_fail_open(true); }, "Cannot start DirectInput"},
+        // The display layer's exceptions end start-up without a message.
+        {"display exception", [] { headless_display_faults().enum_fails = true; }, nullptr},
     };
     for (const StartupFailure& c : cases) {
         SCOPED_TRACE(c.name);
         headless_window_reset();
+        headless_display_reset();
+        headless_input_reset();
         c.inject();
         EXPECT_EQ(run_win_main({"ostrevane"}), 0);
-        ASSERT_EQ(headless_message_box_count(), 1);
-        EXPECT_STREQ(headless_message_box_text(0), c.text);
-        EXPECT_STREQ(headless_message_box_caption(0), "Ostrevane");
+        if (c.text) {
+            EXPECT_EQ(headless_message_box_count(), 1);
+            EXPECT_STREQ(headless_message_box_text(0), c.text);
+            EXPECT_STREQ(headless_message_box_caption(0), "Ostrevane");
+        } else {
+            EXPECT_EQ(headless_message_box_count(), 0);
+        }
         plat_window_destroy(plat_main_window());
+        disp_free_drivers();
     }
 }
 
@@ -152,6 +168,83 @@ TEST_F(AppTest, DiagnosticsSwitchIsFoundInAnyCaseAmongOtherWords)
         run_win_main(c.args);
         EXPECT_EQ(gDisplayDiagnostics, c.flag) << c.args.size();
     }
+}
+
+// --- a whole run ----------------------------------------------------------------------
+
+// Scripted from the pump: let frames run, take the focus away, give it back,
+// then close the window.
+struct RunScript {
+    int phase = 0;
+    u32 ticks_start = 0;
+    u32 ticks_at_focus_lost = 0;
+    u32 ticks_after_waiting = 0;
+    int waits_inactive = 0;
+    u32 ticks_at_regain = 0;
+    i32 first_ticks_after_regain = 0;
+    u32 ticks_at_close = 0;
+};
+
+void run_script_step(void* ctx)
+{
+    auto* s = static_cast<RunScript*>(ctx);
+    switch (s->phase) {
+    case 0:
+        if (gTickTotal - s->ticks_start >= 10) {
+            s->ticks_at_focus_lost = gTickTotal;
+            headless_event_focus(false);
+            s->phase = 1;
+        }
+        break;
+    case 1:
+        if (++s->waits_inactive == 50) {
+            s->ticks_after_waiting = gTickTotal;
+            // Away for a minute: none of it may become catch-up ticks.
+            headless_clock_advance(60000 * kMs);
+            s->ticks_at_regain = gTickTotal;
+            headless_event_focus(true);
+            s->phase = 2;
+        }
+        break;
+    case 2:
+        if (gTickTotal != s->ticks_at_regain) {
+            s->first_ticks_after_regain = gFrameTicks;
+            s->phase = 3;
+        }
+        break;
+    case 3:
+        if (gTickTotal - s->ticks_at_regain >= 10) {
+            s->ticks_at_close = gTickTotal;
+            headless_event_close();
+            s->phase = 4;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+TEST_F(AppTest, ARunShowsFramesStopsWhileInactiveAndEndsInOrderOnAClose)
+{
+    RunScript script;
+    script.ticks_start = gTickTotal;
+    headless_set_pump_hook(run_script_step, &script);
+
+    EXPECT_EQ(run_win_main({"ostrevane"}), 0);
+    EXPECT_EQ(headless_message_box_count(), 0);
+    ASSERT_EQ(script.phase, 4);
+    EXPECT_EQ(script.ticks_after_waiting, script.ticks_at_focus_lost);
+    EXPECT_EQ(script.first_ticks_after_regain, 1);
+    // The close is handled on the next pass: no frame runs after it.
+    EXPECT_EQ(gTickTotal, script.ticks_at_close);
+
+    EXPECT_EQ(gShutdownDone, 1);
+    EXPECT_EQ(plat_main_window(), nullptr);
+    EXPECT_FALSE(gDisplayOpen);
+    EXPECT_EQ(gFrameArena.base, nullptr);
+    EXPECT_FALSE(keyboard_readable());
+    headless_set_pump_hook(nullptr, nullptr);
+    disp_free_drivers();
 }
 
 // --- shut-down ---------------------------------------------------------------------
