@@ -11,6 +11,7 @@
 #include "platform/plat_instance.h"
 #include "shell/addr_space.h"
 #include "shell/app.h"
+#include "shell/demo.h"
 #include "shell/disp_enum.h"
 #include "shell/disp_open.h"
 #include "shell/input_devices.h"
@@ -260,6 +261,30 @@ TEST_F(AppTest, ShutdownTwiceReleasesOnceAndPostsOneQuit)
     app_shutdown();
     std::vector<u32> kinds = dispatch_all();
     EXPECT_EQ(count(kinds, MSG_QUIT), 1);
+}
+
+// A failed level load shuts down from inside a mode entry; what the entry
+// and the outer loop still do afterwards must find nothing to use.
+TEST_F(AppTest, EverythingAfterAShutdownInsideAModeEntryIsSafe)
+{
+    start();
+    ASSERT_TRUE(disp_enumerate());
+    ASSERT_TRUE(disp_open_startup());
+    mem_frame_create();
+    mem_level_create();
+    mem_heap_create();
+    app_shutdown();
+
+    EXPECT_FALSE(gDisplayOpen);
+    EXPECT_EQ(mem_frame_alloc(16), nullptr);
+    EXPECT_EQ(mem_level_alloc(16), nullptr);
+    EXPECT_EQ(mem_heap_alloc(16), nullptr);
+    gGameMode = MODE_DEMO;
+    demo_load(true);
+    EXPECT_TRUE(app_draw_and_present());
+    // The outer loop sees the shut-down and runs no further mode.
+    EXPECT_EQ(app_main_loop(), 0);
+    disp_free_drivers();
 }
 
 TEST_F(AppTest, CloseAndAltF4DestroyTheWindowAndQuit)
