@@ -29,3 +29,13 @@ function(ostrevane_fuzz name label)
     set_tests_properties(${name} PROPERTIES LABELS ${label})
   endif()
 endfunction()
+
+# A test program of the SDL back end itself: it links platform_sdl in place
+# of the headless back end and runs on SDL's dummy video driver.
+function(ostrevane_sdl_test name label)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE ostrevane_engine_sdl fixtures
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES LABELS ${label} ENVIRONMENT "SDL_VIDEODRIVER=dummy")
+endfunction()
