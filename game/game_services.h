@@ -8,6 +8,7 @@ enum GameMode : i32 {
     MODE_PLAY = 3,
     MODE_DEMO = 4,
     MODE_SPRITE_PANEL = 7,
+    MODE_CREDITS = 10,
     MODE_MAP_SELECT = 12,
     MODE_QUIT = 17,
     MODE_COUNT = 18
@@ -17,6 +18,8 @@ extern i32 gGameMode;
 extern i32 gNextMode;
 extern i32 gModeSwitchPending;
 extern i32 gModeAfterFade;
+// The transition kind of a requested switch (the map-select key writes 3).
+extern i32 gModeSwitchKind;
 extern i32 gLeaveFrameLoop;
 // How scripts end the play mode (0, 2, 6, 7, 10).
 extern i32 gPlayExitCode;
@@ -26,8 +29,16 @@ extern u16 gSaveEffectsVolume;
 // Bit 0 keeps lives from dropping; bit 3 marks a left map complete.
 extern u32 gHiddenFeatures;
 extern i32 gLanguage;
-// The demo mode ends when fewer than 30 demo records are left.
-extern i32 gDemoLeft;
+// The heads-up display's first sprite texture and its sprite table, both
+// filled from the level wad's 'SPRT' chunk.
+constexpr u32 kHudSpriteTableWords = 256;
+extern u32 gHudSpriteBase;
+extern u32 gHudSpriteTable[kHudSpriteTableWords];
+// The cinematic bars' height (0..32) and their on flag; a level load clears both.
+extern i32 gLetterboxHeight;
+extern u32 gLetterboxRequest;
+// Non-zero when pad vibration is switched on in the options.
+extern u32 gVibration;
 
 // Creates the save slots whose files cannot be opened for reading.
 void save_create_missing();
@@ -47,3 +58,31 @@ void front_draw_slot_summary(i32 slot);
 // 0 resets the heads-up display at level start; other kinds do nothing.
 void hud_reset(i32 kind);
 i32 mode_return_zero(i32, i32, i32, i32, i32);
+
+// The progress record and heads-up display words that scripts read and
+// write through their variables. 20.12 unless stated.
+constexpr i32 kProgressMaps = 54;  // 9 levels of 6 maps, index level * 6 + map
+extern i32 gHealth;
+extern i32 gHealthMax;
+extern u8 gMapFlags[kProgressMaps];
+extern i32 gMapCoins[kProgressMaps];
+extern u32 gHudFlags;     // bit word
+extern u32 gHudItemMask;  // bit word
+extern i32 gColumnLeft;
+extern i32 gColumnRight;
+extern i32 gMenuEvent;
+extern i32 gGameTally;
+extern i32 gLevelTally;
+extern i32 gBarMarker;
+extern i32 gBarValue;
+extern i32 gHudRequest;
+extern i32 gFindCount;
+extern u8 gLookInverted;
+
+// The chosen level.
+struct ZvkRecord {
+    struct {
+        u32 Tribe, Level, Map, Type;
+    } DB;
+};
+extern ZvkRecord Zvk;

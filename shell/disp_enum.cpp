@@ -46,7 +46,7 @@ static void free_format(DisplayFormat* f)
 {
     while (f->resolutions.first) {
         ListNode* n = f->resolutions.first;
-        list_remove(&f->resolutions, n);
+        list_unlink(&f->resolutions, n);
         free_resolution(reinterpret_cast<DisplayResolution*>(n));
     }
     delete[] f->name;
@@ -57,7 +57,7 @@ static void free_device(RenderDevice* d)
 {
     while (d->formats.first) {
         ListNode* n = d->formats.first;
-        list_remove(&d->formats, n);
+        list_unlink(&d->formats, n);
         free_format(reinterpret_cast<DisplayFormat*>(n));
     }
     delete[] d->name;
@@ -68,7 +68,7 @@ static void free_driver(DisplayDriver* d)
 {
     while (d->devices.first) {
         ListNode* n = d->devices.first;
-        list_remove(&d->devices, n);
+        list_unlink(&d->devices, n);
         free_device(reinterpret_cast<RenderDevice*>(n));
     }
     delete[] d->name;
@@ -119,7 +119,7 @@ void disp_list_sort(ListHead* list, DispListCompare compare)
     ListHead sorted{};
     while (list->first) {
         ListNode* n = list->first;
-        list_remove(list, n);
+        list_unlink(list, n);
         // Behind every node it does not sort before, which keeps equal
         // nodes in their order.
         ListNode* at = sorted.last;
@@ -442,7 +442,7 @@ static void free_tree()
 {
     while (gDisplayDrivers.first) {
         ListNode* n = gDisplayDrivers.first;
-        list_remove(&gDisplayDrivers, n);
+        list_unlink(&gDisplayDrivers, n);
         free_driver(reinterpret_cast<DisplayDriver*>(n));
     }
 }
