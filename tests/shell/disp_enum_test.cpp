@@ -2,6 +2,7 @@
 // choice uses, the texture-format choosers and the diagnostics file.
 #include "shell/disp_diag.h"
 #include "shell/disp_enum.h"
+#include "shell/disp_exception.h"
 #include "shell/disp_open.h"
 #include "shell/render_options.h"
 #include "tests/fixtures/temp_dir.h"
@@ -298,6 +299,49 @@ TEST_F(DisplayTree, DiagnosticsFileOfAOneModeTree)
                                         file.begin();
     EXPECT_EQ(tree_driver->caps[DRV_PRIMARY_GAMMA], 1);
     EXPECT_FALSE(gDisplayOpen) << "every mode tried is closed again";
+}
+
+TEST_F(DisplayTree, VideoLayerFailuresAreThrown)
+{
+    struct Case {
+        bool HeadlessDisplayFaults::*fault;
+        const char* message;
+    };
+    const Case cases[] = {{&HeadlessDisplayFaults::start_fails, "Couldn't load DirectDraw library"},
+                          {&HeadlessDisplayFaults::enum_fails, "Couldn't enumerate DirectDraw devices()"}};
+    for (const Case& c : cases) {
+        headless_display_reset();
+        headless_display_faults().*c.fault = true;
+        try {
+            disp_enumerate();
+            ADD_FAILURE() << c.message;
+        } catch (const dulvo_exception& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        disp_free_drivers();
+    }
+}
+
+TEST_F(DisplayTree, DiagnosticsRecordAModeThatWouldNotOpen)
+{
+    TempDir dir;
+    char old_cwd[4096];
+    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    headless_display_set_drivers({headless_software_driver(320, 240)});
+    headless_display_faults().refused_modes.push_back({320, 240, 16});
+    headless_display_set_computer_name(nullptr);
+    gDisplayDiagnostics = true;
+    bool any = disp_enumerate();
+    gDisplayDiagnostics = false;
+    ASSERT_EQ(chdir(old_cwd), 0);
+    ASSERT_TRUE(any);
+    std::string file = dir.read("unnamed.dispdiag");
+    std::string opened = std::string("\x02") + "320x200" + '\0' + '\x10';
+    std::string refused = std::string("\x02") + "320x240" + '\0' + '\x01' + "Couldn't open mode" + '\0' + '\x10';
+    EXPECT_NE(file.find(opened), std::string::npos);
+    EXPECT_NE(file.find(refused), std::string::npos);
+    EXPECT_EQ(file.rfind("unnamed", 0), 0u) << "a machine without a name";
 }
 
 } // namespace
