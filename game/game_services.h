@@ -29,6 +29,14 @@ extern u16 gSaveEffectsVolume;
 // Bit 0 keeps lives from dropping; bit 3 marks a left map complete.
 extern u32 gHiddenFeatures;
 extern i32 gLanguage;
+// The heads-up display's first sprite texture and its sprite table, both
+// filled from the level wad's 'SPRT' chunk.
+constexpr u32 kHudSpriteTableWords = 256;
+extern u32 gHudSpriteBase;
+extern u32 gHudSpriteTable[kHudSpriteTableWords];
+// The cinematic bars' height (0..32) and their on flag; a level load clears both.
+extern i32 gLetterboxHeight;
+extern u32 gLetterboxRequest;
 // Non-zero when pad vibration is switched on in the options.
 extern u32 gVibration;
 
@@ -57,3 +65,31 @@ void front_draw_slot_summary(i32 slot);
 // 0 resets the heads-up display at level start; other kinds do nothing.
 void hud_reset(i32 kind);
 i32 mode_return_zero(i32, i32, i32, i32, i32);
+
+// The progress record and heads-up display words that scripts read and
+// write through their variables. 20.12 unless stated.
+constexpr i32 kProgressMaps = 54;  // 9 levels of 6 maps, index level * 6 + map
+extern i32 gHealth;
+extern i32 gHealthMax;
+extern u8 gMapFlags[kProgressMaps];
+extern i32 gMapCoins[kProgressMaps];
+extern u32 gHudFlags;     // bit word
+extern u32 gHudItemMask;  // bit word
+extern i32 gColumnLeft;
+extern i32 gColumnRight;
+extern i32 gMenuEvent;
+extern i32 gGameTally;
+extern i32 gLevelTally;
+extern i32 gBarMarker;
+extern i32 gBarValue;
+extern i32 gHudRequest;
+extern i32 gFindCount;
+extern u8 gLookInverted;
+
+// The chosen level.
+struct ZvkRecord {
+    struct {
+        u32 Tribe, Level, Map, Type;
+    } DB;
+};
+extern ZvkRecord Zvk;

@@ -14,6 +14,10 @@ i32 gPaused;
 u16 gSaveEffectsVolume;
 u32 gHiddenFeatures;
 i32 gLanguage;
+u32 gHudSpriteBase;
+u32 gHudSpriteTable[kHudSpriteTableWords];
+i32 gLetterboxHeight;
+u32 gLetterboxRequest;
 u32 gVibration;
 
 // Only the texts the engine shows so far.
@@ -44,3 +48,21 @@ void save_count_collected() {}
 void front_draw_slot_summary(i32) {}
 void hud_reset(i32) {}
 i32 mode_return_zero(i32, i32, i32, i32, i32) { return 0; }
+
+i32 gHealth;
+i32 gHealthMax;
+u8 gMapFlags[kProgressMaps];
+i32 gMapCoins[kProgressMaps];
+u32 gHudFlags;
+u32 gHudItemMask;
+i32 gColumnLeft;
+i32 gColumnRight;
+i32 gMenuEvent;
+i32 gGameTally;
+i32 gLevelTally;
+i32 gBarMarker;
+i32 gBarValue;
+i32 gHudRequest;
+i32 gFindCount;
+u8 gLookInverted;
+ZvkRecord Zvk;

@@ -10,7 +10,7 @@
 #include "shell/disp_open.h"
 #include "shell/input_devices.h"
 #include "shell/mem_pools.h"
-#include "world/world_services.h"
+#include "world/strat.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "audio/audio_services.h"
 #include "game/game_services.h"
 #include "platform/plat_instance.h"
+#include "render/light.h"
 #include "render/render_services.h"
 #include "shell/app.h"
 #include "shell/disp_enum.h"
@@ -14,7 +15,7 @@
 #include "shell/pad.h"
 #include "shell/render_options.h"
 #include "shell/settings.h"
-#include "world/world_services.h"
+#include "world/level.h"
 
 #include <new>
 #include <strings.h>

@@ -4,8 +4,8 @@
 #include "shell/app.h"
 #include "shell/debug.h"
 #include "shell/disp_open.h"
-#include "shell/disp_services.h"
 #include "shell/input_devices.h"
+#include "shell/screen_capture.h"
 
 #include <cstdio>
 

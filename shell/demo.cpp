@@ -1,13 +1,13 @@
 // Loading a demo recording. Playback is part of input_update (pad.cpp).
 #include "shell/demo.h"
 
-#include "shell/file_find.h"
 #include "shell/mem_pools.h"
 #include "shell/pad.h"
 #include "shell/rd_reader.h"
-#include "world/world_services.h"
+#include "world/level.h"
 
 #include <cstdio>
+#include <cstring>
 
 bool gDemoPlaying;
 DemoRecord* gDemoRecords;
@@ -71,13 +71,16 @@ void demo_load(bool playing)
     }
     gDemoCount = 0;
     gDemoRecords = nullptr;
-    char name[kLevelBaseNameSize + 8];
-    std::snprintf(name, sizeof name, "%s.DEM", gLevelBaseName);
-    if (const char* path = file_find_path("Wads", name)) {
-        if (std::FILE* f = std::fopen(path, "rb")) {
-            gDemoCount = demo_read(f, &gDemoRecords);
-            std::fclose(f);
-        }
+    // Named after the level's wad: "T1L1M001.wad" plays "T1L1M001.DEM".
+    char name[32];
+    if (!level_wad_name(&gLevel, name, sizeof name)) {
+        gDemoLeft = 0;
+        return;
+    }
+    std::memcpy(std::strrchr(name, '.'), ".DEM", sizeof ".DEM");
+    if (std::FILE* f = level_open_wad_file(name)) {
+        gDemoCount = demo_read(f, &gDemoRecords);
+        std::fclose(f);
     }
     gDemoLeft = static_cast<i32>(gDemoCount);
 }

@@ -10,8 +10,3 @@ extern u8 gDeviceCaps[kDeviceCapCount];
 // Sets the ramp on red, green and blue of the open display's gamma control;
 // false when there is no control or the set fails.
 bool disp_gamma_set_ramp(const u16* ramp);
-
-struct PlatDriver;
-struct PlatSurface;
-// Writes the surface as a 24-bit TGA file; true when the file was written.
-bool screen_capture_tga(const char* name, PlatDriver* driver, PlatSurface* surface);

@@ -2,6 +2,7 @@
 
 #include "shell/sat_convert.h"
 
+#include <array>
 #include <cmath>
 
 // 4096 / 2 pi, as the angle tables were built with.
@@ -92,4 +93,24 @@ void fix_yaw_pitch_to(const i32* a, const i32* b, i32* yaw, i32* pitch)
 i32 app_level_index(i32 world, i32 level, i32 part)
 {
     return part + 4 * (level + 10 * world);
+}
+
+static std::array<i16, 4096> make_sine_table()
+{
+    std::array<i16, 4096> t{};
+    for (i32 i = 0; i < 4096; ++i)
+        t[i] = static_cast<i16>(std::lround(std::sin(i * (2.0 * M_PI / 4096.0)) * 4096.0));
+    return t;
+}
+
+static const std::array<i16, 4096> kSineTable = make_sine_table();
+
+i32 fix_sin(i32 angle)
+{
+    return kSineTable[angle & 4095];
+}
+
+i32 fix_cos(i32 angle)
+{
+    return kSineTable[(angle + 1024) & 4095];
 }

@@ -20,6 +20,11 @@ i32 fix_dist_xz_wide(const i32* a, const i32* b);
 i32 fix_yaw_to(const i32* a, const i32* b);
 void fix_yaw_pitch_to(const i32* a, const i32* b, i32* yaw, i32* pitch);
 
+// The 4096-entry sine table in 4.12 (4096 = 1.0), indexed by a 12-bit
+// angle taken modulo 4096; cosine is the entry a quarter turn on.
+i32 fix_sin(i32 angle);
+i32 fix_cos(i32 angle);
+
 // Slot of (world, level, part) in per-level tables of 4 parts per level and
 // 10 levels per world.
 i32 app_level_index(i32 world, i32 level, i32 part);

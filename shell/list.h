@@ -1,7 +1,6 @@
 #pragma once
 // The doubly linked record list: a record begins with its ListNode, and a
-// ListHead holds the first and last (the display tree, the joystick list).
-// Records are linked and unlinked in place.
+// ListHead holds the first and last. Records are linked and unlinked in place.
 
 struct ListNode {
     ListNode* next;

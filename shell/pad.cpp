@@ -6,7 +6,7 @@
 #include "shell/demo.h"
 #include "shell/input_devices.h"
 #include "shell/sat_convert.h"
-#include "world/world_services.h"
+#include "world/strat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,7 +123,7 @@ u32 camera_relative_bits()
 {
     if (gPadStickMagnitude <= kCameraThreshold || !playerstrat)
         return 0;
-    i32 rel = (gPadStickDirection + gPadCameraYaw - (playerstrat->pose.yaw >> 12)) & 0xFFF;
+    i32 rel = (gPadStickDirection + gPadCameraYaw - (playerstrat->pose.angle[1] >> 12)) & 0xFFF;
     if (rel >= 2048)
         rel -= 4096;
     u32 bits = 0;
@@ -170,7 +170,7 @@ void input_update(i32 mode)
     gPadStickX = 0;
     gPadStickY = 0;
     gPadStickMagnitude = 0;
-    gPadCameraYaw = static_cast<u16>(gCameraPose.yaw);
+    gPadCameraYaw = static_cast<u16>(gCameraPose.angle[1]);
     u32 buttons = 0;
 
     bool steered = true;

@@ -32,6 +32,8 @@ constexpr FixedKey kMenuKeys[] = {
 };
 
 constexpr u32 kMapSelectTransition = 3;
+// The paged box that waits for a button before it turns a page.
+constexpr i32 kDialogueBox = 2;
 
 bool is_fixed_key(u32 code)
 {
@@ -68,7 +70,7 @@ u16 keyboard_buttons(i32 mode)
     if (mode == 0) {
         if (KeyHeldCounts[KEY_ESCAPE] != 0) {
             buttons |= PAD_START;
-        } else if (gPagedTextBox.state > 1 && KeyHeldCounts[KEY_RETURN] == 1) {
+        } else if (textbox_is_open(kDialogueBox) && KeyHeldCounts[KEY_RETURN] == 1) {
             // Return pages the dialogue box; it must not also act as the
             // action bound to it.
             buttons |= 0x8000;

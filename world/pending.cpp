@@ -1,14 +1,14 @@
-// Temporary stand-ins for the game world until it is built: no player, a
-// camera at rest, closed text boxes, no level loaded. Delete this file when
-// the real world code lands.
+// Temporary bodies for the world parts not built yet: collision, emitters,
+// weather, text boxes and the pad. Delete each part when the real one lands.
 #include "world/world_services.h"
 
-Strat* playerstrat;
-Pose gCameraPose;
-TextBox gPagedTextBox;
-char gLevelBaseName[kLevelBaseNameSize];
-
-Strat* gCameraStrat;
-u32 gStratClock;
-
-void level_load_default_anims() {}
+void collide_walls(Strat*) {}
+void collide_floor(Strat*) {}
+void collide_player_strats() {}
+void collide_clear_slope_cache() {}
+i32 collide_slope_word(Strat*, i32) { return 0; }
+void emitter_free_index(u8) {}
+i32 weather_flash_word() { return 0; }
+bool textbox_is_open(i32) { return false; }
+i32 gSpeechLine = -1;
+i32 pad_script_word(i32) { return 0; }

@@ -1,46 +1,31 @@
 #pragma once
-// What the engine reads of the game world before the world's own code
-// lands: stand-ins with the real names, holding only the fields read so far.
+// What strats call of world parts and input not built yet: collision,
+// particle emitters, the weather flash, the text boxes and the pad words that scripts read.
+// Temporary bodies live in world/pending.cpp until the real parts land.
 #include "platform/plat_types.h"
 
-// Angles are 24-bit turns inside strats; positions 20.12.
-struct Pose {
-    i32 pitch;
-    i32 yaw;
-    i32 roll;
-    i32 spare0;
-    i32 x;
-    i32 y;
-    i32 z;
-    i32 spare1;
-};
-static_assert(sizeof(Pose) == 32);
+struct Strat;
 
-// Stand-in for the strat record: only its pose.
-struct Strat {
-    Pose pose;
-};
+// Collision of one strat against the walls and the floor, and the player
+// against every other strat.
+void collide_walls(Strat* s);
+void collide_floor(Strat* s);
+void collide_player_strats();
+// The ground slope of a strat, computed at most once a tick: result word k
+// (0-8, in the order the script variables list them).
+void collide_clear_slope_cache();
+i32 collide_slope_word(Strat* s, i32 k);
 
-// The player strat, null when none exists.
-extern Strat* playerstrat;
-// The camera's pose; its pitch and yaw here are 12-bit angles.
-extern Pose gCameraPose;
+void emitter_free_index(u8 index);
 
-// Stand-in for a dialogue box: only its state (0 closed, 1 or 2 open, 255 closing).
-struct TextBox {
-    u8 state;
-};
-// Box 2, the paged dialogue box.
-extern TextBox gPagedTextBox;
+// The weather flash word (a small integer).
+i32 weather_flash_word();
+// True while text box 1 or 2 shows a text.
+bool textbox_is_open(i32 box);
+// The speech line the text boxes started; -1 when none.
+extern i32 gSpeechLine;
 
-// The base name of the level wad last loaded ("T1L1M001"); "" before any.
-constexpr u32 kLevelBaseNameSize = 16;
-extern char gLevelBaseName[kLevelBaseNameSize];
-
-// The camera strat, null while no level has one.
-extern Strat* gCameraStrat;
-// Advanced by 4096 per strat update; reset at every mode entry.
-extern u32 gStratClock;
-// Reads "DEFANIM.WAD" once at start-up; no default animations when it is
-// missing.
-void level_load_default_anims();
+// Pad words by script variable number: 42 raw buttons, 43 released bits,
+// 44 menu presses, 75 and 76 stick x and y, 77 magnitude, 78 and 83 the
+// stick and second pad angle (12-bit), 67 the pad mode, 80-82, 88, 90.
+i32 pad_script_word(i32 number);

@@ -45,9 +45,13 @@ void plat_be_stop()
 
 bool plat_be_computer_name(char* out, std::size_t size)
 {
-    if (size == 0 || gethostname(out, size) != 0)
+    // Read whole, then cut to the caller's size: a name longer than the
+    // buffer is an error for gethostname on some systems.
+    char name[256];
+    if (size == 0 || gethostname(name, sizeof name) != 0)
         return false;
-    out[size - 1] = '\0';
+    name[sizeof name - 1] = '\0';
+    std::snprintf(out, size, "%s", name);
     return true;
 }
 

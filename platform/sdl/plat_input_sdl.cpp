@@ -139,8 +139,23 @@ bool plat_input_open()
     return sOpen;
 }
 
+static void close_device(PlatJoy* joy)
+{
+    if (joy->pad)
+        SDL_GameControllerClose(joy->pad);
+    if (joy->joy)
+        SDL_JoystickClose(joy->joy);
+    joy->pad = nullptr;
+    joy->joy = nullptr;
+    joy->removed = true;
+}
+
+// The engine may close the service before its joysticks; their handles then
+// stay valid and read as unplugged.
 void plat_input_close()
 {
+    for (PlatJoy* j = sJoys; j; j = j->next)
+        close_device(j);
     if (sOpen)
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     sOpen = false;
@@ -178,7 +193,11 @@ bool plat_key_name_text(u32 code, char* out, u32 size)
     SDL_Scancode sc = scancode_of(code);
     if (sc == SDL_SCANCODE_UNKNOWN || size == 0)
         return false;
+    // The key's name under the layout; without a video subsystem there is
+    // no layout, and the key's position name stands in.
     const char* name = SDL_GetKeyName(SDL_GetKeyFromScancode(sc));
+    if (!name || !*name)
+        name = SDL_GetScancodeName(sc);
     if (!name || !*name)
         return false;
     std::snprintf(out, size, "%s", name);
@@ -259,9 +278,7 @@ void plat_joy_close(PlatJoy* joy)
             break;
         }
     }
-    if (joy->pad)
-        SDL_GameControllerClose(joy->pad);
-    SDL_JoystickClose(joy->joy);
+    close_device(joy);
     delete joy;
 }
 
@@ -291,6 +308,8 @@ static bool controller_button_name(void* ctx, u32 button, char* out, u32 size)
 
 i32 plat_joy_objects(PlatJoy* joy, PlatJoyObject* out, i32 max)
 {
+    if (joy->removed)
+        return 0;
     u32 axes = static_cast<u32>(std::max(SDL_JoystickNumAxes(joy->joy), 0));
     u32 buttons = static_cast<u32>(std::max(SDL_JoystickNumButtons(joy->joy), 0));
     return plat_joy_list_objects(axes, buttons, joy->pad ? controller_button_name : nullptr, joy->pad, out, max);
@@ -359,6 +378,8 @@ void plat_joy_set_deadzone(PlatJoy* joy, u32 ten_thousandths) { joy->range.deadz
 
 void plat_joy_rumble(PlatJoy* joy, u8 low, u8 high)
 {
+    if (joy->removed)
+        return;
     u32 now = SDL_GetTicks();
     bool changed = joy->rumble[0] != low || joy->rumble[1] != high;
     bool running = low || high;

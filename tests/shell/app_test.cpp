@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -366,9 +367,11 @@ TEST_F(AppTest, FocusMessagesAreIgnoredUntilTheFilterIsOn)
 
 // --- screenshots -------------------------------------------------------------------------
 
-TEST_F(AppTest, F6TakesTheFirstFreeNumberAndAdvancesEvenWhenTheWriteFails)
+TEST_F(AppTest, F6TakesTheFirstFreeNumberAndTheNextEvenWhenTheWriteFailed)
 {
     start();
+    ASSERT_TRUE(disp_enumerate());
+    ASSERT_TRUE(disp_open_startup());
     dir.write("capture0.tga", "x");
     dir.write("capture1.tga", "x");
     char cwd[4096];
@@ -376,18 +379,20 @@ TEST_F(AppTest, F6TakesTheFirstFreeNumberAndAdvancesEvenWhenTheWriteFails)
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
     gCaptureCount = 0;
 
+    // The first write fails; its number is used up all the same.
+    headless_display_faults().lock_fails = true;
     headless_event_key(KEY_F6, true, false);
     dispatch_all();
-    EXPECT_EQ(gCaptureCount, 3u);
+    headless_display_faults().lock_fails = false;
     headless_event_key(KEY_F6, true, false);
     dispatch_all();
-    EXPECT_EQ(gCaptureCount, 4u);
     EXPECT_EQ(chdir(cwd), 0);
 
-    // No display is open, so both writes fail and say which number they had.
-    ASSERT_EQ(gDebugLines.size(), 2u);
-    EXPECT_EQ(gDebugLines[0], "WinMain: capture failed (ncap = 2)\n");
-    EXPECT_EQ(gDebugLines[1], "WinMain: capture failed (ncap = 3)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("capture2.tga")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("capture3.tga")));
+    EXPECT_EQ(gCaptureCount, 4u);
+    EXPECT_EQ(gDebugLines, std::vector<std::string>{"WinMain: capture failed (ncap = 2)\n"});
+    disp_free_drivers();
 }
 
 // --- splash pictures ---------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include "tests/fixtures/demo_fixture.h"
 #include "tests/shell/input_fixture.h"
 #include "platform/plat_files.h"
-#include "world/world_services.h"
+#include "world/level.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,16 @@ protected:
         ASSERT_NE(mem_heap_create(), nullptr);
         plat_set_program_dir(dir.file("prog").c_str());
         plat_set_mounts_file(dir.file("no-mounts").c_str());
-        std::snprintf(gLevelBaseName, sizeof gLevelBaseName, "T1L1M001");
+        gLevel = {};
+        gLevel.tribe = 1;
+        gLevel.level = 1;
+        gLevel.map = 1;
         start();
     }
     void TearDown() override
     {
         gDemoPlaying = false;
-        gLevelBaseName[0] = '\0';
+        gLevel = {};
         plat_set_program_dir(nullptr);
         plat_set_mounts_file(nullptr);
         mem_heap_destroy();

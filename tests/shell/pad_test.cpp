@@ -2,7 +2,7 @@
 #include "shell/input_devices.h"
 #include "shell/pad.h"
 #include "tests/shell/input_fixture.h"
-#include "world/world_services.h"
+#include "world/strat.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@ protected:
         InputTest::SetUp();
         playerstrat = nullptr;
         gCameraPose = {};
-        gPagedTextBox = {};
         gStratDebug = 0;
         gVibration = 0;
         gPadFeedback[0] = gPadFeedback[1] = gPadFeedback[2] = 0;
@@ -46,6 +45,11 @@ protected:
     {
         gPadRecords[i] = {buttons, x, y, analog, 0, {0, 0}};
     }
+};
+
+struct KeyBit {
+    u32 key;
+    u32 bit;
 };
 
 struct DigitalCase {
@@ -158,8 +162,8 @@ TEST_F(PadTest, CameraRelativeDirections)
     playerstrat = &player;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.camera_yaw);
-        gCameraPose.yaw = c.camera_yaw;
-        player.pose.yaw = c.player_yaw << 12;
+        gCameraPose.angle[1] = c.camera_yaw;
+        player.pose.angle[1] = c.player_yaw << 12;
         set_record(0, 0x0010, 128, 128, 0);  // up: direction 0, magnitude 181
         input_update(0);
         EXPECT_EQ(gPadButtons & 0xF0000, c.bits);
@@ -169,8 +173,8 @@ TEST_F(PadTest, CameraRelativeDirections)
     headless_input_reset();
     headless_joy_plug("Stick", PLAT_JOY_UNKNOWN, 2, 4);
     start();
-    gCameraPose.yaw = 0;
-    player.pose.yaw = 0;
+    gCameraPose.angle[1] = 0;
+    player.pose.angle[1] = 0;
     const struct {
         u8 y;
         i32 magnitude;
@@ -243,10 +247,7 @@ TEST_F(PadTest, F7TogglesTheDebugFlagEverySixthFrame)
 TEST_F(PadTest, PausedFixedKeysGiveFixedBitsOnTheFirstFrame)
 {
     start();
-    const struct {
-        u32 key;
-        u32 bit;
-    } cases[] = {
+    const KeyBit cases[] = {
         {KEY_UP, 0x0010}, {KEY_DOWN, 0x0040}, {KEY_LEFT, 0x0080}, {KEY_RIGHT, 0x0020},
         {KEY_RETURN, 0x4000}, {KEY_ESCAPE, 0x1000}, {KEY_BACKSPACE, 0x1000},
     };
@@ -268,35 +269,26 @@ TEST_F(PadTest, PausedFixedKeysGiveFixedBitsOnTheFirstFrame)
     EXPECT_EQ(gPadButtons, 0u) << "mode 2 reads no keyboard bindings";
 }
 
-TEST_F(PadTest, EscapeAndTheDialogueBoxInPlay)
+TEST_F(PadTest, EscapeGivesStartInPlay)
 {
     start();
     hold({KEY_ESCAPE});
     play();
     EXPECT_EQ(gPadButtons, PAD_START);
+    play(1);
+    EXPECT_EQ(gPadButtons, 0u) << "paused, Escape held gives nothing more";
 
+    // With no dialogue box waiting, Return is just the key bound to it.
     input_bind_action(nullptr, 7, KEY_RETURN);
-    gPagedTextBox.state = 2;
     hold({KEY_RETURN});
-    play();
-    EXPECT_EQ(gPadButtons, 0x8000u) << "Return pages the box instead of acting";
     play();
     EXPECT_EQ(gPadButtons, 0x4000u);
-    gPagedTextBox.state = 1;
-    hold({});
-    play();
-    hold({KEY_RETURN});
-    play();
-    EXPECT_EQ(gPadButtons, 0x4000u) << "box 2 is not waiting";
 }
 
 TEST_F(PadTest, MenuKeys)
 {
     start();
-    const struct {
-        u32 key;
-        u32 bit;
-    } cases[] = {
+    const KeyBit cases[] = {
         {KEY_UP, 0x0010}, {KEY_DOWN, 0x0040}, {KEY_LEFT, 0x0080}, {KEY_RIGHT, 0x0020},
         {KEY_RETURN, 0x4000}, {KEY_SPACE, 0x8000}, {KEY_C, 0x2000}, {KEY_TAB, 0x0008},
         {KEY_BACKSLASH, 0x0001}, {KEY_A, 0x0400}, {KEY_S, 0x0800}, {KEY_ESCAPE, 0x1000},

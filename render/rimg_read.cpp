@@ -1,0 +1,45 @@
+#include "render/rimg.h"
+
+#include "render/render_services.h"
+#include "shell/addr_space.h"
+#include "shell/mem_pools.h"
+#include "shell/rd_reader.h"
+
+#include <cstring>
+
+RawImage* gRawImages;
+u32 gRawImageCount;
+
+bool rimg_read_chunk(ByteReader* r)
+{
+    if (gRawImageCount)
+        rimg_free();
+    u32 count = rd_u32(r);
+    if (r->failed)
+        return false;
+    if (count == 0)
+        return true;
+    // Each image takes at least its 10-byte header.
+    if (static_cast<u64>(count) * 10 > rd_left(r))
+        return false;
+    RawImage* images = static_cast<RawImage*>(mem_level_alloc_aligned(count * static_cast<u32>(sizeof(RawImage)), 4));
+    if (!images)
+        return false;
+    std::memset(images, 0, count * sizeof(RawImage));
+    gRawImages = images;
+    for (u32 i = 0; i < count; ++i) {
+        RawImage& im = images[i];
+        im.width = rd_u32(r);
+        im.height = rd_u32(r);
+        im.format = rd_u16(r);
+        u64 bytes = im.format & RIMG_RLE ? rd_u32(r) : static_cast<u64>(im.width) * im.height * 2;
+        if (r->failed || bytes > rd_left(r))
+            return false;
+        u8* pixels = static_cast<u8*>(mem_level_alloc_aligned(static_cast<u32>(bytes), 4));
+        if (bytes && (!pixels || !rd_bytes(r, pixels, bytes)))
+            return false;
+        im.pixels = addr_of(pixels);
+        gRawImageCount = i + 1;
+    }
+    return true;
+}

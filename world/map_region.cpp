@@ -1,0 +1,50 @@
+// Lookups in the loaded map that strats make: waypoints by address and the
+// region under a strat.
+#include "shell/addr_space.h"
+#include "world/map.h"
+#include "world/map_lookup.h"
+#include "world/strat.h"
+
+Waypoint* map_waypoint_at(u32 addr)
+{
+    if (!gMap || addr < gMap->waypoints)
+        return nullptr;
+    u32 offset = addr - gMap->waypoints;
+    if (offset % sizeof(Waypoint) != 0 || offset / sizeof(Waypoint) >= gMap->waypoint_count)
+        return nullptr;
+    return addr_ptr<Waypoint>(addr);
+}
+
+// Among the regions on the strat's tile column, the lowest whose tile y is
+// at least the strat's tile level; bits 0 and 1 of a region's flag-and-yaw
+// word shift the level up or down by one.
+MapRegion* map_find_region_under(const Strat* s)
+{
+    if (!gMap || !s)
+        return nullptr;
+    u64 bytes = static_cast<u64>(gMap->region_count) * sizeof(MapRegion);
+    MapRegion* regions =
+        bytes <= 0xFFFFFFFFu ? static_cast<MapRegion*>(addr_bytes(gMap->regions, static_cast<u32>(bytes))) : nullptr;
+    if (!regions)
+        return nullptr;
+    i32 tx = s->pose.pos[0] >> 12;
+    i32 ty = s->pose.pos[1] >> 12;
+    i32 tz = s->pose.pos[2] >> 12;
+    MapRegion* best = nullptr;
+    for (u32 i = 0; i < gMap->region_count; ++i) {
+        MapRegion& r = regions[i];
+        if (static_cast<i32>(r.tile[0]) != tx || static_cast<i32>(r.tile[2]) != tz)
+            continue;
+        i32 level = (r.flag_yaw & 1) ? ty + 1 : (r.flag_yaw & 2) ? ty - 1 : ty;
+        i32 y = static_cast<i32>(r.tile[1]);
+        if (y >= level && (!best || y < static_cast<i32>(best->tile[1])))
+            best = &r;
+    }
+    return best;
+}
+
+i32 strat_angle_diff(i32 a, i32 b)
+{
+    u32 d = (static_cast<u32>(a) - static_cast<u32>(b)) & 0xFFFFFF;
+    return d >= 0x7FF001 ? static_cast<i32>(d) - 0x1000000 : static_cast<i32>(d);
+}

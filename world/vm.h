@@ -1,0 +1,80 @@
+#pragma once
+// The script machine: a stack machine over 32-bit little-endian words in
+// the level's strat block. An instruction word is (imm16 << 16) | opcode;
+// opcodes 0-68 receive the signed immediate, 69-433 read any operands from
+// the words that follow. Relative targets count words from the pc after the
+// instruction word.
+#include "platform/plat_types.h"
+
+#include <array>
+
+struct Strat;
+
+constexpr u32 kVmOpcodeCount = 434;
+constexpr u32 kVmImmOpcodes = 69;
+// A run that has not yielded after this many instructions yields anyway, so
+// a script that never yields cannot hang the game.
+constexpr u32 kVmRunBudget = 1000000;
+
+using VmImmHandler = void (*)(Strat*, i16);
+using VmHandler = void (*)(Strat*);
+
+// Built from the opcode manifest: opcodes 0-68 and 69-433.
+extern const std::array<VmImmHandler, kVmImmOpcodes> gOpTableImm;
+extern const std::array<VmHandler, kVmOpcodeCount - kVmImmOpcodes> gOpTable;
+
+// The 256 script globals, in the address space.
+extern u32* gScriptGlobals;
+
+void vm_run(Strat* s);
+void vm_clear_globals();
+
+// The pc steps: the word at the pc (advancing it), and the check every
+// fetch makes. A pc outside the code halts the strat with a trace.
+u32 vm_fetch(Strat* s);
+bool vm_code_range(u32 addr, u32 bytes);
+// Halts the strat (run flags 0x10 | 0x02) with a trace line naming why.
+void vm_halt(Strat* s, const char* why);
+// Relative jump by `words` from the current pc.
+void vm_jump(Strat* s, i32 words);
+// Steps the pc back over the instruction word and yields, so the same
+// instruction runs again next tick.
+void vm_retry(Strat* s);
+
+// Loads and stores through script addresses. An address outside what
+// scripts may reach reads 0 and stores nothing (with a trace).
+u32 vm_load(u32 addr);
+void vm_store(u32 addr, u32 value);
+// Registers a word owned elsewhere so that scripts can address it; returns
+// its script address.
+u32 vm_word_address(u32* word);
+
+// Script variables 0..265 of `target`, read for `caller`.
+void vm_read_var(Strat* caller, Strat* target, i32 number);
+u32 vm_var_value(Strat* caller, Strat* target, i32 number);
+// The address of a writable variable, 0 for the others.
+u32 vm_var_address(Strat* caller, Strat* target, i32 number);
+// Stores v into a writable variable with the field's own width.
+void vm_var_store(Strat* caller, Strat* target, i32 number, u32 v);
+
+// Operand shapes of the manifest, for the trace and the test assembler.
+enum VmShape : u8 {
+    VM_IMM,     // the immediate only
+    VM_NONE,    // no inline words
+    VM_INLINE,  // `inlineWords` words after the instruction
+    VM_SWITCH,  // immediate: distance to the case table
+    VM_SKIP,    // one word n, then n skipped instructions
+    VM_SPAWN,   // 5 or 6 words
+};
+
+struct VmOpRow {
+    u16 opcode;
+    VmShape shape;
+    u8 inlineWords;
+    bool immTable;  // dispatched with the immediate (opcodes 0-68)
+    const char* name;
+    VmImmHandler imm;  // opcodes 0-68
+    VmHandler plain;   // opcodes 69-433
+};
+
+const VmOpRow& vm_op_row(u32 opcode);

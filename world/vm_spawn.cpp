@@ -1,0 +1,113 @@
+// Spawn commands (a child strat from inline words and the stack) and the
+// list-order commands that move a strat next to the player or register 1.
+#include "shell/addr_space.h"
+#include "shell/debug.h"
+#include "shell/sat_convert.h"
+#include "render/anim.h"
+#include "world/vm_ops.h"
+
+#include <cstring>
+
+// Inline words: argument count, locals, trigger slots, creation flags,
+// extra list length. The script address is on top of the arguments.
+static void spawn_child(Strat* s, bool inheritFlags, bool linkAfter, const Pose* pose)
+{
+    u32 script = strat_pop(s);
+    u32 argc = vm_fetch(s);
+    u32 locals = vm_fetch(s);
+    u32 triggers = vm_fetch(s);
+    u32 flags = vm_fetch(s);
+    u32 extra = vm_fetch(s);
+    SpawnRequest r{s, argc, triggers, inheritFlags ? flags | s->creationFlags : flags, extra, linkAfter, 0};
+    if (!vm_code_range(script, 4)) {
+        debug_print("vm: %s: child script %08x is not in the code", strat_name(s), script);
+        for (u32 i = 0; i < argc; ++i)
+            strat_pop(s);
+        return;
+    }
+    strat_spawn(r, pose ? *pose : s->pose, script, locals, 1);
+}
+
+void stSpawnChild(Strat* s)
+{
+    spawn_child(s, true, false, nullptr);
+}
+
+void stSpawnChildAfterSelf(Strat* s)
+{
+    spawn_child(s, true, true, nullptr);
+}
+
+// The translation of bone b in the current frame, in 20.12; zero when the
+// set, the bone or the frame does not exist.
+static void bone_offset(const Strat* s, u32 bone, i32 out[3])
+{
+    out[0] = out[1] = out[2] = 0;
+    AnimSet a{};
+    if (!strat_anim_ok(s->animSet) || !anim_load(s->animSet, &a))
+        return;
+    if (bone >= a.matrix_count || s->animFrame < 0 || static_cast<u32>(s->animFrame) >= a.frame_count)
+        return;
+    u32 frameMatrices = anim_frame_matrices(s->animSet, static_cast<u32>(s->animFrame), a.matrix_count);
+    float m[16];
+    const void* mp = frameMatrices ? addr_bytes(frameMatrices + kAnimMatrixSize * bone, sizeof m) : nullptr;
+    if (!mp)
+        return;
+    std::memcpy(m, mp, sizeof m);
+    out[0] = sat_i32(m[12] * 4096.0);
+    out[1] = sat_i32(m[13] * 4096.0);
+    out[2] = sat_i32(-m[14] * 4096.0);
+}
+
+void stSpawnChildAtBone(Strat* s)
+{
+    u32 at = s->pc;
+    s->pc += 20;
+    u32 bone = vm_fetch(s);
+    u32 after = s->pc;
+    i32 o[3];
+    bone_offset(s, bone, o);
+    strat_build_matrix(s);
+    const i32* m = s->matrix;
+    Pose pose = s->pose;
+    for (int k = 0; k < 3; ++k) {
+        i64 v = ((static_cast<i64>(o[0]) * m[k]) >> 12) + ((static_cast<i64>(o[1]) * m[3 + k]) >> 12) +
+                ((static_cast<i64>(o[2]) * m[6 + k]) >> 12) + s->translation[k];
+        pose.pos[k] = static_cast<i32>(static_cast<u32>(v));
+    }
+    s->pc = at;
+    spawn_child(s, false, false, &pose);
+    s->pc = after;
+}
+
+// Moves the strat next to `other`; without it (or while it is not an active
+// strat) the instruction runs again next tick.
+static void move_next_to(Strat* s, Strat* other, bool before)
+{
+    if (!other || !other->block) {
+        vm_retry(s);
+        return;
+    }
+    if (other == s)
+        return;
+    strat_unlink(s);
+    if (before)
+        strat_link_before(s, other);
+    else
+        strat_link_after(s, other);
+}
+
+void stMoveAfterRegister1(Strat* s)
+{
+    move_next_to(s, gStratRegister1, false);
+}
+
+void stMoveAfterPlayer(Strat* s)
+{
+    move_next_to(s, playerstrat, false);
+}
+
+void stMoveBeforePlayer(Strat* s)
+{
+    move_next_to(s, playerstrat, true);
+}
