@@ -76,22 +76,21 @@ static void apply_gamma()
     disp_set_gamma(gRenderOptions.Brightness, gRenderOptions.Contrast, gRenderOptions.Gamma);
 }
 
-// Steps 7 and 18 name a display the settings choose; the display layer's
-// exceptions end start-up without a message.
-static bool open_display(i32* result)
+// The display the settings name, at start-up size; an exception of the
+// display layer ends start-up without a message.
+static bool open_display()
 {
     try {
         if (!disp_enumerate()) {
-            *result = startup_failed(TEXT_NO_DISPLAY);
+            startup_failed(TEXT_NO_DISPLAY);
             return false;
         }
         if (!disp_open_startup()) {
-            *result = startup_failed(TEXT_NEEDS_ACCELERATION);
+            startup_failed(TEXT_NEEDS_ACCELERATION);
             return false;
         }
     } catch (const dulvo_exception&) {
         // Its text goes to a trace that this build discards.
-        *result = 0;
         return false;
     }
     return true;
@@ -127,9 +126,8 @@ i32 WinMain(i32 argc, char** argv)
         return startup_failed(TEXT_NO_VIDEO);
     if (!app_create_window())
         return startup_failed(TEXT_CANNOT_START);
-    i32 result = 0;
-    if (!open_display(&result))
-        return result;
+    if (!open_display())
+        return 0;
     if (!input_init(post_to_window))
         return startup_failed(TEXT_NO_INPUT);
     mem_frame_create();
@@ -155,7 +153,7 @@ i32 WinMain(i32 argc, char** argv)
 
     gCamera = new (std::nothrow) Camera{0, 0, 0, 0, 0, 0, 0.01f, 5.0f, 60.0f, 0, 0};
     light_lists_create();
-    // The settings read at step 26 decide the language when they hold one.
+    // The settings read again below decide the language when they hold one.
     app_reset_language();
     mode_init();
     level_load_default_anims();
