@@ -16,9 +16,9 @@ namespace {
 
 PlatWindow sWindow;
 
-// Far more than one pass of the main loop can post; a full queue drops the
-// newest message, as the system's does.
-constexpr u32 kQueueSize = 256;
+// Room for minutes of key repeats while a long splash picture keeps the main
+// loop away; a full queue drops the newest message, as the system's does.
+constexpr u32 kQueueSize = 4096;
 PlatMsg sQueue[kQueueSize];
 u32 sHead;
 u32 sCount;
