@@ -25,8 +25,8 @@ bool run_frame()
     app_wait_frame(gGameMode == MODE_MAP_SELECT ? 60 : 30);
     mem_frame_reset();
     otable_clear();
-    // The play mode queues its overlays after its handlers, except while its
-    // exit codes 8 and 9 run.
+    // The play mode queues its overlays after its handlers, and before them
+    // too while its exit codes 8 and 9 run.
     if (gGameMode != MODE_PLAY || gPlayExitCode == 8 || gPlayExitCode == 9)
         screen_draw_overlays();
     if (mode_frame() != 0)

@@ -20,7 +20,7 @@ void headless_event_key(u32 code, bool down, bool alt);
 using HeadlessPumpHook = void (*)(void* ctx);
 void headless_set_pump_hook(HeadlessPumpHook hook, void* ctx);
 
-// Whether the window exists and was shown; its bounds.
+// Whether the back end's window exists.
 bool headless_window_exists();
 
 i32 headless_message_box_count();
