@@ -39,3 +39,15 @@ i32 screen_get_transition_done() { return 1; }
 // No weather is drawn yet.
 void fxdraw_weather_streaks() {}
 void fxdraw_weather_flakes() {}
+// The frame and pictures: nothing is drawn or presented yet.
+float gWorldNear;
+void render_clear() {}
+void render_clear_black() {}
+bool render_frame() { return true; }
+void render_present() {}
+void otable_clear() {}
+void screen_draw_overlays() {}
+void screen_transition_stop() {}
+bool pic_load(const char*) { return false; }
+void pic_show() {}
+void pic_free() {}

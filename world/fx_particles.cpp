@@ -1,7 +1,7 @@
 // Particles: the pool and its lists, the level start, spawning by effect
 // type, the per-update step and the visibility test that gates spawning.
 #include "render/render_services.h"
-#include "shell/app_clock.h"
+#include "shell/app.h"
 #include "shell/fix_math.h"
 #include "shell/rand.h"
 #include "world/fx.h"

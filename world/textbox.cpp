@@ -8,7 +8,7 @@
 #include "render/font_glyph.h"
 #include "render/render_services.h"
 #include "shell/addr_space.h"
-#include "shell/app_clock.h"
+#include "shell/app.h"
 #include "world/level.h"
 #include "world/strat.h"
 

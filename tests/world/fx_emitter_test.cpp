@@ -1,7 +1,7 @@
 // Emitter slots and bursts; weather drops, splashes and the flash pulse;
 // the trail ring.
 #include "shell/addr_space.h"
-#include "shell/app_clock.h"
+#include "shell/app.h"
 #include "shell/rand.h"
 #include "world/fx.h"
 #include "world/map.h"

@@ -2,7 +2,7 @@
 // delta mode, the visibility test and the pool's limits.
 #include "render/render_services.h"
 #include "shell/addr_space.h"
-#include "shell/app_clock.h"
+#include "shell/app.h"
 #include "shell/rand.h"
 #include "world/fx.h"
 #include "world/map.h"

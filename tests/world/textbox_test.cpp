@@ -4,7 +4,7 @@
 #include "game/game_services.h"
 #include "render/font_glyph.h"
 #include "render/render_services.h"
-#include "shell/app_clock.h"
+#include "shell/app.h"
 #include "tests/world/world_fixture.h"
 #include "world/textbox.h"
 
