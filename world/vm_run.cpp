@@ -18,6 +18,7 @@ static constexpr u32 kGlobalsBytes = 256 * 4;
 static constexpr u32 kProxyWords = 128;
 
 u32* gScriptGlobals;
+u32 gVmRunBudget = kVmRunBudget;
 static u32* sProxyWords[kProxyWords];
 static u32 sProxyCount;
 
@@ -163,7 +164,7 @@ void vm_run(Strat* s)
     constexpr u32 kStop = RUN_YIELD | RUN_HALT;
     if (s->runFlags & kStop)
         return;
-    for (u32 n = 0; n < kVmRunBudget; ++n) {
+    for (u32 n = 0; n < gVmRunBudget; ++n) {
         u32 word = vm_fetch(s);
         u32 op = word & 0xFFFF;
         if (op < kVmImmOpcodes)
@@ -175,7 +176,7 @@ void vm_run(Strat* s)
         if (s->runFlags & kStop)
             return;
     }
-    debug_print("vm: %s ran %u instructions without yielding", strat_name(s), kVmRunBudget);
+    debug_print("vm: %s ran %u instructions without yielding", strat_name(s), gVmRunBudget);
     s->runFlags |= RUN_YIELD;
 }
 
