@@ -116,6 +116,13 @@ TEST_F(VmMachine, SwitchCases)
     a.caseTable("table", {}, "sw");
     run(a);
     EXPECT_EQ(gScriptGlobals[0], 3u) << "an empty table falls through";
+
+    reset();
+    ScriptAssembler b;
+    b.push(0).switchOn("table").push(4).setGlobal(0).halt();
+    b.label("table").word(0).word(0xFFFFFFFF).op(68, 1);
+    run(b);
+    EXPECT_EQ(gScriptGlobals[0], 4u) << "a count beyond the code ends the search";
 }
 
 TEST_F(VmMachine, SkipBlocksCountPushWordsAsTwo)
@@ -214,6 +221,7 @@ TEST_F(VmMachine, FaultsHaltTheStrat)
         {"jump before the code", {(0xFFF0u << 16) | 22}, "pc outside the code"},
         {"running off the end", {68}, "pc outside the code"},
         {"return to a bad address", {(5u << 16) | 68, 179}, "pc outside the code"},
+        {"skipping past the end", {2, 1000, 68}, "pc outside the code"},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
