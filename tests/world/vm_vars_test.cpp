@@ -180,14 +180,15 @@ TEST_F(VmVars, NullAddressesTakeNoStore)
 
 TEST_F(VmVars, CurrentWaypointTakesOnlyMapWaypoints)
 {
+    const u32 second = map_->waypoints + 48;
     const struct {
         u32 value;
         u32 expected;
     } cases[] = {
         {0, 0},
-        {map_->waypoints + sizeof(Waypoint), map_->waypoints + sizeof(Waypoint)},
+        {second, second},
         {map_->waypoints + 4, 0},
-        {map_->waypoints + 2 * sizeof(Waypoint), 0},
+        {map_->waypoints + 2 * 48, 0},
         {gStratCode, 0},
     };
     for (const auto& c : cases) {
