@@ -7,7 +7,7 @@ endfunction()
 # One test program per tested folder; every test carries the folder's label.
 function(ostrevane_test name label)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE ostrevane_engine platform_headless fixtures
+  target_link_libraries(${name} PRIVATE ostrevane_engine_headless fixtures
                         GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS ${label})
@@ -19,13 +19,26 @@ endfunction()
 # fixed number of deterministic mutations of them, and CTest runs it.
 function(ostrevane_fuzz name label)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE ostrevane_engine platform_headless fixtures)
+  target_link_libraries(${name} PRIVATE ostrevane_engine_headless fixtures)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # Writes the fixtures' seeds into the corpus folders given to the run.
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_seed_dump.cpp)
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_replay.cpp)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${label})
   endif()
+endfunction()
+
+# A test program for the SDL back end itself: it links platform_sdl in place
+# of the headless back end and runs on SDL's dummy drivers.
+function(ostrevane_sdl_test name label)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE ostrevane_engine platform_sdl fixtures
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES LABELS ${label}
+                       ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 endfunction()

@@ -8,6 +8,7 @@ enum GameMode : i32 {
     MODE_PLAY = 3,
     MODE_DEMO = 4,
     MODE_SPRITE_PANEL = 7,
+    MODE_CREDITS = 10,
     MODE_MAP_SELECT = 12,
     MODE_QUIT = 17,
     MODE_COUNT = 18
@@ -17,15 +18,17 @@ extern i32 gGameMode;
 extern i32 gNextMode;
 extern i32 gModeSwitchPending;
 extern i32 gModeAfterFade;
+// The transition kind of a requested switch (the map-select key writes 3).
+extern i32 gModeSwitchKind;
 extern i32 gLeaveFrameLoop;
 // How scripts end the play mode (0, 2, 6, 7, 10).
 extern i32 gPlayExitCode;
 extern i32 gPaused;
+// The effects-volume option (0..128), applied whenever the settings are saved.
+extern u16 gSaveEffectsVolume;
 // Bit 0 keeps lives from dropping; bit 3 marks a left map complete.
 extern u32 gHiddenFeatures;
 extern i32 gLanguage;
-// The demo mode ends when fewer than 30 demo records are left.
-extern i32 gDemoLeft;
 // The heads-up display's first sprite texture and its sprite table, both
 // filled from the level wad's 'SPRT' chunk.
 constexpr u32 kHudSpriteTableWords = 256;
@@ -34,6 +37,8 @@ extern u32 gHudSpriteTable[kHudSpriteTableWords];
 // The cinematic bars' height (0..32) and their on flag; a level load clears both.
 extern i32 gLetterboxHeight;
 extern u32 gLetterboxRequest;
+// Non-zero when pad vibration is switched on in the options.
+extern u32 gVibration;
 
 // Creates the save slots whose files cannot be opened for reading.
 void save_create_missing();

@@ -7,16 +7,18 @@ i32 gGameMode;
 i32 gNextMode;
 i32 gModeSwitchPending;
 i32 gModeAfterFade;
+i32 gModeSwitchKind;
 i32 gLeaveFrameLoop;
 i32 gPlayExitCode;
 i32 gPaused;
+u16 gSaveEffectsVolume;
 u32 gHiddenFeatures;
 i32 gLanguage;
-i32 gDemoLeft;
 u32 gHudSpriteBase;
 u32 gHudSpriteTable[kHudSpriteTableWords];
 i32 gLetterboxHeight;
 u32 gLetterboxRequest;
+u32 gVibration;
 
 void save_create_missing() {}
 void slides_play(i32) {}

@@ -1,6 +1,16 @@
 #include "platform/plat_files.h"
 
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+static std::string sProgramDir;
+static bool sProgramDirSet;
+static std::string sMountsFile = "/proc/self/mounts";
 
 i64 plat_stream_size(std::FILE* stream)
 {
@@ -8,4 +18,118 @@ i64 plat_stream_size(std::FILE* stream)
     if (!stream || fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return static_cast<i64>(st.st_size);
+}
+
+bool plat_program_dir(char* out, size_t cap)
+{
+    std::string dir;
+    if (sProgramDirSet) {
+        dir = sProgramDir;
+        if (!dir.empty() && dir.back() != '/')
+            dir += '/';
+    } else {
+        char exe[4096];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
+        if (n <= 0 || static_cast<size_t>(n) == sizeof exe)
+            return false;
+        dir.assign(exe, static_cast<size_t>(n));
+        dir.resize(dir.rfind('/') + 1);
+    }
+    if (dir.size() >= cap)
+        return false;
+    std::memcpy(out, dir.c_str(), dir.size() + 1);
+    return true;
+}
+
+void plat_set_program_dir(const char* dir)
+{
+    sProgramDirSet = dir != nullptr;
+    sProgramDir = dir ? dir : "";
+}
+
+// The entry of `dir` named `name` ignoring case; the smallest such name when
+// several differ only in case, so the choice does not depend on the order
+// the folder lists them in.
+static bool find_nocase(const std::string& dir, const std::string& name, std::string* found)
+{
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return false;
+    bool any = false;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) == 0 && (!any || std::strcmp(e->d_name, found->c_str()) < 0)) {
+            *found = e->d_name;
+            any = true;
+        }
+    }
+    closedir(d);
+    return any;
+}
+
+bool plat_find_readable(const char* path, char* out, size_t cap)
+{
+    std::string done;  // the components resolved so far, each with its "/"
+    const char* p = path;
+    for (;;) {
+        const char* slash = std::strchr(p, '/');
+        std::string part = slash ? std::string(p, slash) : std::string(p);
+        struct stat st;
+        bool special = part.empty() || part == "." || part == "..";
+        if (!special && lstat((done + part).c_str(), &st) != 0) {
+            std::string found;
+            if (!find_nocase(done.empty() ? "." : done, part, &found))
+                return false;
+            part = found;
+        }
+        done += part;
+        if (!slash)
+            break;
+        done += '/';
+        p = slash + 1;
+    }
+    if (done.size() >= cap || access(done.c_str(), R_OK) != 0)
+        return false;
+    std::memcpy(out, done.c_str(), done.size() + 1);
+    return true;
+}
+
+// Undoes the octal escapes of the mount table ("\040" for a space).
+static std::string unescape_mount(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' &&
+            s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+            out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+void plat_for_each_optical_root(bool (*visit)(const char* root, void* ctx), void* ctx)
+{
+    std::FILE* f = std::fopen(sMountsFile.c_str(), "r");
+    if (!f)
+        return;
+    char line[4096];
+    while (std::fgets(line, sizeof line, f)) {
+        char device[1024];
+        char dir[1024];
+        char type[64];
+        if (std::sscanf(line, "%1023s %1023s %63s", device, dir, type) != 3)
+            continue;
+        if (std::strcmp(type, "iso9660") != 0 && std::strcmp(type, "udf") != 0)
+            continue;
+        if (visit(unescape_mount(dir).c_str(), ctx))
+            break;
+    }
+    std::fclose(f);
+}
+
+void plat_set_mounts_file(const char* path)
+{
+    sMountsFile = path ? path : "/proc/self/mounts";
 }

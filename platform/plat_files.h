@@ -2,8 +2,28 @@
 // File-system services the engine's file code needs beyond stdio.
 #include "platform/plat_types.h"
 
+#include <cstddef>
 #include <cstdio>
 
 // Size in bytes of the regular file behind `stream`; -1 when it is not a
 // regular file (a pipe, a terminal) or cannot be asked.
 i64 plat_stream_size(std::FILE* stream);
+
+// The folder holding the running program, with a trailing "/". False when
+// it does not fit in `cap` bytes or cannot be found.
+bool plat_program_dir(char* out, size_t cap);
+// Makes plat_program_dir answer `dir` (tests); null restores the real one.
+void plat_set_program_dir(const char* dir);
+
+// Looks `path` up one component at a time, each matched exactly first and
+// then ignoring case (the game's data come from a system that ignores case).
+// True when the file so found can be read; `out` (`cap` bytes) then holds
+// its path as the file system spells it.
+bool plat_find_readable(const char* path, char* out, size_t cap);
+
+// Calls `visit` with the mount point of every mounted optical disc
+// (iso9660 and udf), in the mount table's order, until it returns true.
+void plat_for_each_optical_root(bool (*visit)(const char* root, void* ctx), void* ctx);
+// Reads the mount table from `path` instead of /proc/self/mounts (tests);
+// null restores it.
+void plat_set_mounts_file(const char* path);

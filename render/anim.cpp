@@ -53,17 +53,9 @@ static bool relocate_set(u8** cursor, const u8* end, u8* rec)
 
 bool anim_relocate(u8** cursor, const u8* end, u32 count, u32* first)
 {
-    *first = 0;
-    if (count == 0)
-        return true;
-    u64 table = static_cast<u64>(count) * kAnimSetSize;
-    if (table > model_block_left(*cursor, end))
-        return false;
     u8* records = *cursor;
-    *first = addr_of(records);
-    if (!*first)
+    if (!model_block_take(cursor, end, static_cast<u64>(count) * kAnimSetSize, first))
         return false;
-    *cursor += table;
     for (u32 i = 0; i < count; ++i) {
         if (!relocate_set(cursor, end, records + static_cast<u64>(i) * kAnimSetSize))
             return false;

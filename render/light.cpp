@@ -30,7 +30,7 @@ void light_update_colour(LightColour* c)
 Light* light_create(u32 kind, float r, float g, float b, float x, float y, float z, float inner, float outer,
                     u32 flags)
 {
-    Light* l = static_cast<Light*>(mem_level_alloc(sizeof(Light)));
+    Light* l = static_cast<Light*>(mem_level_alloc_aligned(sizeof(Light), 4));
     if (!l)
         return nullptr;
     std::memset(l, 0, sizeof *l);

@@ -84,17 +84,9 @@ static bool take_group_counts(u8** cursor, const u8* end, u8* rec)
 
 static bool relocate(u8** cursor, const u8* end, u32 count, u32 record_size, bool strat, u32* first)
 {
-    *first = 0;
-    if (count == 0)
-        return true;
-    u64 table = static_cast<u64>(count) * record_size;
-    if (table > model_block_left(*cursor, end))
-        return false;
     u8* records = *cursor;
-    *first = addr_of(records);
-    if (!*first)
+    if (!model_block_take(cursor, end, static_cast<u64>(count) * record_size, first))
         return false;
-    *cursor += table;
     for (u32 i = 0; i < count; ++i) {
         u8* rec = records + static_cast<u64>(i) * record_size;
         if (strat && !take_group_counts(cursor, end, rec))

@@ -18,6 +18,11 @@ bool rimg_upload() { return true; }
 // No surfaces exist yet; the images are forgotten as the real release does.
 void rimg_free() { gRawImageCount = 0; }
 void world_apply_region(u32) {}
+void world_reset_view_state() {}
+
+// No transitions yet: none ever runs.
+void screen_start_transition(i32) {}
+bool screen_transition_running() { return false; }
 
 i32 gDrawRange;
 u32 gZoneHeightOverride;

@@ -43,6 +43,14 @@ bool rimg_upload();
 void rimg_free();
 // Applies the current map region's scene settings.
 void world_apply_region(u32 arg);
+// Resets the world frame's view state before a level loads and at shut-down.
+void world_reset_view_state();
+
+// Starts screen transition `kind` (0..12; 1 fades out, 2 fades in).
+void screen_start_transition(i32 kind);
+// True while a transition has a step function (fade-outs keep theirs, so a
+// screen faded to black counts as running).
+bool screen_transition_running();
 
 void camera_set_lens(i32 lens);
 // Remembers the current map region.

@@ -22,7 +22,7 @@ bool rimg_read_chunk(ByteReader* r)
     // Each image takes at least its 10-byte header.
     if (static_cast<u64>(count) * 10 > rd_left(r))
         return false;
-    RawImage* images = static_cast<RawImage*>(mem_level_alloc(count * static_cast<u32>(sizeof(RawImage))));
+    RawImage* images = static_cast<RawImage*>(mem_level_alloc_aligned(count * static_cast<u32>(sizeof(RawImage)), 4));
     if (!images)
         return false;
     std::memset(images, 0, count * sizeof(RawImage));
@@ -35,7 +35,7 @@ bool rimg_read_chunk(ByteReader* r)
         u64 bytes = im.format & RIMG_RLE ? rd_u32(r) : static_cast<u64>(im.width) * im.height * 2;
         if (r->failed || bytes > rd_left(r))
             return false;
-        u8* pixels = static_cast<u8*>(mem_level_alloc(static_cast<u32>(bytes)));
+        u8* pixels = static_cast<u8*>(mem_level_alloc_aligned(static_cast<u32>(bytes), 4));
         if (bytes && (!pixels || !rd_bytes(r, pixels, bytes)))
             return false;
         im.pixels = addr_of(pixels);

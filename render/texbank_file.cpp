@@ -62,7 +62,7 @@ static bool walk_image(const u8* image, u32 size, u32* texture_count)
 
 bool texbank_load_file(ByteReader* r, u32 size)
 {
-    u8* image = static_cast<u8*>(mem_level_alloc(size));
+    u8* image = static_cast<u8*>(mem_level_alloc_aligned(size, 4));
     if (!image || !rd_bytes(r, image, size))
         return false;
     u32 count;
@@ -72,13 +72,16 @@ bool texbank_load_file(ByteReader* r, u32 size)
     }
     gTextureBank.image = image;
     gTextureBank.image_size = size;
-    if (count >= 1 && !gTextureBank.textures) {
+    // The array is made once per level; a later 'TEXT' with more textures
+    // than it holds gets a new one rather than a parse past its end.
+    if (count >= 1 && (!gTextureBank.textures || count > gTextureBank.texture_capacity)) {
         if (static_cast<u64>(count) * sizeof(Texture) > 0xFFFFFFFFu)
             return false;
-        gTextureBank.textures = static_cast<Texture*>(mem_level_alloc(count * static_cast<u32>(sizeof(Texture))));
+        u32 bytes = count * static_cast<u32>(sizeof(Texture));
+        gTextureBank.textures = static_cast<Texture*>(mem_level_alloc_aligned(bytes, 4));
         if (!gTextureBank.textures)
             return false;
-        std::memset(gTextureBank.textures, 0, count * sizeof(Texture));
+        std::memset(gTextureBank.textures, 0, bytes);
         gTextureBank.texture_capacity = count;
     }
     return true;

@@ -54,6 +54,14 @@ void mem_frame_destroy() { arena_destroy(gFrameArena, ADDR_SLOT_FRAME); }
 
 void* mem_level_create() { return arena_create(gLevelArena, ADDR_SLOT_LEVEL, kLevelArenaSize); }
 void* mem_level_alloc(u32 n) { return arena_alloc(gLevelArena, n); }
+void* mem_level_alloc_aligned(u32 n, u32 align)
+{
+    u32 pad = static_cast<u32>(-reinterpret_cast<uintptr_t>(gLevelArena.cursor)) & (align - 1);
+    if (static_cast<u64>(n) + pad > static_cast<u32>(gLevelArena.bytes_left))
+        return nullptr;
+    arena_alloc(gLevelArena, pad);
+    return arena_alloc(gLevelArena, n);
+}
 void mem_level_reset() { arena_reset(gLevelArena, kLevelArenaSize); }
 void mem_level_destroy() { arena_destroy(gLevelArena, ADDR_SLOT_LEVEL); }
 

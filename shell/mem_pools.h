@@ -24,6 +24,9 @@ void mem_frame_destroy();
 
 void* mem_level_create();
 void* mem_level_alloc(u32 n);
+// For records read field by field into the level arena: the cursor moves to
+// a multiple of `align` (a power of two) first. Null when it cannot give n.
+void* mem_level_alloc_aligned(u32 n, u32 align);
 void mem_level_reset();
 void mem_level_destroy();
 

@@ -67,59 +67,57 @@ PlatRegKey reg_open_key_path(PlatRegKey root, const char* path, u32 access)
     return key;
 }
 
-// Reads a value into `buf`; false when it is missing or fills kRegMaxData
-// bytes or more.
-static bool reg_query(PlatRegKey root, const char* path, const char* name, u32* type, u8* buf, u32* size)
-{
-    PlatRegKey key = reg_open_key_path(root, path, PLAT_REG_QUERY);
-    if (!key)
-        return false;
-    *size = kRegMaxData;
-    PlatRegStatus status = plat_reg_query(key, name, type, buf, size);
-    plat_reg_close(key);
-    return status == PLAT_REG_OK && *size < kRegMaxData && (*type != PLAT_REG_DWORD || *size == 4);
-}
-
 static u32 reg_dword_of(const u8* b)
 {
     return u32{b[0]} | u32{b[1]} << 8 | u32{b[2]} << 16 | u32{b[3]} << 24;
 }
 
-bool reg_read_string(char* out, PlatRegKey root, const char* path, const char* name)
+// Reads a value: a word into `word`, anything else as text into `text`
+// (kRegMaxData bytes), ended at its terminator or at the value's size,
+// whichever comes first. False when it is missing or fills kRegMaxData
+// bytes or more.
+static bool reg_query(PlatRegKey root, const char* path, const char* name, u32* type, u32* word, char* text)
 {
-    u8 buf[kRegMaxData];
-    u32 type;
-    u32 size;
-    if (!reg_query(root, path, name, &type, buf, &size))
+    PlatRegKey key = reg_open_key_path(root, path, PLAT_REG_QUERY);
+    if (!key)
         return false;
-    if (type == PLAT_REG_DWORD) {
-        std::snprintf(out, kRegMaxData, "%d", static_cast<i32>(reg_dword_of(buf)));
+    u8 buf[kRegMaxData];
+    u32 size = kRegMaxData;
+    PlatRegStatus status = plat_reg_query(key, name, type, buf, &size);
+    plat_reg_close(key);
+    if (status != PLAT_REG_OK || size >= kRegMaxData)
+        return false;
+    if (*type == PLAT_REG_DWORD) {
+        if (size != 4)
+            return false;
+        *word = reg_dword_of(buf);
         return true;
     }
-    // The text ends at its terminator or at the value's size, whichever
-    // comes first.
     size_t n = strnlen(reinterpret_cast<const char*>(buf), size);
-    std::memcpy(out, buf, n);
-    out[n] = '\0';
+    std::memcpy(text, buf, n);
+    text[n] = '\0';
+    return true;
+}
+
+bool reg_read_string(char* out, PlatRegKey root, const char* path, const char* name)
+{
+    u32 type;
+    u32 word;
+    if (!reg_query(root, path, name, &type, &word, out))
+        return false;
+    if (type == PLAT_REG_DWORD)
+        std::snprintf(out, kRegMaxData, "%d", static_cast<i32>(word));
     return true;
 }
 
 bool reg_read_float(float* out, PlatRegKey root, const char* path, const char* name)
 {
     char text[kRegMaxData];
-    u8 buf[kRegMaxData];
     u32 type;
-    u32 size;
-    if (!reg_query(root, path, name, &type, buf, &size))
+    u32 word;
+    if (!reg_query(root, path, name, &type, &word, text))
         return false;
-    if (type == PLAT_REG_DWORD) {
-        *out = static_cast<float>(reg_dword_of(buf));
-        return true;
-    }
-    size_t n = strnlen(reinterpret_cast<const char*>(buf), size);
-    std::memcpy(text, buf, n);
-    text[n] = '\0';
-    *out = reg_to_float(reg_atof(text));
+    *out = type == PLAT_REG_DWORD ? static_cast<float>(word) : reg_to_float(reg_atof(text));
     return true;
 }
 

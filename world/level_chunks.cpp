@@ -39,7 +39,7 @@ bool level_read_sprites(ByteReader* r)
 
 bool level_read_font(LevelRecord* level, ByteReader* r)
 {
-    FontGlyph* glyphs = static_cast<FontGlyph*>(mem_level_alloc(256 * sizeof(FontGlyph)));
+    FontGlyph* glyphs = static_cast<FontGlyph*>(mem_level_alloc_aligned(256 * sizeof(FontGlyph), 4));
     if (!glyphs)
         return false;
     for (u32 i = 0; i < 256; ++i) {
@@ -64,8 +64,8 @@ bool level_read_texts(ByteReader* r)
     // The size table alone must fit what is left of the payload.
     if (r->failed || entries * 4 > rd_left(r))
         return false;
-    u32* texts = static_cast<u32*>(mem_level_alloc(static_cast<u32>(entries * 4)));
-    u32* sizes = static_cast<u32*>(mem_level_alloc(static_cast<u32>(entries * 4)));
+    u32* texts = static_cast<u32*>(mem_level_alloc_aligned(static_cast<u32>(entries * 4), 4));
+    u32* sizes = static_cast<u32*>(mem_level_alloc_aligned(static_cast<u32>(entries * 4), 4));
     if (entries && (!texts || !sizes))
         return false;
     u64 total = 0;

@@ -1,12 +1,10 @@
-// Where the level wads are found.
+// Where the level wads are found: the "Wads" folder of the data files.
 #include "world/level.h"
 
-#include <string>
+#include "shell/file_find.h"
 
-// Until the data-file resolver is in place the "Wads" folder is looked up
-// in the current folder only.
 std::FILE* level_open_wad_file(const char* name)
 {
-    std::string path = std::string("Wads/") + name;
-    return std::fopen(path.c_str(), "rb");
+    const char* path = file_find_path("Wads", name);
+    return path ? std::fopen(path, "rb") : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "shell/debug.h"
 #include "shell/mem_pools.h"
 #include "shell/rd_reader.h"
+#include "shell/settings.h"
 #include "world/map.h"
 
 #include <cstring>
@@ -42,7 +43,10 @@ static bool need_map()
 static bool chunk_rimg(LevelRecord*, ByteReader* r, u32) { return rimg_read_chunk(r); }
 static bool chunk_text(LevelRecord*, ByteReader* r, u32 size) { return texbank_load_file(r, size); }
 static bool chunk_trak(LevelRecord*, ByteReader* r, u32 size) { return map_read_models(r, size); }
-static bool chunk_stpc(LevelRecord*, ByteReader* r, u32 size) { return need_map() && map_read_strat_block(gMap, r, size); }
+static bool chunk_stpc(LevelRecord*, ByteReader* r, u32 size)
+{
+    return need_map() && map_read_strat_block(gMap, r, size);
+}
 static bool chunk_map(LevelRecord*, ByteReader* r, u32) { return need_map() && map_read(gMap, r); }
 static bool chunk_lght(LevelRecord*, ByteReader* r, u32) { return need_map() && map_read_lights(gMap, r); }
 static bool chunk_lnfo(LevelRecord*, ByteReader* r, u32) { return map_read_info(r); }
@@ -115,8 +119,8 @@ static bool read_chunk(LevelRecord* level, ByteReader* r, const ChunkHeader& h)
     }
     bool ok = read(level, r, h.size) && !r->failed && r->pos <= end;
     if (ok && r->pos < end) {
-        debug_print("wad chunk %08x: %llu of %u bytes left unread", h.tag, static_cast<unsigned long long>(end - r->pos),
-                    h.size);
+        debug_print("wad chunk %08x: %llu of %u bytes left unread", h.tag,
+                    static_cast<unsigned long long>(end - r->pos), h.size);
         rd_skip(r, end - r->pos);
     }
     return rd_limit_end(r, outer) && ok;
@@ -180,6 +184,7 @@ static bool read_wad(LevelRecord* level, std::FILE* stream)
     rimg_upload();
     world_apply_region(0);
     gPlayerLight = nullptr;
+    gLanguage = gLanguageSetting;
     gLetterboxHeight = 0;
     gLetterboxRequest = 0;
     level->loaded = 1;

@@ -64,7 +64,7 @@ bool map_is_anim_set(u32 addr)
 
 MapRecord* map_create()
 {
-    MapRecord* m = static_cast<MapRecord*>(mem_level_alloc(sizeof(MapRecord)));
+    MapRecord* m = static_cast<MapRecord*>(mem_level_alloc_aligned(sizeof(MapRecord), 4));
     if (m)
         std::memset(m, 0, sizeof *m);
     return m;
@@ -73,7 +73,7 @@ MapRecord* map_create()
 // Takes the whole payload into the level arena.
 static u8* read_payload(ByteReader* r, u32 size)
 {
-    u8* block = static_cast<u8*>(mem_level_alloc(size));
+    u8* block = static_cast<u8*>(mem_level_alloc_aligned(size, 4));
     if (!block || !rd_bytes(r, block, size))
         return nullptr;
     return block;
@@ -198,7 +198,7 @@ bool map_read_lights(MapRecord* map, ByteReader* r)
     // Every record holds at least its kind and colour.
     if (static_cast<u64>(count) * 4 > rd_left(r))
         return false;
-    u32* table = static_cast<u32*>(mem_level_alloc(count * 4));
+    u32* table = static_cast<u32*>(mem_level_alloc_aligned(count * 4, 4));
     if (!table)
         return false;
     std::memset(table, 0, static_cast<size_t>(count) * 4);
@@ -240,7 +240,8 @@ bool map_read_lights(MapRecord* map, ByteReader* r)
 void map_free_lights(MapRecord* map)
 {
     const u32* table = map ? static_cast<const u32*>(addr_bytes(map->lights, map->light_count * 4)) : nullptr;
-    for (u32 i = 0; table && i < map->light_count; ++i)
+    // Newest first: each is then at the head of the chain.
+    for (u32 i = map->light_count; table && i-- > 0;)
         light_list_remove(gMapLightList, addr_ptr<Light>(table[i]));
     light_list_remove(gPlayerLightList, gPlayerLight);
 }

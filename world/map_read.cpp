@@ -10,7 +10,6 @@
 #include "shell/le_bytes.h"
 #include "shell/mem_pools.h"
 #include "shell/rd_reader.h"
-#include "shell/sat_convert.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,12 +19,12 @@ constexpr u32 kNone = 0xFFFFFFFF;
 
 i64 map_cell_of(float gx, float gz, u32 width, u32 depth)
 {
-    if (!std::isfinite(gx) || !std::isfinite(gz))
+    // In doubles, where every grid value is exact and huge or non-finite
+    // values cannot overflow; the range test also rejects NaN.
+    double cell = std::trunc(static_cast<double>(gx) - 0.5) - std::trunc(static_cast<double>(gz) + 0.5) * width;
+    if (!(cell >= 0.0 && cell < static_cast<double>(width) * depth))
         return -1;
-    i64 cell = sat_i64(static_cast<double>(gx) - 0.5) - sat_i64(static_cast<double>(gz) + 0.5) * static_cast<i64>(width);
-    if (cell < 0 || cell >= static_cast<i64>(width) * depth)
-        return -1;
-    return cell;
+    return static_cast<i64>(cell);
 }
 
 // Zeroed bytes from the level arena for `count` records of `size`, after
@@ -36,7 +35,7 @@ static void* take_records(ByteReader* r, u64 count, u64 size, u64 file_size)
     if (count == 0 || r->failed || count * file_size > rd_left(r) || count * size > 0xFFFFFFFFu)
         return nullptr;
     u32 bytes = static_cast<u32>(count * size);
-    void* p = mem_level_alloc(bytes);
+    void* p = mem_level_alloc_aligned(bytes, 4);
     if (p)
         std::memset(p, 0, bytes);
     return p;
@@ -86,7 +85,7 @@ static bool read_colour_frames(ByteReader* r, u32 v, u32* frames, u32* out)
     u64 count = static_cast<u64>(total_frames) * v;
     if (count == 0)
         return true;
-    u32* colours = static_cast<u32*>(mem_level_alloc(static_cast<u32>(count * 4)));
+    u32* colours = static_cast<u32*>(mem_level_alloc_aligned(static_cast<u32>(count * 4), 4));
     if (!colours)
         return false;
     for (u32 i = 0; i < v; ++i)
@@ -170,17 +169,13 @@ static bool read_waypoints(MapRecord* map, ByteReader* r)
     return !r->failed;
 }
 
-// Group heads: piece index of the j-th head of the grid records.
-struct Grid {
-    std::vector<u32> heads;
-};
-
-static bool read_grid(MapRecord* map, ByteReader* r, Grid* grid)
+// `heads` gets the pieces flagged as group heads, in order.
+static bool read_grid(MapRecord* map, ByteReader* r, std::vector<u32>* heads_list)
 {
     u32 n = map->piece_count;
-    TAKE(heads, u32, map->cell_count, 4);
+    TAKE(cell_heads, u32, map->cell_count, 4);
     TAKE(nodes, MapCellNode, n, 24);
-    map->cell_heads = addr_of(heads);
+    map->cell_heads = addr_of(cell_heads);
     map->cell_nodes = addr_of(nodes);
     for (u32 i = 0; i < n; ++i) {
         float gx = rd_f32(r);
@@ -194,11 +189,11 @@ static bool read_grid(MapRecord* map, ByteReader* r, Grid* grid)
         if (cell < 0) {
             debug_print("map piece %u at (%g, %g) is in no cell", i, gx, gz);
         } else {
-            nodes[i].next = heads[cell];
-            heads[cell] = addr_of(&nodes[i]);
+            nodes[i].next = cell_heads[cell];
+            cell_heads[cell] = addr_of(&nodes[i]);
         }
         if (head_flag)
-            grid->heads.push_back(i);
+            heads_list->push_back(i);
     }
     return !r->failed;
 }
@@ -227,7 +222,7 @@ static bool read_pieces(MapRecord* map, ByteReader* r)
 }
 
 // Returns the group of each head piece through `group_of` (kNone: none).
-static bool read_groups(MapRecord* map, ByteReader* r, const Grid& grid, std::vector<u32>* group_of)
+static bool read_groups(MapRecord* map, ByteReader* r, const std::vector<u32>& heads, std::vector<u32>* group_of)
 {
     if (!(gWorldFlags & WORLD_GROUPS))
         return true;
@@ -242,9 +237,10 @@ static bool read_groups(MapRecord* map, ByteReader* r, const Grid& grid, std::ve
             debug_print("map group %u: second model %u of %u", j, groups[j].words[4], gMapModelCount);
             return false;
         }
-        if (j < grid.heads.size()) {
-            groups[j].head = addr_of(&models[grid.heads[j]]);
-            (*group_of)[grid.heads[j]] = j;
+        // A group past the flagged pieces has no head.
+        if (j < heads.size()) {
+            groups[j].head = addr_of(&models[heads[j]]);
+            (*group_of)[heads[j]] = j;
         }
     }
     return !r->failed;
@@ -257,7 +253,7 @@ static bool read_piece_colours(MapRecord* map, ByteReader* r, const std::vector<
     u64 entries = group_entries ? 2 * static_cast<u64>(n) : n;
     if (entries * 4 > 0xFFFFFFFFu)
         return false;
-    u32* table = static_cast<u32*>(mem_level_alloc(static_cast<u32>(entries * 4)));
+    u32* table = static_cast<u32*>(mem_level_alloc_aligned(static_cast<u32>(entries * 4), 4));
     if (!table && entries)
         return false;
     if (table)
@@ -408,8 +404,8 @@ bool map_read(MapRecord* map, ByteReader* r)
         return false;
     map->cell_count = static_cast<u32>(cells);
 
-    Grid grid;
-    if (!read_grid(map, r, &grid))
+    std::vector<u32> heads;
+    if (!read_grid(map, r, &heads))
         return false;
 
     u32 arg_count = rd_u32(r);
@@ -433,7 +429,7 @@ bool map_read(MapRecord* map, ByteReader* r)
         cell_zones[i] = rd_u32(r);
 
     std::vector<u32> group_of(map->piece_count, kNone);
-    if (!read_pieces(map, r) || !read_groups(map, r, grid, &group_of) || !read_piece_colours(map, r, group_of))
+    if (!read_pieces(map, r) || !read_groups(map, r, heads, &group_of) || !read_piece_colours(map, r, group_of))
         return false;
     if (!read_placements(map, r, arg_count) || !read_chain_lists(r))
         return false;

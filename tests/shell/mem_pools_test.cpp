@@ -267,3 +267,16 @@ TEST_F(BlockHeap, ResetDropsEveryBlock)
 }
 
 }  // namespace
+
+TEST(LevelArenaAligned, PadsTheCursorAndFailsWhenThePadDoesNotFit)
+{
+    u8* base = static_cast<u8*>(mem_level_create());
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(mem_level_alloc(1), base);
+    EXPECT_EQ(mem_level_alloc_aligned(8, 4), base + 4);
+    EXPECT_EQ(mem_level_alloc_aligned(2, 4), base + 12) << "already aligned: no pad";
+    mem_level_alloc(static_cast<u32>(gLevelArena.bytes_left) - 3);
+    EXPECT_EQ(mem_level_alloc_aligned(1, 4), nullptr) << "the pad takes what is left";
+    EXPECT_NE(mem_level_alloc(3), nullptr);
+    mem_level_destroy();
+}

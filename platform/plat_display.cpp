@@ -1,0 +1,579 @@
+// The display layer shared by every back end: driver records, surfaces in
+// memory, blits, present through the gamma ramp.
+#include "platform/plat_display_backend.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+u32 plat_depth_bit(u32 bits)
+{
+    switch (bits) {
+    case 8: return DB_8;
+    case 16: return DB_16;
+    case 24: return DB_24;
+    case 32: return DB_32;
+    default: return 0;
+    }
+}
+
+static u32 mask_shift(u32 mask)
+{
+    return mask ? static_cast<u32>(std::countr_zero(mask)) : 0;
+}
+
+static u32 mask_width(u32 mask)
+{
+    return static_cast<u32>(std::popcount(mask));
+}
+
+static u32 pack_channel(u32 c8, u32 mask)
+{
+    u32 width = mask_width(mask);
+    if (width == 0)
+        return 0;
+    u32 v = width >= 8 ? c8 << (width - 8) : c8 >> (8 - width);
+    return (v << mask_shift(mask)) & mask;
+}
+
+// Widens a channel to 8 bits by repeating its top bits, so packing the
+// result again gives the same value.
+static u32 expand_channel(u32 pixel, u32 mask)
+{
+    u32 width = mask_width(mask);
+    if (width == 0)
+        return 0;
+    u32 v = (pixel & mask) >> mask_shift(mask);
+    if (width >= 8)
+        return v >> (width - 8);
+    u32 out = 0;
+    for (i32 bit = 8 - static_cast<i32>(width); bit > -static_cast<i32>(width); bit -= static_cast<i32>(width))
+        out |= bit >= 0 ? v << bit : v >> -bit;
+    return out & 0xFF;
+}
+
+u32 plat_pack_rgb(u32 r, u32 g, u32 b, const PlatPixelFormat& format)
+{
+    return pack_channel(r & 0xFF, format.r_mask) | pack_channel(g & 0xFF, format.g_mask) |
+           pack_channel(b & 0xFF, format.b_mask);
+}
+
+bool plat_display_start()
+{
+    return plat_be_start();
+}
+
+void plat_display_stop()
+{
+    plat_be_stop();
+}
+
+bool plat_computer_name(char* out, std::size_t size)
+{
+    return plat_be_computer_name(out, size);
+}
+
+u32 plat_enum_drivers(PlatDriverEnumFn fn, void* ctx)
+{
+    return plat_be_enum_drivers(fn, ctx);
+}
+
+static void identity_ramp(PlatGammaRamp* ramp)
+{
+    for (u32 i = 0; i < 256; ++i)
+        ramp->red[i] = ramp->green[i] = ramp->blue[i] = static_cast<u16>(i * 257);
+}
+
+u32 plat_driver_create(const Guid* guid, PlatDriver** out)
+{
+    *out = nullptr;
+    if (u32 r = plat_be_fault(PlatFault::driver_create))
+        return r;
+    auto* driver = new PlatDriver{};
+    identity_ramp(&driver->ramp);
+    if (u32 r = plat_be_driver_open(driver, guid)) {
+        delete driver;
+        return r;
+    }
+    *out = driver;
+    return PLAT_OK;
+}
+
+void plat_driver_release(PlatDriver* driver)
+{
+    if (!driver)
+        return;
+    // Surfaces the caller forgot go with their driver.
+    for (PlatSurface* s : driver->surfaces)
+        delete s;
+    driver->surfaces.clear();
+    if (driver->mode_set)
+        plat_restore_display_mode(driver);
+    plat_be_driver_close(driver);
+    delete driver;
+}
+
+u32 plat_driver_caps(PlatDriver* driver, PlatDriverCaps* hw, PlatDriverCaps* hel)
+{
+    return plat_be_driver_caps(driver, hw, hel);
+}
+
+u32 plat_enum_devices(PlatDriver* driver, PlatDeviceEnumFn fn, void* ctx)
+{
+    return plat_be_enum_devices(driver, fn, ctx);
+}
+
+u32 plat_enum_zbuffer_formats(PlatDriver* driver, const Guid& device, PlatFormatEnumFn fn, void* ctx)
+{
+    return plat_be_enum_zbuffer_formats(driver, device, fn, ctx);
+}
+
+u32 plat_enum_display_modes(PlatDriver* driver, PlatModeEnumFn fn, void* ctx)
+{
+    return plat_be_enum_display_modes(driver, fn, ctx);
+}
+
+u32 plat_set_cooperative(PlatDriver* driver, bool exclusive)
+{
+    driver->exclusive = exclusive;
+    plat_be_set_cooperative(driver, exclusive);
+    return PLAT_OK;
+}
+
+void plat_place_window(PlatDriver* driver)
+{
+    plat_be_place_window(driver);
+}
+
+// The 16-bit to 16-bit table that applies the ramp to a frame of the mode.
+static void build_gamma_lut(PlatDriver* driver)
+{
+    const PlatPixelFormat& f = driver->mode_format;
+    driver->gamma_lut.assign(65536, 0);
+    for (u32 p = 0; p < 65536; ++p) {
+        u32 r = driver->ramp.red[expand_channel(p, f.r_mask)] >> 8;
+        u32 g = driver->ramp.green[expand_channel(p, f.g_mask)] >> 8;
+        u32 b = driver->ramp.blue[expand_channel(p, f.b_mask)] >> 8;
+        driver->gamma_lut[p] = static_cast<u16>(plat_pack_rgb(r, g, b, f));
+    }
+}
+
+u32 plat_set_display_mode(PlatDriver* driver, u32 width, u32 height, u32 bpp, u32 refresh)
+{
+    PlatPixelFormat format{};
+    if (u32 r = plat_be_set_display_mode(driver, width, height, bpp, refresh, &format))
+        return r;
+    driver->mode_set = true;
+    driver->mode_width = width;
+    driver->mode_height = height;
+    driver->mode_bpp = bpp;
+    driver->mode_format = format;
+    driver->presented.clear();
+    if (bpp == 16)
+        build_gamma_lut(driver);
+    return PLAT_OK;
+}
+
+u32 plat_restore_display_mode(PlatDriver* driver)
+{
+    if (driver->mode_set)
+        plat_be_restore_display_mode(driver);
+    driver->mode_set = false;
+    driver->gamma_lut.clear();
+    return PLAT_OK;
+}
+
+void plat_lose_surfaces(PlatDriver* driver)
+{
+    for (PlatSurface* s : driver->surfaces)
+        s->lost = true;
+}
+
+u32 plat_restore_all(PlatDriver* driver)
+{
+    for (PlatSurface* s : driver->surfaces)
+        s->lost = false;
+    return PLAT_OK;
+}
+
+static PlatSurface* surface_new(PlatDriver* driver, u32 width, u32 height, u32 caps, const PlatPixelFormat& format)
+{
+    auto* s = new PlatSurface{};
+    s->driver = driver;
+    s->desc.size = sizeof(PlatSurfaceDesc);
+    s->desc.flags = SD_WIDTH | SD_HEIGHT | SD_PITCH | SD_PIXELFORMAT | SD_CAPS;
+    s->desc.width = width;
+    s->desc.height = height;
+    s->desc.caps = caps;
+    s->desc.format = format;
+    u32 bytes = std::max<u32>(1, format.bit_count / 8);
+    s->desc.pitch = (width * bytes + 3) & ~3u;
+    s->pixels.assign(static_cast<std::size_t>(s->desc.pitch) * height, 0);
+    driver->surfaces.push_back(s);
+    return s;
+}
+
+u32 plat_surface_create(PlatDriver* driver, const PlatSurfaceDesc& desc, PlatSurface** out)
+{
+    *out = nullptr;
+    if (!driver)
+        return PLAT_ERR_INVALID;
+    if (u32 r = plat_be_fault(PlatFault::surface_create))
+        return r;
+    bool primary = desc.caps & SC_PRIMARY;
+    if (primary && !driver->mode_set)
+        return PLAT_ERR_GENERIC;
+    u32 width = primary ? driver->mode_width : desc.width;
+    u32 height = primary ? driver->mode_height : desc.height;
+    if (!primary && (!(desc.flags & SD_WIDTH) || !(desc.flags & SD_HEIGHT)))
+        return PLAT_ERR_INVALID;
+    // Bounded so that a pitch and a size always fit in 32 bits.
+    if (width == 0 || height == 0 || width > 16384 || height > 16384)
+        return PLAT_ERR_INVALID;
+    PlatPixelFormat format = driver->mode_format;
+    if (desc.flags & SD_PIXELFORMAT)
+        format = desc.format;
+    u32 bits = format.bit_count;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return PLAT_ERR_INVALID;
+    PlatSurface* s = surface_new(driver, width, height, desc.caps, format);
+    if (primary && (desc.flags & SD_BACKBUFFERS) && desc.back_buffers > 0) {
+        s->desc.flags |= SD_BACKBUFFERS;
+        s->desc.back_buffers = 1;
+        u32 back_caps = (desc.caps & ~(SC_PRIMARY | SC_FLIP | SC_COMPLEX)) | SC_BACKBUFFER;
+        s->back_buffer = surface_new(driver, width, height, back_caps, format);
+    }
+    *out = s;
+    return PLAT_OK;
+}
+
+u32 plat_surface_back_buffer(PlatSurface* primary, PlatSurface** out)
+{
+    *out = primary ? primary->back_buffer : nullptr;
+    return *out ? PLAT_OK : PLAT_ERR_GENERIC;
+}
+
+static void surface_free(PlatSurface* s)
+{
+    auto& list = s->driver->surfaces;
+    list.erase(std::remove(list.begin(), list.end(), s), list.end());
+    delete s;
+}
+
+void plat_surface_release(PlatSurface* surface)
+{
+    if (!surface)
+        return;
+    if (surface->back_buffer)
+        surface_free(surface->back_buffer);
+    // A back buffer is released with its primary, never on its own.
+    for (PlatSurface* s : surface->driver->surfaces)
+        if (s->back_buffer == surface)
+            return;
+    surface_free(surface);
+}
+
+u32 plat_surface_desc(PlatSurface* surface, PlatSurfaceDesc* out)
+{
+    *out = surface->desc;
+    return PLAT_OK;
+}
+
+u32 plat_surface_pixel_format(PlatSurface* surface, PlatPixelFormat* out)
+{
+    *out = surface->desc.format;
+    return PLAT_OK;
+}
+
+u32 plat_surface_lock(PlatSurface* surface, bool wait, PlatLock* out)
+{
+    *out = PlatLock{};
+    if (surface->lost)
+        return PLAT_ERR_SURFACE_LOST;
+    if (surface->locked)
+        return PLAT_ERR_LOCKED;
+    if (u32 r = plat_be_fault(PlatFault::lock))
+        return r;
+    surface->locked = true;
+    out->bits = surface->pixels.data();
+    out->pitch = surface->desc.pitch;
+    out->width = surface->desc.width;
+    out->height = surface->desc.height;
+    out->bpp = surface->desc.format.bit_count;
+    return PLAT_OK;
+}
+
+u32 plat_surface_unlock(PlatSurface* surface)
+{
+    if (!surface->locked)
+        return PLAT_ERR_NOT_LOCKED;
+    surface->locked = false;
+    return PLAT_OK;
+}
+
+static u32 bytes_per_pixel(const PlatSurface* s)
+{
+    return s->desc.format.bit_count / 8;
+}
+
+static u32 read_pixel(const u8* p, u32 bytes)
+{
+    u32 v = 0;
+    for (u32 i = 0; i < bytes; ++i)
+        v |= static_cast<u32>(p[i]) << (8 * i);
+    return v;
+}
+
+static void write_pixel(u8* p, u32 bytes, u32 v)
+{
+    for (u32 i = 0; i < bytes; ++i)
+        p[i] = static_cast<u8>(v >> (8 * i));
+}
+
+// The rectangle, or the whole surface for null; false when it is empty or
+// reaches outside the surface.
+static bool surface_rect(const PlatSurface* s, const PlatRect* rect, PlatRect* out)
+{
+    *out = rect ? *rect : PlatRect{0, 0, static_cast<i32>(s->desc.width), static_cast<i32>(s->desc.height)};
+    return out->left >= 0 && out->top >= 0 && out->left < out->right && out->top < out->bottom &&
+           out->right <= static_cast<i32>(s->desc.width) && out->bottom <= static_cast<i32>(s->desc.height);
+}
+
+u32 plat_surface_fill(PlatSurface* surface, const PlatRect* rect, u32 value)
+{
+    PlatRect r;
+    if (!surface_rect(surface, rect, &r))
+        return PLAT_ERR_INVALID;
+    if (surface->lost)
+        return PLAT_ERR_SURFACE_LOST;
+    u32 bytes = bytes_per_pixel(surface);
+    for (i32 y = r.top; y < r.bottom; ++y) {
+        u8* row = surface->pixels.data() + static_cast<std::size_t>(y) * surface->desc.pitch;
+        for (i32 x = r.left; x < r.right; ++x)
+            write_pixel(row + static_cast<std::size_t>(x) * bytes, bytes, value);
+    }
+    return PLAT_OK;
+}
+
+u32 plat_surface_blt(PlatSurface* dst, const PlatRect* dst_rect, PlatSurface* src, const PlatRect* src_rect, u32 flags)
+{
+    PlatRect d, s;
+    if (!src || !surface_rect(dst, dst_rect, &d) || !surface_rect(src, src_rect, &s))
+        return PLAT_ERR_INVALID;
+    if (dst->lost || src->lost)
+        return PLAT_ERR_SURFACE_LOST;
+    u32 bytes = bytes_per_pixel(dst);
+    if (bytes != bytes_per_pixel(src))
+        return PLAT_ERR_UNSUPPORTED;
+    bool keyed = (flags & BLT_KEYSRC) && src->has_color_key;
+    u32 dw = static_cast<u32>(d.right - d.left), dh = static_cast<u32>(d.bottom - d.top);
+    u32 sw = static_cast<u32>(s.right - s.left), sh = static_cast<u32>(s.bottom - s.top);
+    // A blit of a surface onto itself reads a copy, so that no source pixel
+    // is overwritten before it is read.
+    std::vector<u8> copy;
+    if (src == dst)
+        copy = src->pixels;
+    const u8* source = src == dst ? copy.data() : src->pixels.data();
+    for (u32 y = 0; y < dh; ++y) {
+        u32 sy = static_cast<u32>(s.top) + static_cast<u32>(static_cast<u64>(y) * sh / dh);
+        const u8* srow = source + static_cast<std::size_t>(sy) * src->desc.pitch;
+        u8* drow = dst->pixels.data() + static_cast<std::size_t>(d.top + static_cast<i32>(y)) * dst->desc.pitch;
+        for (u32 x = 0; x < dw; ++x) {
+            u32 sx = static_cast<u32>(s.left) + static_cast<u32>(static_cast<u64>(x) * sw / dw);
+            u32 v = read_pixel(srow + static_cast<std::size_t>(sx) * bytes, bytes);
+            if (keyed && v >= src->desc.ckey_lo && v <= src->desc.ckey_hi)
+                continue;
+            write_pixel(drow + (static_cast<std::size_t>(d.left) + x) * bytes, bytes, v);
+        }
+    }
+    return PLAT_OK;
+}
+
+u32 plat_surface_blt_status(PlatSurface* surface)
+{
+    return surface->lost ? PLAT_ERR_SURFACE_LOST : PLAT_OK;
+}
+
+u32 plat_surface_set_color_key(PlatSurface* surface, u32 lo, u32 hi)
+{
+    surface->has_color_key = true;
+    surface->desc.ckey_lo = lo;
+    surface->desc.ckey_hi = hi;
+    return PLAT_OK;
+}
+
+bool plat_surface_is_lost(PlatSurface* surface)
+{
+    return surface->lost;
+}
+
+u32 plat_surface_restore(PlatSurface* surface)
+{
+    surface->lost = false;
+    if (surface->back_buffer)
+        surface->back_buffer->lost = false;
+    return PLAT_OK;
+}
+
+u32 plat_surface_attach(PlatSurface* target, PlatSurface* zbuffer)
+{
+    if (!target || !zbuffer || !(zbuffer->desc.caps & SC_ZBUFFER))
+        return PLAT_ERR_INVALID;
+    target->zbuffer = zbuffer;
+    return PLAT_OK;
+}
+
+u32 plat_palette_create(PlatDriver* driver, const u32* entries, PlatPalette** out)
+{
+    auto* palette = new PlatPalette{};
+    std::memcpy(palette->entries, entries, sizeof palette->entries);
+    *out = palette;
+    return PLAT_OK;
+}
+
+u32 plat_surface_set_palette(PlatSurface* surface, PlatPalette* palette)
+{
+    if (surface->desc.format.bit_count != 8)
+        return PLAT_ERR_UNSUPPORTED;
+    surface->palette = palette;
+    return PLAT_OK;
+}
+
+void plat_palette_release(PlatPalette* palette)
+{
+    delete palette;
+}
+
+u32 plat_flip(PlatSurface* primary, PlatSurface* target, bool wait)
+{
+    PlatSurface* shown = target ? target : primary->back_buffer;
+    if (!shown)
+        return PLAT_ERR_INVALID;
+    if (primary->lost || shown->lost)
+        return PLAT_ERR_SURFACE_LOST;
+    PlatDriver* driver = primary->driver;
+    u32 w = shown->desc.width, h = shown->desc.height, bytes = bytes_per_pixel(shown);
+    const PlatPixelFormat& f = shown->desc.format;
+    driver->presented.assign(static_cast<std::size_t>(w) * h, 0);
+    for (u32 y = 0; y < h; ++y) {
+        const u8* row = shown->pixels.data() + static_cast<std::size_t>(y) * shown->desc.pitch;
+        for (u32 x = 0; x < w; ++x) {
+            u32 v = read_pixel(row + static_cast<std::size_t>(x) * bytes, bytes);
+            if (bytes == 2 && !driver->gamma_lut.empty())
+                v = driver->gamma_lut[v];
+            else if (bytes == 4)
+                v = plat_pack_rgb(driver->ramp.red[expand_channel(v, f.r_mask)] >> 8,
+                                  driver->ramp.green[expand_channel(v, f.g_mask)] >> 8,
+                                  driver->ramp.blue[expand_channel(v, f.b_mask)] >> 8, f);
+            driver->presented[static_cast<std::size_t>(y) * w + x] = v;
+        }
+    }
+    driver->presented_width = w;
+    driver->presented_height = h;
+    plat_be_present(driver);
+    return PLAT_OK;
+}
+
+bool plat_presented_pixel(PlatDriver* driver, u32 x, u32 y, u32* pixel)
+{
+    if (!driver || x >= driver->presented_width || y >= driver->presented_height || driver->presented.empty())
+        return false;
+    *pixel = driver->presented[static_cast<std::size_t>(y) * driver->presented_width + x];
+    return true;
+}
+
+bool plat_gamma_control(PlatSurface* primary)
+{
+    return primary && (primary->desc.caps & SC_PRIMARY) && plat_be_fault(PlatFault::gamma_control) == PLAT_OK;
+}
+
+u32 plat_gamma_get(PlatSurface* primary, PlatGammaRamp* out)
+{
+    if (u32 r = plat_be_fault(PlatFault::gamma_read))
+        return r;
+    *out = primary->driver->ramp;
+    return PLAT_OK;
+}
+
+u32 plat_gamma_set(PlatSurface* primary, const PlatGammaRamp& ramp, u32 flags)
+{
+    PlatDriver* driver = primary->driver;
+    driver->ramp = ramp;
+    if (driver->mode_set && driver->mode_bpp == 16)
+        build_gamma_lut(driver);
+    return PLAT_OK;
+}
+
+const PlatD3d* plat_driver_d3d(PlatDriver* driver)
+{
+    if (plat_be_fault(PlatFault::d3d))
+        return nullptr;
+    return plat_be_d3d(driver);
+}
+
+// The software device's description: what the engine's rasterizer draws.
+void plat_software_device_desc(PlatDeviceDesc* out)
+{
+    *out = PlatDeviceDesc{};
+    out->size = sizeof(PlatDeviceDesc);
+    out->valid = DV_DEVCAPS | DV_TRICAPS | DV_RENDERDEPTHS | DV_ZDEPTHS | DV_COLORMODEL;
+    out->color_model = CM_RGB;
+    out->render_depths = DB_16;
+    out->z_depths = DB_16;
+    out->z_cmp_caps = CMP_LESSEQUAL | CMP_LESS | CMP_ALWAYS;
+    out->alpha_cmp_caps = CMP_ALWAYS;
+    out->src_blend_caps = BLEND_ONE | BLEND_SRCALPHA;
+    out->dest_blend_caps = BLEND_ZERO | BLEND_ONE | BLEND_INVSRCALPHA;
+    out->shade_caps = SH_COLORGOURAUDRGB | SH_ALPHAFLATBLEND | SH_ALPHAGOURAUDBLEND;
+    out->texture_caps = TC_PERSPECTIVE | TC_TRANSPARENCY | TC_ALPHA;
+    out->texture_blend_caps = TB_MODULATEALPHA;
+    out->cull_caps = CULL_NONE | CULL_CW | CULL_CCW;
+    out->texture_op_caps = TO_DISABLE | TO_SELECTARG1 | TO_MODULATE;
+    out->max_blend_stages = 1;
+    out->device_kind = DK_SOFTWARE_DEVICE | DK_SOFTWARE_RASTERIZER;
+}
+
+const Guid kPlatSoftwareDeviceGuid = {0x5F0A7E01, 0x3C2D, 0x4B1E, {0x9A, 0x16, 0x52, 0x41, 0x53, 0x54, 0x45, 0x52}};
+const char kPlatSoftwareDeviceName[] = "Software rasterizer";
+
+void plat_software_zbuffer_format(PlatPixelFormat* out)
+{
+    *out = PlatPixelFormat{sizeof(PlatPixelFormat), PF_ZBUFFER, 0, 16, 0xFFFF, 0, 0, 0};
+}
+
+void plat_mode_format16(PlatPixelFormat* out)
+{
+    const char* layout = std::getenv("OSTREVANE_PIXEL_LAYOUT");
+    if (layout && std::strcmp(layout, "555") == 0)
+        *out = PlatPixelFormat{sizeof(PlatPixelFormat), PF_RGB, 0, 16, 0x7C00, 0x03E0, 0x001F, 0};
+    else
+        *out = PlatPixelFormat{sizeof(PlatPixelFormat), PF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0};
+}
+
+u32 plat_enum_mode_sizes(u32 desktop_width, u32 desktop_height, const PlatPixelFormat& format, PlatModeEnumFn fn, void* ctx)
+{
+    static const u32 sizes[][2] = {{320, 200}, {320, 240}, {400, 300}, {512, 384}, {640, 480}, {800, 600}, {1024, 768}};
+    auto offer = [&](u32 w, u32 h) {
+        PlatSurfaceDesc mode{};
+        mode.size = sizeof mode;
+        mode.flags = SD_WIDTH | SD_HEIGHT | SD_PITCH | SD_PIXELFORMAT | SD_REFRESH;
+        mode.width = w;
+        mode.height = h;
+        mode.pitch = w * (format.bit_count / 8);
+        mode.refresh = 60;
+        mode.format = format;
+        return fn(mode, ctx);
+    };
+    bool desktop_listed = false;
+    for (const auto& s : sizes) {
+        if (s[0] > desktop_width || s[1] > desktop_height)
+            continue;
+        desktop_listed |= s[0] == desktop_width && s[1] == desktop_height;
+        if (!offer(s[0], s[1]))
+            return PLAT_OK;
+    }
+    if (!desktop_listed && desktop_width >= 320 && desktop_height >= 200)
+        offer(desktop_width, desktop_height);
+    return PLAT_OK;
+}

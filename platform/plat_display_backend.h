@@ -1,0 +1,80 @@
+#pragma once
+// What the shared display code (plat_display.cpp) asks of the back end that
+// is linked in (SDL or headless), and the records both share. Surfaces live
+// in memory in every back end; a back end only knows its displays, its mode
+// changes and how a presented frame reaches the screen.
+#include "platform/plat_display.h"
+
+#include <vector>
+
+struct PlatDriver {
+    Guid guid;
+    bool primary;
+    u32 index; // the back end's display index
+    bool exclusive;
+    bool mode_set;
+    u32 mode_width;
+    u32 mode_height;
+    u32 mode_bpp;
+    PlatPixelFormat mode_format;
+    PlatGammaRamp ramp;
+    std::vector<u16> gamma_lut; // 16-bit pixel to 16-bit pixel through the ramp
+    std::vector<u32> presented;
+    u32 presented_width;
+    u32 presented_height;
+    std::vector<PlatSurface*> surfaces;
+};
+
+struct PlatPalette {
+    u32 entries[256];
+};
+
+struct PlatSurface {
+    PlatDriver* driver;
+    PlatSurfaceDesc desc;
+    std::vector<u8> pixels;
+    bool lost;
+    bool locked;
+    bool has_color_key;
+    PlatSurface* back_buffer; // of a primary surface, owned by it
+    PlatSurface* zbuffer;
+    PlatPalette* palette;
+};
+
+// Points where the headless back end injects failures.
+enum class PlatFault { driver_create, surface_create, lock, gamma_read, gamma_control, d3d };
+
+bool plat_be_start();
+void plat_be_stop();
+bool plat_be_computer_name(char* out, std::size_t size);
+u32 plat_be_enum_drivers(PlatDriverEnumFn fn, void* ctx);
+// Binds a new driver record to a display; fails for an unknown GUID.
+u32 plat_be_driver_open(PlatDriver* driver, const Guid* guid);
+void plat_be_driver_close(PlatDriver* driver);
+u32 plat_be_driver_caps(PlatDriver* driver, PlatDriverCaps* hw, PlatDriverCaps* hel);
+u32 plat_be_enum_devices(PlatDriver* driver, PlatDeviceEnumFn fn, void* ctx);
+u32 plat_be_enum_zbuffer_formats(PlatDriver* driver, const Guid& device, PlatFormatEnumFn fn, void* ctx);
+u32 plat_be_enum_display_modes(PlatDriver* driver, PlatModeEnumFn fn, void* ctx);
+void plat_be_set_cooperative(PlatDriver* driver, bool exclusive);
+void plat_be_place_window(PlatDriver* driver);
+// Checks and makes the mode; the shared code then records it.
+u32 plat_be_set_display_mode(PlatDriver* driver, u32 width, u32 height, u32 bpp, u32 refresh, PlatPixelFormat* format);
+void plat_be_restore_display_mode(PlatDriver* driver);
+// Shows driver->presented.
+void plat_be_present(PlatDriver* driver);
+// PLAT_OK, or the failure the back end injects at that point.
+u32 plat_be_fault(PlatFault point);
+const PlatD3d* plat_be_d3d(PlatDriver* driver);
+
+// Shared by both back ends: the software device every display offers, its
+// depth format, the pixel format of 16-bit modes (RGB 565, or RGB 555 when
+// OSTREVANE_PIXEL_LAYOUT is "555") and the list of mode sizes up to the
+// desktop size.
+extern const Guid kPlatSoftwareDeviceGuid;
+extern const char kPlatSoftwareDeviceName[];
+void plat_software_device_desc(PlatDeviceDesc* out);
+void plat_software_zbuffer_format(PlatPixelFormat* out);
+void plat_mode_format16(PlatPixelFormat* out);
+u32 plat_enum_mode_sizes(u32 desktop_width, u32 desktop_height, const PlatPixelFormat& format, PlatModeEnumFn fn, void* ctx);
+// Marks every surface of the driver lost.
+void plat_lose_surfaces(PlatDriver* driver);

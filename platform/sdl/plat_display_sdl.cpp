@@ -1,0 +1,233 @@
+// The desktop display on SDL2: one driver per SDL display, the software
+// device on each, a borderless window over the display, and frames
+// uploaded to a streaming texture in the mode's 16-bit layout and scaled to
+// the window. The gamma ramp is applied by the shared present, since SDL's
+// own gamma call does not work on every video driver.
+#include "platform/plat_display_backend.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+static SDL_Window* sWindow;
+static SDL_Renderer* sRenderer;
+static SDL_Texture* sTexture;
+static std::vector<u16> sUpload;
+
+bool plat_be_start()
+{
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+static void destroy_texture()
+{
+    if (sTexture)
+        SDL_DestroyTexture(sTexture);
+    sTexture = nullptr;
+}
+
+void plat_be_stop()
+{
+    destroy_texture();
+    if (sRenderer)
+        SDL_DestroyRenderer(sRenderer);
+    if (sWindow)
+        SDL_DestroyWindow(sWindow);
+    sRenderer = nullptr;
+    sWindow = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool plat_be_computer_name(char* out, std::size_t size)
+{
+    if (size == 0 || gethostname(out, size) != 0)
+        return false;
+    out[size - 1] = '\0';
+    return true;
+}
+
+// Displays other than the first carry a GUID made from their index.
+static Guid display_guid(u32 index)
+{
+    return Guid{0x0D15B1A7, 0x5D1, 0x4C0E, {0x80, 0, 0, 0, 0, 0, 0, static_cast<u8>(index)}};
+}
+
+u32 plat_be_enum_drivers(PlatDriverEnumFn fn, void* ctx)
+{
+    int count = SDL_GetNumVideoDisplays();
+    if (count < 1)
+        return PLAT_ERR_GENERIC;
+    for (int i = 0; i < count && i < 256; ++i) {
+        Guid guid = display_guid(static_cast<u32>(i));
+        const char* name = SDL_GetDisplayName(i);
+        char description[64];
+        std::snprintf(description, sizeof description, "Display %d", i + 1);
+        PlatDriverInfo info{i == 0 ? nullptr : &guid, description, name ? name : "display", static_cast<u32>(i)};
+        if (!fn(info, ctx))
+            break;
+    }
+    return PLAT_OK;
+}
+
+u32 plat_be_driver_open(PlatDriver* driver, const Guid* guid)
+{
+    int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count && i < 256; ++i) {
+        Guid g = display_guid(static_cast<u32>(i));
+        if (i == 0 ? guid == nullptr : guid && SDL_memcmp(guid, &g, sizeof g) == 0) {
+            driver->index = static_cast<u32>(i);
+            driver->primary = i == 0;
+            if (guid)
+                driver->guid = *guid;
+            return PLAT_OK;
+        }
+    }
+    return PLAT_ERR_INVALID;
+}
+
+void plat_be_driver_close(PlatDriver* driver) {}
+
+u32 plat_be_driver_caps(PlatDriver* driver, PlatDriverCaps* hw, PlatDriverCaps* hel)
+{
+    PlatDriverCaps caps{};
+    caps.size = sizeof caps;
+    caps.caps = DC_BLT | DC_BLTSTRETCH | DC_BLTCOLORFILL | DC_COLORKEY;
+    caps.caps2 = DC2_PRIMARYGAMMA | DC2_NOPAGELOCKREQUIRED;
+    *hw = caps;
+    *hel = caps;
+    return PLAT_OK;
+}
+
+u32 plat_be_enum_devices(PlatDriver* driver, PlatDeviceEnumFn fn, void* ctx)
+{
+    PlatDeviceDesc desc;
+    plat_software_device_desc(&desc);
+    PlatDeviceInfo info{kPlatSoftwareDeviceGuid, "The engine's own rasterizer, 16-bit frames", kPlatSoftwareDeviceName,
+                        &desc, &desc};
+    fn(info, ctx);
+    return PLAT_OK;
+}
+
+u32 plat_be_enum_zbuffer_formats(PlatDriver* driver, const Guid& device, PlatFormatEnumFn fn, void* ctx)
+{
+    if (SDL_memcmp(&device, &kPlatSoftwareDeviceGuid, sizeof device) != 0)
+        return PLAT_ERR_INVALID;
+    PlatPixelFormat z;
+    plat_software_zbuffer_format(&z);
+    fn(z, ctx);
+    return PLAT_OK;
+}
+
+u32 plat_be_enum_display_modes(PlatDriver* driver, PlatModeEnumFn fn, void* ctx)
+{
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(static_cast<int>(driver->index), &desktop) != 0)
+        return PLAT_ERR_GENERIC;
+    PlatPixelFormat format;
+    plat_mode_format16(&format);
+    return plat_enum_mode_sizes(static_cast<u32>(desktop.w), static_cast<u32>(desktop.h), format, fn, ctx);
+}
+
+void plat_be_set_cooperative(PlatDriver* driver, bool exclusive) {}
+
+// The window covers the display, unless OSTREVANE_WINDOWED asks for a
+// window of the mode's size.
+void plat_be_place_window(PlatDriver* driver)
+{
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(static_cast<int>(driver->index), &bounds) != 0)
+        bounds = SDL_Rect{0, 0, 640, 480};
+    if (!sWindow) {
+        Uint32 flags = std::getenv("OSTREVANE_WINDOWED") ? 0u : Uint32{SDL_WINDOW_BORDERLESS};
+        sWindow = SDL_CreateWindow("Ostrevane", bounds.x, bounds.y, bounds.w, bounds.h, flags | SDL_WINDOW_HIDDEN);
+        if (!sWindow)
+            return;
+    } else if (!std::getenv("OSTREVANE_WINDOWED")) {
+        SDL_SetWindowPosition(sWindow, bounds.x, bounds.y);
+        SDL_SetWindowSize(sWindow, bounds.w, bounds.h);
+    }
+    SDL_ShowWindow(sWindow);
+}
+
+u32 plat_be_set_display_mode(PlatDriver* driver, u32 width, u32 height, u32 bpp, u32 refresh, PlatPixelFormat* format)
+{
+    if (bpp != 16 || width < 320 || height < 200 || width > 16384 || height > 16384)
+        return PLAT_ERR_UNSUPPORTED;
+    if (!sWindow)
+        plat_be_place_window(driver);
+    if (!sWindow)
+        return PLAT_ERR_GENERIC;
+    if (std::getenv("OSTREVANE_WINDOWED"))
+        SDL_SetWindowSize(sWindow, static_cast<int>(width), static_cast<int>(height));
+    if (!sRenderer)
+        sRenderer = SDL_CreateRenderer(sWindow, -1, 0);
+    if (!sRenderer)
+        return PLAT_ERR_GENERIC;
+    plat_mode_format16(format);
+    Uint32 layout = format->g_mask == 0x07E0 ? Uint32{SDL_PIXELFORMAT_RGB565} : Uint32{SDL_PIXELFORMAT_RGB555};
+    destroy_texture();
+    sTexture = SDL_CreateTexture(sRenderer, layout, SDL_TEXTUREACCESS_STREAMING, static_cast<int>(width),
+                                 static_cast<int>(height));
+    return sTexture ? PLAT_OK : PLAT_ERR_GENERIC;
+}
+
+void plat_be_restore_display_mode(PlatDriver* driver)
+{
+    destroy_texture();
+}
+
+void plat_be_present(PlatDriver* driver)
+{
+    if (!sTexture || !sRenderer)
+        return;
+    sUpload.resize(driver->presented.size());
+    for (std::size_t i = 0; i < sUpload.size(); ++i)
+        sUpload[i] = static_cast<u16>(driver->presented[i]);
+    SDL_UpdateTexture(sTexture, nullptr, sUpload.data(), static_cast<int>(driver->presented_width * 2));
+    SDL_RenderClear(sRenderer);
+    SDL_RenderCopy(sRenderer, sTexture, nullptr, nullptr);
+    SDL_RenderPresent(sRenderer);
+}
+
+u32 plat_be_fault(PlatFault point)
+{
+    return PLAT_OK;
+}
+
+// No hardware devices on this back end yet: every 3D device request fails.
+static u32 no_create_device(PlatDriver*, const Guid&, PlatSurface*, PlatDevice3D** out)
+{
+    *out = nullptr;
+    return PLAT_ERR_UNSUPPORTED;
+}
+static u32 no_enum(PlatDevice3D*, PlatFormatEnumFn, void*)
+{
+    return PLAT_ERR_UNSUPPORTED;
+}
+static u32 no_create_viewport(PlatDevice3D*, PlatViewport** out)
+{
+    *out = nullptr;
+    return PLAT_ERR_UNSUPPORTED;
+}
+static u32 no_viewport_op(PlatDevice3D*, PlatViewport*)
+{
+    return PLAT_ERR_UNSUPPORTED;
+}
+static u32 no_set_viewport(PlatViewport*, const PlatViewportDesc&)
+{
+    return PLAT_ERR_UNSUPPORTED;
+}
+static void no_release_viewport(PlatViewport*) {}
+static void no_release_device(PlatDevice3D*) {}
+
+static const PlatD3d kNoD3d = {
+    no_create_device, no_enum,        no_create_viewport,  no_viewport_op,    no_viewport_op,
+    no_set_viewport,  no_viewport_op, no_release_viewport, no_release_device,
+};
+
+const PlatD3d* plat_be_d3d(PlatDriver* driver)
+{
+    return &kNoD3d;
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The pixel loop of one span, instantiated per RasterMode: every decision
+// that depends on the key is made at compile time, so a pixel costs integer
+// operations only.
+#include "raster/raster_layout.h"
+#include "raster/raster_mode.h"
+
+// One row's span as the triangle walk hands it over. Start values hold at
+// the long edge's column `left`; the pixels drawn are x0 <= x < x1, already
+// clipped to the triangle's columns and to the target. A pixel's values are
+// start + (x - left) * step in 16.16, modulo 2^32: exactly what stepping
+// pixel by pixel from the long edge gives, in either direction.
+struct RasterSpan {
+    u16* colour;         // the row's column 0
+    u16* depth;          // the row's column 0, or null without the depth slot
+    const void* texels;  // null when untextured
+    i32 left;
+    i32 x0;
+    i32 x1;
+    u32 start[RASTER_SLOT_COUNT];
+    u32 step[RASTER_SLOT_COUNT];
+};
+
+using RasterSpanFn = void (*)(const RasterSpan& span);
+
+template <class L, RasterMode M>
+void raster_span(const RasterSpan& s)
+{
+    constexpr bool has_depth = M.depth != RASTER_DEPTH_OFF;
+    constexpr bool depth_test = M.depth == RASTER_DEPTH_TEST_WRITE || M.depth == RASTER_DEPTH_TEST_ONLY;
+    constexpr bool depth_write = M.depth == RASTER_DEPTH_TEST_WRITE || M.depth == RASTER_DEPTH_WRITE_ONLY;
+    constexpr bool gouraud = M.light == RASTER_LIGHT_GOURAUD;
+    constexpr bool step_intensity = M.light == RASTER_LIGHT_INTENSITY || gouraud;
+    constexpr bool step_alpha = M.blend == RASTER_BLEND_TEXEL_ALPHA ||
+                                (M.blend == RASTER_BLEND_VERTEX_ALPHA && !M.held_weight);
+
+    const u32 offset = static_cast<u32>(s.x0 - s.left);
+    auto at = [&](u32 slot) { return s.start[slot] + offset * s.step[slot]; };
+    u32 u = at(RASTER_SLOT_U), v = at(RASTER_SLOT_V), b = at(RASTER_SLOT_BLUE);
+    u32 z = at(RASTER_SLOT_DEPTH), a = at(RASTER_SLOT_INV_ALPHA);
+    u32 g = at(RASTER_SLOT_GREEN), r = at(RASTER_SLOT_RED);
+    const u32 du = s.step[RASTER_SLOT_U], dv = s.step[RASTER_SLOT_V], db = s.step[RASTER_SLOT_BLUE];
+    const u32 dz = s.step[RASTER_SLOT_DEPTH], da = s.step[RASTER_SLOT_INV_ALPHA];
+    const u32 dg = s.step[RASTER_SLOT_GREEN], dr = s.step[RASTER_SLOT_RED];
+
+    // Held weights come from the long edge's column, whichever way the span runs.
+    const u32 held_r = raster_factor(s.start[RASTER_SLOT_RED]);
+    const u32 held_g = raster_factor(s.start[RASTER_SLOT_GREEN]);
+    const u32 held_b = raster_factor(s.start[RASTER_SLOT_BLUE]);
+    const u32 held_w = raster_factor(s.start[RASTER_SLOT_INV_ALPHA]);
+
+    const u16* texels16 = static_cast<const u16*>(s.texels);
+    const u32* texels32 = static_cast<const u32*>(s.texels);
+    u16* colour = s.colour;
+    u16* depth = s.depth;
+
+    for (i32 x = s.x0; x < s.x1; ++x) {
+        [&] {
+            u32 z16 = z >> 16;
+            if constexpr (depth_test) {
+                if (z16 > depth[x])
+                    return;
+            }
+            u32 t = 0;
+            if constexpr (M.textured) {
+                u32 index = (((v >> 16) & 255) << 8) | ((u >> 16) & 255);
+                if constexpr (M.texel32)
+                    t = texels32[index];
+                else
+                    t = texels16[index];
+                if constexpr (M.zero_test) {
+                    if (t == 0)
+                        return;
+                }
+            }
+            if constexpr (depth_write)
+                depth[x] = static_cast<u16>(z16);
+
+            u32 src;
+            if constexpr (gouraud) {
+                src = raster_pack_rgb<L>(r, g, b);
+            } else if constexpr (M.light == RASTER_LIGHT_NONE) {
+                src = t;
+            } else if constexpr (M.light == RASTER_LIGHT_COLOURED) {
+                u32 p = M.texel32 ? raster_unspread<L>(t & L::spread_mask) : t;
+                src = raster_scale_rgb<L>(p, held_r, held_g, held_b);
+            } else {
+                u32 f = M.light == RASTER_LIGHT_FULL ? 31 : raster_factor(b);
+                src = M.texel32 ? raster_scale_spread<L>(t & L::spread_mask, f) : raster_scale<L>(t, f);
+            }
+
+            // The blend sums are plain additions of packed pixels: a channel
+            // above its maximum carries into the next one up (in RGB 555 the
+            // carry out of red lands in bit 15). Content is drawn with it.
+            u32 out;
+            if constexpr (M.blend == RASTER_BLEND_OPAQUE) {
+                out = src;
+            } else if constexpr (M.blend == RASTER_BLEND_ADD) {
+                out = raster_add_saturate<L>(colour[x], src);
+            } else if constexpr (M.blend == RASTER_BLEND_TEXEL_ALPHA) {
+                out = src + raster_scale<L>(colour[x], raster_texel_alpha_weight(t, a));
+            } else {
+                out = src + raster_scale<L>(colour[x], M.held_weight ? held_w : raster_factor(a));
+            }
+            colour[x] = static_cast<u16>(out);
+        }();
+        if constexpr (M.textured) {
+            u += du;
+            v += dv;
+        }
+        if constexpr (step_intensity)
+            b += db;
+        if constexpr (gouraud) {
+            g += dg;
+            r += dr;
+        }
+        if constexpr (has_depth)
+            z += dz;
+        if constexpr (step_alpha)
+            a += da;
+    }
+}

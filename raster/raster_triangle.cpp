@@ -1,0 +1,49 @@
+#include "raster/raster_triangle.h"
+
+#include <algorithm>
+#include <cmath>
+
+void raster_order(const TlVertex* p, const TlVertex* q, const TlVertex* r, const TlVertex* out[3])
+{
+    const TlVertex *top, *mid, *bottom;
+    if (p->y < q->y) {
+        if (q->y < r->y) {
+            top = p, mid = q, bottom = r;
+        } else if (p->y < r->y) {
+            top = p, mid = r, bottom = q;
+        } else {
+            top = r, mid = p, bottom = q;
+        }
+    } else if (r->y < q->y) {
+        top = r, mid = q, bottom = p;
+    } else if (r->y < p->y) {
+        top = q, mid = r, bottom = p;
+    } else {
+        top = q, mid = p, bottom = r;
+    }
+    out[0] = top;
+    out[1] = mid;
+    out[2] = bottom;
+}
+
+bool raster_load_triangle(const TlVertex& p, const TlVertex& q, const TlVertex& r, bool textured,
+                          const RasterTarget& target, RasterTriangle* out)
+{
+    const TlVertex* ordered[3];
+    raster_order(&p, &q, &r, ordered);
+    const float max_x = static_cast<float>(target.width) + 0.5f;
+    const float max_y = static_cast<float>(target.height) + 0.5f;
+    out->inside = true;
+    for (int i = 0; i < 3; ++i) {
+        TlVertex v = *ordered[i];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            return false;
+        if (textured && (!std::isfinite(v.u) || !std::isfinite(v.v)))
+            return false;
+        v.z = std::clamp(v.z, 0.0f, 1.0f);
+        if (!(v.x >= -0.5f && v.x <= max_x && v.y >= -0.5f && v.y <= max_y))
+            out->inside = false;
+        out->v[i] = v;
+    }
+    return true;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// One triangle as the walks hand it on: the caller's three vertices copied,
+// checked and ordered by y, so the caller's array is only ever read.
+#include "raster/raster.h"
+
+struct RasterTriangle {
+    TlVertex v[3];  // top, middle, bottom
+    bool inside;    // every corner within half a pixel of the target
+};
+
+// Orders p, q, r (in the order the triangle takes them from the array) into
+// top, middle and bottom by their y, ties keeping a fixed order.
+void raster_order(const TlVertex* p, const TlVertex* q, const TlVertex* r, const TlVertex* out[3]);
+
+// False (draw nothing) when a position, depth or, on a textured call, a
+// texture coordinate is not finite. Depth is clamped to 0..1: outside it
+// the 16-bit depth would wrap.
+bool raster_load_triangle(const TlVertex& p, const TlVertex& q, const TlVertex& r, bool textured,
+                          const RasterTarget& target, RasterTriangle* out);

@@ -1,0 +1,17 @@
+#pragma once
+// The data-file resolver: every data file is looked for beside the program,
+// then under the settings "HDPath" and "CDPath", then on every mounted
+// optical disc.
+#include "platform/plat_types.h"
+
+// The path limit of the data's original system; a longer candidate is
+// treated as absent.
+constexpr u32 kDataPathSize = 260;
+
+// The last path found; overwritten by the next call.
+extern char gDataPath[kDataPathSize];
+
+// Looks for `folder`/`name` (`name` alone when `folder` is null) and returns
+// gDataPath holding the first candidate that can be read, or null. Each
+// path component matches exactly first, then ignoring case.
+const char* file_find_path(const char* folder, const char* name);

@@ -1,0 +1,252 @@
+// Every key, textured and untextured, in both layouts, drawn by the filler
+// and by the scalar model, bit for bit; and the two layouts against each
+// other on inputs that mean the same.
+#include "raster/raster_route.h"
+#include "tests/raster/raster_canvas.h"
+#include "tests/raster/raster_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using FillFn = void (*)(const RasterTarget&, const RasterPage*, const TlVertex*, const TlVertex*, const TlVertex*,
+                        RasterModeKey);
+using DrawFn = void (*)(const RasterTarget&, const RasterPage*, const TlVertex*, i32, u32, RasterFlags);
+
+struct Build {
+    const char* name;
+    const RasterRefLayout& ref;
+    FillFn fill;
+    DrawFn draw;
+};
+const Build kBuilds[] = {
+    {"555", RASTER_REF_555, &raster_fill_generic_555, &raster_draw_polygons_555},
+    {"565", RASTER_REF_565, &raster_fill_generic_565, &raster_draw_polygons_565},
+};
+
+RasterFlags flags_of(RasterModeKey k)
+{
+    return (k & 0x3F) | ((k & 0x180) << 1) | ((k & 0x200) >> 3);
+}
+
+// Random pages, destinations and triangles, with zeros and range ends mixed in.
+struct Scene {
+    std::mt19937 rng;
+    std::vector<u16> page16 = std::vector<u16>(65536);
+    std::vector<u32> page32 = std::vector<u32>(65536);
+    i32 width = 48, height = 40;
+
+    explicit Scene(u32 seed) : rng(seed)
+    {
+        for (u16& t : page16)
+            t = rng() % 8 == 0 ? 0 : static_cast<u16>(rng());
+        for (u32& t : page32)
+            t = rng() % 8 == 0 ? 0 : rng() & 0xFFFFFFFF;
+    }
+    // The page a key reads: 32-bit texels under texel alpha without add.
+    RasterPage page_for(RasterModeKey key)
+    {
+        bool wide = (key & RASTER_KEY_TEXEL_ALPHA) && !(key & RASTER_KEY_ADD);
+        return wide ? RasterPage{page32.data(), 4, 0} : RasterPage{page16.data(), 2, 0};
+    }
+    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+    u32 byte()
+    {
+        switch (rng() % 4) {
+        case 0:
+            return 0;
+        case 1:
+            return 255;
+        default:
+            return rng() & 255;
+        }
+    }
+    TlVertex vertex()
+    {
+        u32 diffuse = byte() << 24 | byte() << 16 | byte() << 8 | byte();
+        return raster_vertex(uniform(0, width), uniform(0, height), uniform(0, 1), diffuse, uniform(-1.5f, 1.5f),
+                             uniform(-1.5f, 1.5f));
+    }
+    void fill_canvas(RasterCanvas& c)
+    {
+        for (i32 y = 0; y < c.height; ++y)
+            for (i32 x = 0; x < c.width; ++x) {
+                c.at(x, y) = static_cast<u16>(rng());
+                c.depth_at(x, y) = static_cast<u16>(rng());
+            }
+    }
+};
+
+void expect_same(const RasterCanvas& got, const RasterCanvas& want, const std::string& what)
+{
+    ASSERT_TRUE(got.guards_intact()) << what;
+    for (size_t i = 0; i < got.colour.size(); ++i) {
+        ASSERT_EQ(got.colour[i], want.colour[i]) << what << " colour at " << i % got.pitch - got.guard << ","
+                                                 << i / got.pitch - got.guard;
+        ASSERT_EQ(got.depth[i], want.depth[i]) << what << " depth at " << i % got.pitch - got.guard << ","
+                                               << i / got.pitch - got.guard;
+    }
+}
+
+TEST(RasterReference, GenericFillerMatchesTheModelOnEveryKey)
+{
+    Scene scene(11);
+    RasterCanvas got(scene.width, scene.height), want(scene.width, scene.height);
+    for (const Build& build : kBuilds)
+        for (RasterModeKey key = 0; key < RASTER_KEY_LIMIT; ++key) {
+            if (key & 64)
+                continue;
+            for (int textured = 0; textured < 2; ++textured) {
+                RasterPage page = scene.page_for(key);
+                scene.fill_canvas(got);
+                want = got;
+                for (int i = 0; i < 6; ++i) {
+                    TlVertex ordered[3];
+                    raster_ref_order(scene.vertex(), scene.vertex(), scene.vertex(), ordered);
+                    RasterTarget tg = got.target(), tw = want.target();
+                    build.fill(tg, textured ? &page : nullptr, &ordered[0], &ordered[1], &ordered[2], key);
+                    raster_ref_fill(build.ref, tw, textured ? page.texels : nullptr, page.texel_bytes, ordered[0],
+                                    ordered[1], ordered[2], key);
+                }
+                expect_same(got, want,
+                            std::string(build.name) + " key " + std::to_string(key) + (textured ? " textured" : ""));
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+}
+
+bool fast_route(RasterRoute r)
+{
+    return r >= RASTER_ROUTE_FAST_LIT && r <= RASTER_ROUTE_FAST_COPY;
+}
+
+// Whatever route a triangle takes, bar the fast paths with their own edge
+// rule, it draws the generic filler's pixels.
+TEST(RasterReference, EveryRoadDrawsTheModelsPixels)
+{
+    Scene scene(12);
+    RasterCanvas got(scene.width, scene.height), want(scene.width, scene.height);
+    for (const Build& build : kBuilds)
+        for (RasterModeKey key = 0; key < RASTER_KEY_LIMIT; ++key) {
+            if (key & 64)
+                continue;
+            for (int road = 0; road < 4; ++road) {
+                const bool textured = road < 2, fan = road % 2 == 1;
+                if (textured && !fan && fast_route(raster_list_route(key)) && key != 49)
+                    continue;
+                RasterPage page = scene.page_for(key);
+                std::vector<TlVertex> v;
+                for (int i = 0; i < 6; ++i)
+                    v.push_back(scene.vertex());
+                v[0].diffuse = (v[0].diffuse & 0xFFFFFF) | 0x81000000;  // key 49 off its half route
+                scene.fill_canvas(got);
+                want = got;
+                RasterTarget tg = got.target(), tw = want.target();
+                build.draw(tg, textured ? &page : nullptr, v.data(), 6, fan ? 1 : 0, flags_of(key));
+                for (int i = 0; i + 2 < 6; i += fan ? 1 : 3) {
+                    TlVertex ordered[3];
+                    raster_ref_order(fan ? v[0] : v[i], v[i + 1], v[i + 2], ordered);
+                    raster_ref_fill(build.ref, tw, textured ? page.texels : nullptr, page.texel_bytes, ordered[0],
+                                    ordered[1], ordered[2], key);
+                }
+                expect_same(got, want, std::string(build.name) + " key " + std::to_string(key) + " road " +
+                                           std::to_string(road));
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+}
+
+// Clipping spans to the triangle's columns changes nothing for triangles
+// whose corners stay clear of the rows' and columns' 0.0001 slack: only
+// spans that the row rule extrapolates past a corner are cut.
+TEST(RasterReference, ClippingToTheTriangleMovesNoSpanOfAnOrdinaryTriangle)
+{
+    std::mt19937 rng(14);
+    RasterCanvas clipped(64, 48), plain(64, 48);
+    for (int i = 0; i < 3000; ++i) {
+        TlVertex v[3];
+        for (TlVertex& p : v)
+            p = raster_vertex(static_cast<float>(rng() % (64 * 8 + 1)) / 8, static_cast<float>(rng() % (48 * 8 + 1)) / 8,
+                              0.5f, 0xFF000008);
+        TlVertex o[3];
+        raster_ref_order(v[0], v[1], v[2], o);
+        RasterTarget a = clipped.target(), b = plain.target();
+        raster_ref_fill(RASTER_REF_565, a, nullptr, 2, o[0], o[1], o[2], 152, true);
+        raster_ref_fill(RASTER_REF_565, b, nullptr, 2, o[0], o[1], o[2], 152, false);
+    }
+    EXPECT_EQ(clipped.colour, plain.colour);
+}
+
+// The same scene in both layouts: colour values that are multiples of 8 mean
+// the same in both (565 green is twice 555 green), and kept below half of
+// each range so no sum overflows a channel.
+TEST(RasterReference, BothLayoutsDrawTheSameScene)
+{
+    std::mt19937 rng(13);
+    auto low = [&] { return (rng() % 16) * 8; };
+    auto pixel555 = [](u32 r, u32 g, u32 b) { return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3; };
+    auto pixel565 = [](u32 r, u32 g, u32 b) { return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3; };
+    std::vector<u16> page555(65536), page565(65536);
+    std::vector<u32> wide555(65536), wide565(65536);
+    for (size_t i = 0; i < 65536; ++i) {
+        u32 r = low(), g = low(), b = low(), alpha = (rng() % 32) << 27;
+        if (rng() % 8 == 0)
+            r = g = b = 0;
+        page555[i] = static_cast<u16>(pixel555(r, g, b));
+        page565[i] = static_cast<u16>(pixel565(r, g, b));
+        wide555[i] = (r >> 3) << 10 | (g >> 3) << 21 | b >> 3 | alpha;
+        wide565[i] = (r >> 3) << 11 | (g >> 2) << 21 | b >> 3 | alpha;
+    }
+    RasterCanvas c555(48, 40), c565(48, 40);
+    for (RasterModeKey key = 0; key < RASTER_KEY_LIMIT; ++key) {
+        if (key & 64)
+            continue;
+        for (int run = 0; run < 6; ++run) {
+            const bool textured = run % 2;
+            const bool wide = (key & RASTER_KEY_TEXEL_ALPHA) && !(key & RASTER_KEY_ADD);
+            RasterPage p555 = wide ? RasterPage{wide555.data(), 4, 0} : RasterPage{page555.data(), 2, 0};
+            RasterPage p565 = wide ? RasterPage{wide565.data(), 4, 0} : RasterPage{page565.data(), 2, 0};
+            for (i32 y = 0; y < 40; ++y)
+                for (i32 x = 0; x < 48; ++x) {
+                    u32 r = low(), g = low(), b = low();
+                    c555.at(x, y) = static_cast<u16>(pixel555(r, g, b));
+                    c565.at(x, y) = static_cast<u16>(pixel565(r, g, b));
+                    c555.depth_at(x, y) = c565.depth_at(x, y) = static_cast<u16>(rng());
+                }
+            std::vector<TlVertex> v;
+            for (int i = 0; i < 3; ++i) {
+                u32 diffuse = (rng() & 255) << 24 | low() << 16 | low() << 8 | low();
+                v.push_back(raster_vertex(std::uniform_real_distribution<float>(0, 48)(rng),
+                                          std::uniform_real_distribution<float>(0, 40)(rng),
+                                          std::uniform_real_distribution<float>(0, 1)(rng), diffuse,
+                                          std::uniform_real_distribution<float>(-1, 1)(rng),
+                                          std::uniform_real_distribution<float>(-1, 1)(rng)));
+            }
+            RasterTarget t555 = c555.target(), t565 = c565.target();
+            // One layer over the neutral destination, through the generic
+            // filler so both layouts take one route.
+            TlVertex o[3];
+            raster_ref_order(v[0], v[1], v[2], o);
+            raster_fill_generic_555(t555, textured ? &p555 : nullptr, &o[0], &o[1], &o[2], key);
+            raster_fill_generic_565(t565, textured ? &p565 : nullptr, &o[0], &o[1], &o[2], key);
+            const bool two_products = !(key & RASTER_KEY_ADD) && (key & (RASTER_KEY_BLEND | RASTER_KEY_TEXEL_ALPHA));
+            for (i32 y = 0; y < 40; ++y)
+                for (i32 x = 0; x < 48; ++x) {
+                    u32 a = c555.at(x, y), b = c565.at(x, y);
+                    int g555 = a >> 5 & 31, g565 = b >> 5 & 63;
+                    // Two floored halves may sum to one below the whole.
+                    bool green_ok = two_products ? std::abs((g565 >> 1) - g555) <= 1 : (g565 >> 1) == g555;
+                    bool ok = c555.depth_at(x, y) == c565.depth_at(x, y) && (a >> 10 & 31) == b >> 11 &&
+                              (a & 31) == (b & 31) && green_ok;
+                    ASSERT_TRUE(ok) << "key " << key << (textured ? " textured" : "") << " at " << x << "," << y
+                                    << std::hex << ": 555 " << a << " 565 " << b;
+                }
+        }
+    }
+}
+
+}  // namespace
