@@ -1,5 +1,6 @@
 // Script variables: the read table, addresses and stores.
 #include "game/game_services.h"
+#include "shell/pad.h"
 #include "tests/world/world_fixture.h"
 #include "world/collide_record.h"
 
@@ -121,6 +122,22 @@ TEST_F(VmVars, SpecialTargetsAndCamera)
     EXPECT_EQ(read(57), 0) << "no player";
     playerstrat = self_;
     EXPECT_EQ(read(57), static_cast<i32>(strat_addr(self_)));
+}
+
+TEST_F(VmVars, PadWords)
+{
+    gPadStickDirection = 1024;
+    gCameraPose.angle[1] = 3584;
+    gMenuPressed = 0x40;
+    gPadStickMagnitude = 181;
+    EXPECT_EQ(read(78), 1024 << 12);
+    EXPECT_EQ(read(79), 512 << 12) << "turned by the camera's yaw, modulo a turn";
+    EXPECT_EQ(read(44), 0x40);
+    EXPECT_EQ(read(77), 181);
+    gPadStickDirection = 0;
+    gCameraPose.angle[1] = 0;
+    gMenuPressed = 0;
+    gPadStickMagnitude = 0;
 }
 
 TEST_F(VmVars, ScriptsReadThroughEveryTarget)
