@@ -284,12 +284,13 @@ Strat* strat_spawn(const SpawnRequest& r, const Pose& pose, u32 script, u32 loca
 {
     Strat* s = strat_at(gStratFreeList);
     u32 words = table_words(locals, r.triggerCount, r.extraLength);
-    if (!s || gStratCount >= static_cast<i32>(gStratPoolSize) || words == 0) {
+    if (!s || gStratCount >= static_cast<i32>(gStratPoolSize)) {
         strat_drop_args(r.creator, r.argCount);
         return nullptr;
     }
     u32 nextFree = s->next;
-    u32* block = static_cast<u32*>(mem_heap_alloc_words(words));
+    // A block beyond the heap's 16-bit size field cannot exist.
+    u32* block = words ? static_cast<u32*>(mem_heap_alloc_words(words)) : nullptr;
     strat_clear(s);
     if (!block || !init_collision(s, r.creationFlags)) {
         debug_print("strat: no room in the block heap for a strat");
@@ -353,7 +354,8 @@ void strat_spawn_placed(MapRecord* map)
                              : nullptr;
     for (u32 i = 0; placements && i < map->placement_count; ++i) {
         const MapStrat& m = placements[i];
-        if (m.flags & MAPSTRAT_NOT_AT_START)
+        // The loader leaves the script 0 when the placement's offset was bad.
+        if ((m.flags & MAPSTRAT_NOT_AT_START) || m.script == 0)
             continue;
         Strat creator{};
         u64 argBytes = 4ull * m.arg_count;
