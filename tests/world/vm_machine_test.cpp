@@ -287,6 +287,27 @@ TEST_F(VmMachine, IndirectAccessIsChecked)
     EXPECT_TRUE(traced("refused"));
 }
 
+// Scripts store only where they are given addresses: not into the links,
+// pc or stack pointer of a strat, nor into the block heap's headers.
+TEST_F(VmMachine, StoresCannotReachEngineLinks)
+{
+    ScriptAssembler a;
+    const i32 toNext = static_cast<i32>(offsetof(Strat, pose.pos) - offsetof(Strat, next));
+    a.varAddr(34).push(toNext).op(74).push(0x12345).op(77);            // own next link
+    a.localAddr(0).push(12).op(74).push(0x12345).op(77);               // the block's heap header
+    a.varAddr(35).push(4096).op(77).localAddr(1).push(7).op(77);       // allowed: position y, local 1
+    a.halt();
+    Strat* s = run(a);
+    EXPECT_EQ(s->next, 0u);
+    EXPECT_EQ(s->pose.pos[1], 4096);
+    EXPECT_EQ(*strat_local(s, 1), 7u);
+    EXPECT_NE(mem_heap_alloc_words(4), nullptr) << "the heap's chain is intact";
+    int refused = 0;
+    for (const std::string& l : gTraceLines)
+        refused += l.find("refused") != std::string::npos;
+    EXPECT_EQ(refused, 2);
+}
+
 TEST_F(VmMachine, CommandsNotBuiltYetTraceAndKeepInStep)
 {
     ScriptAssembler a;
