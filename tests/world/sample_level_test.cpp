@@ -1,0 +1,199 @@
+// The sample level run headless for 300 ticks: the player rides the
+// platform, walks with the stick into the wall past the pickup, jumps and
+// lands; the camera follows; the same run twice gives the same poses.
+#include "audio/audio_services.h"
+#include "render/light.h"
+#include "render/render_services.h"
+#include "shell/addr_space.h"
+#include "shell/app.h"
+#include "shell/mem_pools.h"
+#include "shell/pad.h"
+#include "shell/rand.h"
+#include "tests/fixtures/sample_level.h"
+#include "tests/fixtures/wad_load.h"
+#include "world/collide_record.h"
+#include "world/fx.h"
+#include "world/level.h"
+#include "world/map.h"
+#include "world/strat.h"
+#include "world/textbox.h"
+#include "world/vm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr i32 kUnit = 4096;
+constexpr int kTicks = 300;
+constexpr int kRideUntil = 60;   // no input: the platform carries the player
+constexpr int kWalkUntil = 170;  // the stick pushes toward +x
+constexpr int kJumpAt = 200;
+
+struct Sample : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(addr_space_init());
+        ASSERT_NE(mem_level_create(), nullptr);
+        ASSERT_NE(mem_heap_create(), nullptr);
+        light_lists_create();
+        gSoundEnabled = 0;
+        load();
+    }
+    void TearDown() override
+    {
+        clear_pad();
+        gLevel.loaded = 1;
+        level_reset(&gLevel, 0, 0, 0, 0);
+        playerstrat = gCameraStrat = gCameraTargetStrat = nullptr;
+        gStratPool = nullptr;
+        gStratPoolSize = 0;
+        gStratList = gStratFreeList = 0;
+        mem_heap_destroy();
+        mem_level_destroy();
+    }
+
+    // The level start of the play mode.
+    void load()
+    {
+        rand_seed(1);
+        clear_pad();
+        vm_clear_globals();
+        level_reset(&gLevel, 0, 0, 0, 0);
+        ASSERT_TRUE(wad_load_bytes(sample_level_wad().data));
+        strat_pool_init(gMap);
+        strat_camera_reset();
+        textbox_reset_all();
+        fx_level_init();
+        // The world frame sets the draw range from the start region.
+        gDrawRange = 16 * kUnit;
+    }
+
+    static void clear_pad()
+    {
+        gPadStickMagnitude = 0;
+        gPadStickDirection = 0;
+        gMenuPressed = 0;
+    }
+
+    // One tick of play, with the pad the test scripts for tick t.
+    void tick(int t)
+    {
+        clear_pad();
+        if (t >= kRideUntil && t < kWalkUntil) {
+            gPadStickMagnitude = 181;
+            // Camera-relative: the stick angle that points along +x.
+            gPadStickDirection = static_cast<u16>((1024 - gCameraPose.angle[1]) & 4095);
+        }
+        if (t == kJumpAt)
+            gMenuPressed = kSampleJumpButton;
+        ++gTickTotal;
+        strat_update_all();
+        fx_update_particles();
+        strat_camera_to_listener();
+        textbox_update_all();
+    }
+
+    static Strat* placed(u32 i)
+    {
+        u32 addr = gMap->placements + i * static_cast<u32>(sizeof(MapStrat));
+        for (Strat* s = strat_at(gStratList); s; s = strat_at(s->next)) {
+            if (s->placement == addr)
+                return s;
+        }
+        return nullptr;
+    }
+
+    // A digest of every active strat's pose.
+    static u64 digest()
+    {
+        u64 h = 1469598103934665603ull;
+        for (Strat* s = strat_at(gStratList); s; s = strat_at(s->next)) {
+            u8 bytes[sizeof(Pose)];
+            std::memcpy(bytes, &s->pose, sizeof bytes);
+            for (u8 b : bytes)
+                h = (h ^ b) * 1099511628211ull;
+        }
+        return h;
+    }
+
+    std::vector<u64> run()
+    {
+        std::vector<u64> out;
+        for (int t = 0; t < kTicks; ++t) {
+            tick(t);
+            out.push_back(digest());
+        }
+        return out;
+    }
+};
+
+TEST_F(Sample, PlayerRidesWalksIntoTheWallJumpsAndLands)
+{
+    Strat* player = placed(SAMPLE_PLAYER);
+    Strat* camera = placed(SAMPLE_CAMERA);
+    Strat* platform = placed(SAMPLE_PLATFORM);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(platform, nullptr);
+    ASSERT_NE(placed(SAMPLE_PICKUP), nullptr);
+
+    const i32 startX = player->pose.pos[0];
+    i32 lowest = player->pose.pos[1], highest = lowest, maxX = startX;
+    bool onPlatform = false;
+    i32 rideEndX = 0, wallX[2] = {0, 0};
+    for (int t = 0; t < kTicks; ++t) {
+        tick(t);
+        i32 y = player->pose.pos[1];
+        lowest = std::min(lowest, y);
+        if (t > kJumpAt)
+            highest = std::max(highest, y);
+        maxX = std::max(maxX, player->pose.pos[0]);
+        const CollisionRecord* c = strat_collision(player);
+        if (t < kRideUntil && c && (c->contactFlags & COLL_STRAT_FLOOR) && c->floorStrat == strat_index(platform))
+            onPlatform = true;
+        if (t == kRideUntil - 1)
+            rideEndX = player->pose.pos[0];
+        if (t == kWalkUntil - 20)
+            wallX[0] = player->pose.pos[0];
+        if (t == kWalkUntil - 1)
+            wallX[1] = player->pose.pos[0];
+        if (t == 0) {
+            EXPECT_EQ(gTextBox.state, 1) << "the caption is up";
+            EXPECT_EQ(gTextBox.lineCount, 2);
+        }
+        // The camera follows three units up and six back, a tick behind at
+        // most (it reads the player before collision and carrying move it).
+        if (t >= 2) {
+            EXPECT_NEAR(camera->pose.pos[0], player->pose.pos[0], kUnit / 8) << t;
+            EXPECT_NEAR(camera->pose.pos[1], player->pose.pos[1] + 3 * kUnit, kUnit / 4) << t;
+            EXPECT_NEAR(camera->pose.pos[2], player->pose.pos[2] - 6 * kUnit, kUnit / 8) << t;
+            EXPECT_NEAR(gCameraAimPoint[0], player->pose.pos[0], kUnit / 8) << t;
+        }
+    }
+
+    EXPECT_TRUE(onPlatform) << "the player stood on the platform";
+    EXPECT_GT(rideEndX, startX + kUnit / 2) << "and rode it without input";
+    EXPECT_GT(maxX, rideEndX + kUnit) << "the stick walked it on";
+    EXPECT_LT(maxX, static_cast<i32>(kSampleWallX * kUnit)) << "the wall stopped it";
+    EXPECT_EQ(wallX[0], wallX[1]) << "pressed against the wall it stays put";
+    EXPECT_GE(lowest, -kUnit / 4) << "it never fell through the floor";
+    EXPECT_GT(highest, kUnit / 2) << "it jumped";
+    EXPECT_EQ(player->pose.pos[1], 0) << "and landed on the floor";
+    EXPECT_EQ(placed(SAMPLE_PICKUP), nullptr) << "walking past the pickup collected it";
+    EXPECT_NE(gParticleList, nullptr);
+}
+
+TEST_F(Sample, TheSameRunTwiceGivesTheSamePoses)
+{
+    std::vector<u64> first = run();
+    load();
+    std::vector<u64> second = run();
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.front(), first.back()) << "something moved";
+}
+
+}  // namespace
