@@ -1,7 +1,10 @@
-// The sample level run headless for 300 ticks: the player rides the
-// platform, walks with the stick into the wall past the pickup, jumps and
-// lands; the camera follows; the same run twice gives the same poses.
+// The sample level of the data folder run headless for 300 ticks: the
+// player rides the platform, walks with the stick into the wall past the
+// pickup, jumps and lands; the camera follows; the same run twice gives the
+// same poses. The pad words are set directly, as the virtual pad would set
+// them.
 #include "audio/audio_services.h"
+#include "platform/plat_files.h"
 #include "render/light.h"
 #include "render/render_services.h"
 #include "shell/addr_space.h"
@@ -10,7 +13,6 @@
 #include "shell/pad.h"
 #include "shell/rand.h"
 #include "tests/fixtures/sample_level.h"
-#include "tests/fixtures/wad_load.h"
 #include "world/collide_record.h"
 #include "world/fx.h"
 #include "world/level.h"
@@ -46,6 +48,7 @@ struct Sample : ::testing::Test {
     void TearDown() override
     {
         clear_pad();
+        plat_set_program_dir(nullptr);
         gLevel.loaded = 1;
         level_reset(&gLevel, 0, 0, 0, 0);
         playerstrat = gCameraStrat = gCameraTargetStrat = nullptr;
@@ -62,8 +65,13 @@ struct Sample : ::testing::Test {
         rand_seed(1);
         clear_pad();
         vm_clear_globals();
+        // The data folder the build wrote next to the program, found as the
+        // program finds it.
+        plat_set_program_dir(OSTREVANE_DATA_DIR);
+        level_load_default_anims();
+        ASSERT_EQ(gDefaultAnimCount, 1u);
         level_reset(&gLevel, 0, 0, 0, 0);
-        ASSERT_TRUE(wad_load_bytes(sample_level_wad().data));
+        ASSERT_TRUE(level_load_wad(&gLevel));
         strat_pool_init(gMap);
         strat_camera_reset();
         textbox_reset_all();

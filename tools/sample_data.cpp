@@ -1,0 +1,59 @@
+// ostrevane-sample-data: writes the sample data folder that the program
+// and the end-to-end tests run on.
+//
+//   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad and DIR/Wads/DEFANIM.WAD
+//
+// The files come from the fixture builders; nothing of them is kept in the
+// source tree. Each file is written beside its final name and renamed over
+// it, so a failed run leaves the old file.
+#include "tests/fixtures/sample_level.h"
+#include "world/level.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+static bool write_file(const fs::path& path, const Bytes& bytes)
+{
+    fs::path tmp = path;
+    tmp += ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(bytes.data.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    std::error_code ec;
+    if (ok)
+        fs::rename(tmp, path, ec);
+    if (!ok || ec) {
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: ostrevane-sample-data DIR\n", stderr);
+        return 2;
+    }
+    fs::path wads = fs::path(argv[1]) / "Wads";
+    std::error_code ec;
+    fs::create_directories(wads, ec);
+    if (ec) {
+        std::fprintf(stderr, "ostrevane-sample-data: cannot make %s\n", wads.c_str());
+        return 1;
+    }
+    LevelRecord level{};
+    char name[32];
+    if (!level_wad_name(&level, name, sizeof name))
+        return 1;
+    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim())) {
+        std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
+        return 1;
+    }
+    return 0;
+}
