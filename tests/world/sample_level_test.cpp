@@ -195,6 +195,46 @@ TEST_F(Sample, PlayerRidesWalksIntoTheWallJumpsAndLands)
     EXPECT_NE(gParticleList, nullptr);
 }
 
+TEST_F(Sample, WeatherFindsTheFloorBelowItsDrops)
+{
+    struct Case {
+        float x, y, z;
+        i32 height;
+    };
+    const Case cases[] = {
+        {3.5f, 2.0f, 2.5f, 0},            // over a floor piece
+        {3.5f, -0.5f, 2.5f, 0},           // the probe starts a unit up
+        {3.5f, -2.0f, 2.5f, kFxNoFloor},  // too far below
+        {-0.5f, 2.0f, 2.5f, kFxNoFloor},  // off the grid
+        {8.5f, 2.0f, 2.5f, kFxNoFloor},
+    };
+    for (const Case& c : cases) {
+        i32 p[3] = {static_cast<i32>(c.x * kUnit), static_cast<i32>(c.y * kUnit), static_cast<i32>(c.z * kUnit)};
+        FloorHit hit;
+        fx_floor_below(p, &hit);
+        EXPECT_EQ(hit.height, c.height) << c.x << " " << c.y;
+        if (c.height == 0)
+            EXPECT_EQ(hit.surfaceType, 1u);
+    }
+    // Drops round the camera's aim point find that floor and splash on it.
+    for (int t = 0; t < 5; ++t)
+        tick(t);
+    gCameraAimPoint[0] = gCameraAimPoint[2] = 4 * kUnit;
+    fx_drops_clear();
+    fx_drops_update();
+    int overFloor = 0;
+    for (u32 i = 0; i < gDropCount; ++i)
+        overFloor += gDrops[i].groundY == 0;
+    EXPECT_GT(overFloor, 0);
+    int splashed = 0;
+    for (int t = 0; t < 40; ++t) {
+        fx_drops_update();
+        for (u32 i = 0; i < gDropCount; ++i)
+            splashed += gDrops[i].active && gDrops[i].vy == 64 && gDrops[i].y == 16;
+    }
+    EXPECT_GT(splashed, 0);
+}
+
 TEST_F(Sample, TheSameRunTwiceGivesTheSamePoses)
 {
     std::vector<u64> first = run();
