@@ -113,6 +113,9 @@ i32 emitter_find_free();
 // The strat's slot behind handle index `handle` (3 and more: the fourth,
 // the spawn slot); null when the handle names none.
 EmitterSlot* emitter_of(const Strat* s, u32 handle);
+// The slot of a set operation's handle (3 and more: the fourth), taking a
+// free slot into the handle when it names none; null when none is free.
+EmitterSlot* emitter_take(Strat* s, u32 handle);
 void emitter_set_params(u32 handle, i32 size, i32 life, i32 floorOrOffset, i32 gravity, Strat* s);
 void emitter_set_colour(u32 handle, i32 a, i32 b, i32 c, u32 colour, Strat* s);
 void emitter_define(u32 handle, i32 scale, u32 type, const i32 vector[3], u32 value, Strat* s);

@@ -11,24 +11,6 @@ namespace {
 
 constexpr u32 kHandles = 4;
 
-// The handle byte of a set operation: index 3 and above name the fourth.
-u8* set_handle(Strat* s, u32 handle)
-{
-    return &s->emitters[handle < kHandles - 1 ? handle : kHandles - 1];
-}
-
-// The slot behind a handle byte, taking a free one when it names none.
-EmitterSlot* slot_for_set(u8* handle)
-{
-    if (*handle < kEmitterSlots)
-        return &gEmitters[*handle];
-    i32 i = emitter_find_free();
-    if (i < 0)
-        return nullptr;
-    *handle = static_cast<u8>(i);
-    return &gEmitters[i];
-}
-
 // The burst's slot: one the handle already names, never a new one.
 EmitterSlot* burst_slot(const Strat* s, u32 handle)
 {
@@ -128,12 +110,23 @@ EmitterSlot* emitter_of(const Strat* s, u32 handle)
     return burst_slot(s, handle < kHandles ? handle : kHandles - 1);
 }
 
-void emitter_set_params(u32 handle, i32 size, i32 life, i32 floorOrOffset, i32 gravity, Strat* s)
+EmitterSlot* emitter_take(Strat* s, u32 handle)
 {
     if (!s)
-        return;
-    u8* h = set_handle(s, handle);
-    EmitterSlot* e = slot_for_set(h);
+        return nullptr;
+    u8& h = s->emitters[handle < kHandles - 1 ? handle : kHandles - 1];
+    if (h < kEmitterSlots)
+        return &gEmitters[h];
+    i32 i = emitter_find_free();
+    if (i < 0)
+        return nullptr;
+    h = static_cast<u8>(i);
+    return &gEmitters[i];
+}
+
+void emitter_set_params(u32 handle, i32 size, i32 life, i32 floorOrOffset, i32 gravity, Strat* s)
+{
+    EmitterSlot* e = emitter_take(s, handle);
     if (!e)
         return;
     e->size = size;
@@ -149,10 +142,7 @@ void emitter_set_params(u32 handle, i32 size, i32 life, i32 floorOrOffset, i32 g
 
 void emitter_set_colour(u32 handle, i32 a, i32 b, i32 c, u32 colour, Strat* s)
 {
-    if (!s)
-        return;
-    u8* h = set_handle(s, handle);
-    EmitterSlot* e = slot_for_set(h);
+    EmitterSlot* e = emitter_take(s, handle);
     if (!e)
         return;
     e->colour = colour;
@@ -175,9 +165,9 @@ void emitter_set_colour(u32 handle, i32 a, i32 b, i32 c, u32 colour, Strat* s)
 
 void emitter_define(u32 handle, i32 scale, u32 type, const i32 vector[3], u32 value, Strat* s)
 {
-    if (!s || handle >= kHandles)
+    if (handle >= kHandles)
         return;
-    EmitterSlot* e = slot_for_set(&s->emitters[handle]);
+    EmitterSlot* e = emitter_take(s, handle);
     if (!e)
         return;
     e->inUse = 1;

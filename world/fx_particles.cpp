@@ -57,16 +57,9 @@ EmitterSlot* spawn_slot(const Strat* owner)
 // Types 25 and 30 fill the owner's spawn slot for the next single spawn.
 void configure_spawn_slot(u32 type, const i32 vector[3], u32 value, Strat* owner)
 {
-    if (!owner)
+    EmitterSlot* e = emitter_take(owner, 3);
+    if (!e)
         return;
-    EmitterSlot* e = spawn_slot(owner);
-    if (!e) {
-        i32 i = emitter_find_free();
-        if (i < 0)
-            return;
-        e = &gEmitters[i];
-        owner->emitters[3] = static_cast<u8>(i);
-    }
     if (type == 25) {
         e->size = vector[0];
         e->life = static_cast<i16>(vector[1] >> 12);

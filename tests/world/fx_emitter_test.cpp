@@ -1,13 +1,6 @@
 // Emitter slots and bursts; weather drops, splashes and the flash pulse;
 // the trail ring.
-#include "shell/addr_space.h"
-#include "shell/app.h"
-#include "shell/rand.h"
-#include "world/fx.h"
-#include "world/map.h"
-#include "world/strat.h"
-
-#include <gtest/gtest.h>
+#include "tests/world/fx_fixture.h"
 
 #include <algorithm>
 #include <array>
@@ -15,31 +8,9 @@
 
 namespace {
 
-struct Emitters : ::testing::Test {
-    void SetUp() override
-    {
-        ASSERT_TRUE(addr_space_init());
-        rand_seed(11);
-        gMap = nullptr;
-        gCameraStrat = nullptr;
-        gParticleCount = 200;
-        gDropCount = 100;
-        gFrameTicks = 1;
-        fx_level_init();
-        s.emitters[0] = s.emitters[1] = s.emitters[2] = s.emitters[3] = kNoEmitter;
-    }
-
-    std::vector<Particle*> live() const
-    {
-        std::vector<Particle*> out;
-        for (Particle* p = gParticleList; p; p = p->next)
-            out.push_back(p);
-        return out;
-    }
-
+struct Emitters : FxTest {
     const i32 pos[3] = {4096, 8192, 12288};
     const i32 zero[3] = {0, 0, 0};
-    Strat s{};
 };
 
 TEST_F(Emitters, SetColourWithAFractionSetsDeltaMode)

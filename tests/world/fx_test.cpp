@@ -1,14 +1,7 @@
 // Particles: the effect-type table, the throttle, ripples, the glow cycle,
 // delta mode, the visibility test and the pool's limits.
 #include "render/render_services.h"
-#include "shell/addr_space.h"
-#include "shell/app.h"
-#include "shell/rand.h"
-#include "world/fx.h"
-#include "world/map.h"
-#include "world/strat.h"
-
-#include <gtest/gtest.h>
+#include "tests/world/fx_fixture.h"
 
 #include <algorithm>
 #include <array>
@@ -17,31 +10,7 @@
 
 namespace {
 
-struct Fx : ::testing::Test {
-    void SetUp() override
-    {
-        ASSERT_TRUE(addr_space_init());
-        rand_seed(7);
-        gMap = nullptr;
-        gCameraStrat = nullptr;
-        gParticleCount = 200;
-        gDropCount = 100;
-        gFrameTicks = 1;
-        gTickTotal = 0;
-        gFxDirIndex = 0;
-        fx_level_init();
-        owner.emitters[0] = owner.emitters[1] = owner.emitters[2] = owner.emitters[3] = kNoEmitter;
-    }
-    void TearDown() override { gCameraStrat = nullptr; }
-
-    std::vector<Particle*> live() const
-    {
-        std::vector<Particle*> out;
-        for (Particle* p = gParticleList; p; p = p->next)
-            out.push_back(p);
-        return out;
-    }
-
+struct Fx : FxTest {
     Particle* spawn(u32 type, i32 scale = 4096, std::array<i32, 3> v = {1, 2, 3}, u32 value = 9, Strat* o = nullptr)
     {
         Particle* before = gParticleList;
@@ -50,7 +19,7 @@ struct Fx : ::testing::Test {
     }
 
     i32 pos[3] = {0x10000, 0x20000, 0x30000};
-    Strat owner{};
+    Strat& owner = s;
 };
 
 constexpr i32 kRandom = 0x7FFFFFFF;

@@ -75,7 +75,8 @@ struct TextBoxes : WorldTest {
         gFontGlyphs = glyphs;
         gLetterboxHeight = 32;  // the load lowered the cutscene bars
         // The load rewound the arena under the fixture's map.
-        map_ = static_cast<MapRecord*>(alloc(sizeof(MapRecord)));
+        map_ = static_cast<MapRecord*>(mem_level_alloc_aligned(sizeof(MapRecord), 4));
+        std::memset(map_, 0, sizeof(MapRecord));
         map_->strat_limit = 20;
         gMap = map_;
     }
