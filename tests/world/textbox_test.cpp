@@ -65,11 +65,11 @@ struct TextBoxes : WorldTest {
 
     // A level whose texts are `texts` (language 0, no speech), and a strat
     // whose script shows text `n` with `opcode`.
-    void texts(const std::vector<std::string>& list)
+    void texts(const std::vector<std::string>& list, const std::vector<std::string>& speech = {})
     {
         TextsBuilder t;
-        for (const std::string& s : list)
-            t.strings.push_back({s, ""});
+        for (size_t i = 0; i < list.size(); ++i)
+            t.strings.push_back({list[i], i < speech.size() ? speech[i] : ""});
         level_reset(&gLevel, 0, 0, 0, 0);
         ASSERT_TRUE(wad_load_bytes(WadBuilder{}.chunk("LGPC", t.build()).end().data()));
         gFontGlyphs = glyphs;
@@ -188,6 +188,16 @@ TEST_F(TextBoxes, StarCaptionsShowNothing)
     EXPECT_EQ(gTextBox.state, 0);
     textbox_update_all();
     EXPECT_TRUE(sPrinted.empty());
+}
+
+TEST_F(TextBoxes, OnlyAHashSpeechEntryStartsSpeech)
+{
+    texts({"plain", "spoken"}, {"", "#1F"});
+    gSpeechLine = 5;  // a line already playing
+    show(240, 0);
+    EXPECT_EQ(gSpeechLine, 5) << "no speech entry: the playing line is left alone";
+    show(240, 1);
+    EXPECT_EQ(gSpeechLine, -1) << "replaced by what the speech stream started (nothing, without sound)";
 }
 
 TEST_F(TextBoxes, CleaningDropsMarkupAndItsSpaces)
