@@ -643,6 +643,18 @@ TEST_F(CollideSpheres, BoneSpheresRideTheFrameAndMissingBonesUseTheCentre)
         EXPECT_EQ(out[0], 0) << i;
         EXPECT_EQ(out[3], 1024) << "the centre sphere";
     }
+    // Without an animation set every sphere is the centre sphere, carried
+    // by the strat's matrix: a quarter turn takes offset x to -z.
+    s->animSet = 0;
+    s->centreOffset[0] = 100;
+    s->pose.angle[1] = 1024 << 12;
+    strat_build_matrix(s);
+    for (u32 i : {0u, 1u, 2u}) {
+        collide_sphere_world(out, s, i);
+        EXPECT_EQ(out[0], 0) << i;
+        EXPECT_EQ(out[2], -100) << i;
+        EXPECT_EQ(out[3], 1024) << i;
+    }
 }
 
 class CollideSlope : public Collide {};
