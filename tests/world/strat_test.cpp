@@ -274,8 +274,11 @@ TEST_F(StratPool, PlayerHitDepthIsClampedToHalfItsRadius)
     pool();
     playerstrat = spawn(gStratCode);
     playerstrat->centreRadius = 1001;
-    playerstrat->hitDepth = 900;
+    // A strat at the player's place that hits with depth: 1001 + 1024 deep.
+    Strat* hitter = spawn(gStratCode);
+    hitter->runFlags |= 0x100000 | 0x4000;
     strat_update_all();
+    EXPECT_EQ(hitter->hitDepth, 2025);
     EXPECT_EQ(playerstrat->hitDepth, 500);
 }
 
