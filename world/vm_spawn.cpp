@@ -18,8 +18,7 @@ static void spawn_child(Strat* s, bool inheritFlags, bool linkAfter, const Pose*
     SpawnRequest r{s, argc, triggers, inheritFlags ? flags | s->creationFlags : flags, extra, linkAfter, 0};
     if (!vm_code_range(script, 4)) {
         debug_print("vm: %s: child script %08x is not in the code", strat_name(s), script);
-        for (u32 i = 0; i < argc; ++i)
-            strat_pop(s);
+        strat_drop_args(s, argc);
         return;
     }
     strat_spawn(r, pose ? *pose : s->pose, script, locals, 1);

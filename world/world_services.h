@@ -1,7 +1,6 @@
 #pragma once
-// What strats call of world parts and input not built yet: particle
-// emitters, the weather flash, the text boxes and the pad words that
-// scripts read. Collision is declared in world/collide.h.
+// What strats call of world parts not built yet: particle emitters, the
+// weather flash and the text boxes. Collision is declared in world/collide.h.
 // Temporary bodies live in world/pending.cpp until the real parts land.
 #include "platform/plat_types.h"
 #include "world/collide.h"
@@ -16,8 +15,3 @@ i32 weather_flash_word();
 bool textbox_is_open(i32 box);
 // The speech line the text boxes started; -1 when none.
 extern i32 gSpeechLine;
-
-// Pad words by script variable number: 42 raw buttons, 43 released bits,
-// 44 menu presses, 75 and 76 stick x and y, 77 magnitude, 78 and 83 the
-// stick and second pad angle (12-bit), 67 the pad mode, 80-82, 88, 90.
-i32 pad_script_word(i32 number);
