@@ -105,7 +105,8 @@ static i32 unscale(i64 v, i32 scale)
 void collide_to_frame(const CollideFrame& f, const i32 p[3], i32 out[3])
 {
     i32 dx = sub32(p[0], f.origin[0]), dz = sub32(p[2], f.origin[2]);
-    i64 s = fix_sin(-f.yaw), c = fix_cos(f.yaw);
+    // A piece's yaw word comes from the file: negated without overflow.
+    i64 s = fix_sin(sub32(0, f.yaw)), c = fix_cos(f.yaw);
     out[0] = unscale(s * dz + c * dx, f.scale[0]);
     out[2] = unscale(c * dz - s * dx, f.scale[2]);
     i64 dy = static_cast<i64>(sub32(p[1], f.origin[1])) * 4096;

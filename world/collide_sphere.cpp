@@ -80,7 +80,9 @@ static bool spheres_touch(const PlayerSpheres& ps, const Strat* s, i32 pk[4], i3
 static void record_touch(Strat* p, Strat* s, const i32 pk[4], const i32 sj[4], u32 k)
 {
     if (s->runFlags & RUN_HIT_DEPTH) {
-        i32 depth = pk[3] + sj[3] - fix_dist3(pk, sj);
+        // Kept in 16 bits; far spheres can touch through the wrapped squared
+        // distance, so the difference is taken wide first.
+        i64 depth = static_cast<i64>(pk[3]) + sj[3] - fix_dist3(pk, sj);
         p->hitDepth = s->hitDepth = static_cast<i16>(depth);
         i32 yaw = fix_yaw_to(pk, sj) >> 12;
         p->hitDirection = static_cast<u16>(yaw);

@@ -5,7 +5,9 @@
 #include "world/collide.h"
 #include "world/collide_record.h"
 
+#include <climits>
 #include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -429,6 +431,75 @@ TEST_F(Collide, AStratWallPushesInItsOwnScaleAndRaisesHitEvents)
     EXPECT_EQ(s->pose.pos[0], static_cast<i32>(0.9f * kUnit)) << "strat walls skipped";
 }
 
+// Polygons of random bytes, pieces anywhere, strats with any scale, radius,
+// probe and flags: every search and the player pass stay defined (the
+// sanitizers stop the test otherwise) and keep their results in range.
+TEST_F(Collide, RandomGeometryAndStratsStayDefined)
+{
+    std::mt19937 rng(11);
+    auto word = [&] { return static_cast<u32>(rng()); };
+    auto pick = [&](std::initializer_list<i32> v) { return *(v.begin() + rng() % v.size()); };
+    auto random_model = [&] {
+        ModelBuilder m = collision_floor_model();
+        for (u32 n = rng() % 4; n-- > 0;) {
+            Bytes poly;
+            for (int i = 0; i < 8; ++i)
+                poly.u32_(word());
+            m.collision(static_cast<int>(rng() % 3), poly);
+        }
+        return m;
+    };
+    for (int round = 0; round < 40; ++round) {
+        reset();
+        std::vector<ModelBuilder> models = {random_model(), random_model(), collision_ramp_model()};
+        std::vector<PieceAt> pieces;
+        for (int i = 0; i < 12; ++i)
+            pieces.push_back({word() % 4, word() % 4, word() % 3, static_cast<u32>(pick({0, 1024, static_cast<i32>(word())}))});
+        level(4, 4, models, pieces);
+        auto* placed = static_cast<MapPiece*>(addr_bytes(gMap->pieces, 12 * sizeof(MapPiece)));
+        ASSERT_NE(placed, nullptr);
+        for (int i = 0; i < 12; i += 3)
+            placed[i].position[0] = word();
+        std::vector<Strat*> strats;
+        for (int i = 0; i < 24; ++i) {
+            Strat* s = strat(0, 0, 0, word() & (RUN_FLOOR_TEST | RUN_WALL_TEST | RUN_CEILING | RUN_SWAP_IGNORED | 0x600 |
+                                                 RUN_PLAYER | 0x134000));
+            for (int k = 0; k < 3; ++k) {
+                s->pose.pos[k] = pick({0, kUnit, INT_MIN, INT_MAX, static_cast<i32>(word() % (6 * kUnit)) - kUnit,
+                                       static_cast<i32>(word())});
+                s->scale[k] = pick({0, 1, -kUnit, kUnit, 2 * kUnit, INT_MIN, INT_MAX, static_cast<i32>(word())});
+            }
+            s->pose.angle[1] = static_cast<i32>(word());
+            s->stateFlags |= word() & (STATE_HAS_FACES | 0x100 | STATE_CARRIED | STATE_RIDER_WALLS);
+            s->model = gStratCode + block_.model_offsets[word() % 3];
+            s->boundingRadius = pick({0, kUnit, INT_MAX, static_cast<i32>(word())});
+            s->centreRadius = static_cast<i16>(word());
+            s->sphereCount = static_cast<u16>(word() % 4);
+            CollisionRecord& c = rec(s);
+            c.wallRadius = static_cast<i16>(word());
+            c.probeOffsetY = static_cast<i16>(word());
+            c.height = pick({0, kUnit, INT_MIN, INT_MAX});
+            c.floorPiece = static_cast<u16>(word() % 16);
+            c.floorStrat = static_cast<u16>(word() % 64);
+            c.floorPiecePoly = c.floorStratPoly = static_cast<u16>(word() % 6);
+            c.contactFlags = static_cast<u16>(word() & 0x1F);
+            strats.push_back(s);
+        }
+        playerstrat = strats[0];
+        for (int tick = 0; tick < 4; ++tick) {
+            strat_update_all();
+            for (Strat* s : strats) {
+                for (i32 k = 0; k < 9; ++k)
+                    collide_slope_word(s, k);
+                EXPECT_LE(collide_slope_word(s, 2), 4095);
+                EXPECT_GE(collide_slope_word(s, 2), 0);
+                const CollisionRecord& c = rec(s);
+                EXPECT_TRUE(c.floorType == 65535 || c.floorType < 256);
+            }
+        }
+    }
+}
+
 class CollideSpheres : public Collide {
 protected:
     void SetUp() override
@@ -571,6 +642,18 @@ TEST_F(CollideSpheres, BoneSpheresRideTheFrameAndMissingBonesUseTheCentre)
         collide_sphere_world(out, s, i);
         EXPECT_EQ(out[0], 0) << i;
         EXPECT_EQ(out[3], 1024) << "the centre sphere";
+    }
+    // Without an animation set every sphere is the centre sphere, carried
+    // by the strat's matrix: a quarter turn takes offset x to -z.
+    s->animSet = 0;
+    s->centreOffset[0] = 100;
+    s->pose.angle[1] = 1024 << 12;
+    strat_build_matrix(s);
+    for (u32 i : {0u, 1u, 2u}) {
+        collide_sphere_world(out, s, i);
+        EXPECT_EQ(out[0], 0) << i;
+        EXPECT_EQ(out[2], -100) << i;
+        EXPECT_EQ(out[3], 1024) << i;
     }
 }
 
