@@ -31,6 +31,7 @@ protected:
         gLetterboxRequest = 0;
         gSecretsFound = 0;
         gLevelCounter = 0;
+        gRegionStep = 0;
         Zvk = {};
         gCompletedTribe = gCompletedLevel = gCompletedMap = 1;
         gCompletedType = 0;
@@ -91,6 +92,17 @@ protected:
         s_->wpHead = s_->wpCurrent = addr_of(&w[0]);
         s_->wpTail = addr_of(&w[n - 1]);
         return w;
+    }
+
+    // A strat of the fixture's kind running `a` for one tick (the fixture's
+    // own strat is halted).
+    Strat* run_script(ScriptAssembler& a)
+    {
+        s_->runFlags |= RUN_HALT;
+        load(a);
+        Strat* t = make();
+        strat_update_all();
+        return t;
     }
 
     std::vector<std::string> calls() const { return gServiceCalls; }
