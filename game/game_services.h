@@ -46,6 +46,13 @@ extern u32 gModeMusicTrack;
 // is ignored.
 extern u8 show_level_start_info;
 
+// The UI text table: message number plus gLanguage. Messages 0 and 4 to 8
+// are the start-up failure texts.
+constexpr u32 kUiTextCount = 149;
+extern const char* const gUiText[kUiTextCount];
+// Set by movie_play when a movie frame failed to draw.
+extern u8 gMovieFailed;
+
 // Creates the save slots whose files cannot be opened for reading.
 void save_create_missing();
 // 1 the opening slideshow, 0 the closing one.

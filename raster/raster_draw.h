@@ -12,13 +12,13 @@ using RasterRouteFn = void (*)(const RasterTarget& tg, const void* texels, const
 template <class L>
 void raster_route_any(const RasterTarget& tg, const void* texels, const RasterTriangle& tri, RasterModeKey key)
 {
-    raster_fill_any<L>(tg, texels, tri.v[0], tri.v[1], tri.v[2], key);
+    raster_fill_any<L>(tg, texels, tri.v[tri.top], tri.v[tri.mid], tri.v[tri.bottom], key);
 }
 
 template <class L, RasterModeKey Key, bool Textured>
 void raster_route_key(const RasterTarget& tg, const void* texels, const RasterTriangle& tri, RasterModeKey)
 {
-    raster_fill_key<L, Key, Textured>(tg, texels, tri.v[0], tri.v[1], tri.v[2]);
+    raster_fill_key<L, Key, Textured>(tg, texels, tri.v[tri.top], tri.v[tri.mid], tri.v[tri.bottom]);
 }
 
 // The routine of every route. The fast paths and the textured fan loops draw

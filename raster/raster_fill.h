@@ -45,8 +45,8 @@ constexpr i64 RASTER_SKIP_STEPPED_ROWS = 1 << 16;
 // columns and to [0, width). A span the row rule places outside the
 // triangle (a row centre a hair above a vertex, where a near-horizontal edge
 // extrapolates far off) is cut there instead of running off; spans inside
-// the triangle are never moved.
-template <class L>
+// the triangle are never moved. The walk knows no pixel layout: the span's
+// loop does.
 inline void raster_walk(const RasterTarget& tg, const void* texels, const TlVertex& a, const TlVertex& b,
                         const TlVertex& c, u32 mask, RasterSpanFn span_fn)
 {
@@ -124,30 +124,34 @@ inline void raster_walk(const RasterTarget& tg, const void* texels, const TlVert
         }
         y += n;
     };
+    auto draw_row = [&](u32 xs) {
+        const float f = static_cast<float>(0xFFFF - (XL & 0xFFFF)) * (1.0f / 65536.0f);
+        for (u32 k = 0; k < RASTER_SLOT_COUNT; ++k)
+            if (mask & (1u << k))
+                span.start[k] = raster_fixed(f * dx[k] + e[k]);
+        const i32 left = static_cast<i32>(XL) >> 16;
+        const i32 right = static_cast<i32>(xs) >> 16;
+        const i64 lo = std::max<i64>(std::min(left, right), col_lo);
+        const i64 hi = std::min<i64>(std::max(left, right), col_hi);
+        if (lo >= hi)
+            return;
+        span.colour = tg.colour + static_cast<std::ptrdiff_t>(y) * tg.colour_pitch;
+        if (has_depth)
+            span.depth = tg.depth + static_cast<std::ptrdiff_t>(y) * tg.depth_pitch;
+        span.left = left;
+        span.x0 = static_cast<i32>(lo);
+        span.x1 = static_cast<i32>(hi);
+        span_fn(span);
+    };
     auto half = [&](i64 end, u32 xs, u32 xs_step) {
         if (y >= end)
             return;
         if (y < 0)
             advance_rows(std::min<i64>(end, 0) - y, xs, xs_step);
         const i64 last = std::min(end, height);
-        for (; y < last; advance_rows(1, xs, xs_step)) {
-            const float f = static_cast<float>(0xFFFF - (XL & 0xFFFF)) * (1.0f / 65536.0f);
-            for (u32 k = 0; k < RASTER_SLOT_COUNT; ++k)
-                if (mask & (1u << k))
-                    span.start[k] = raster_fixed(f * dx[k] + e[k]);
-            const i32 left = static_cast<i32>(XL) >> 16;
-            const i32 right = static_cast<i32>(xs) >> 16;
-            const i64 lo = std::max<i64>(std::min(left, right), col_lo);
-            const i64 hi = std::min<i64>(std::max(left, right), col_hi);
-            if (lo >= hi)
-                continue;
-            span.colour = tg.colour + static_cast<std::ptrdiff_t>(y) * tg.colour_pitch;
-            if (has_depth)
-                span.depth = tg.depth + static_cast<std::ptrdiff_t>(y) * tg.depth_pitch;
-            span.left = left;
-            span.x0 = static_cast<i32>(lo);
-            span.x1 = static_cast<i32>(hi);
-            span_fn(span);
+        while (y < last) {
+            draw_row(xs);
+            advance_rows(1, xs, xs_step);
         }
     };
     half(y1, raster_fixed(xu), raster_fixed(su));
@@ -173,9 +177,9 @@ void raster_fill_any(const RasterTarget& tg, const void* texels, const TlVertex&
 {
     key &= RASTER_KEY_LIMIT - 1;
     if (texels)
-        raster_walk<L>(tg, texels, a, b, c, raster_slot_mask(key, true), gRasterSpans<L, true>[key]);
+        raster_walk(tg, texels, a, b, c, raster_slot_mask(key, true), gRasterSpans<L, true>[key]);
     else
-        raster_walk<L>(tg, nullptr, a, b, c, raster_slot_mask(key, false), gRasterSpans<L, false>[key]);
+        raster_walk(tg, nullptr, a, b, c, raster_slot_mask(key, false), gRasterSpans<L, false>[key]);
 }
 
 template <class L>
@@ -192,5 +196,5 @@ template <class L, RasterModeKey Key, bool Textured>
 void raster_fill_key(const RasterTarget& tg, const void* texels, const TlVertex& a, const TlVertex& b,
                      const TlVertex& c)
 {
-    raster_walk<L>(tg, texels, a, b, c, raster_slot_mask(Key, Textured), &raster_span<L, raster_mode_of(Key, Textured)>);
+    raster_walk(tg, texels, a, b, c, raster_slot_mask(Key, Textured), &raster_span<L, raster_mode_of(Key, Textured)>);
 }

@@ -29,13 +29,12 @@ void raster_order(const TlVertex* p, const TlVertex* q, const TlVertex* r, const
 bool raster_load_triangle(const TlVertex& p, const TlVertex& q, const TlVertex& r, bool textured,
                           const RasterTarget& target, RasterTriangle* out)
 {
-    const TlVertex* ordered[3];
-    raster_order(&p, &q, &r, ordered);
+    const TlVertex* from[3] = {&p, &q, &r};
     const float max_x = static_cast<float>(target.width) + 0.5f;
     const float max_y = static_cast<float>(target.height) + 0.5f;
     out->inside = true;
     for (int i = 0; i < 3; ++i) {
-        TlVertex v = *ordered[i];
+        TlVertex v = *from[i];
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
             return false;
         if (textured && (!std::isfinite(v.u) || !std::isfinite(v.v)))
@@ -45,5 +44,10 @@ bool raster_load_triangle(const TlVertex& p, const TlVertex& q, const TlVertex& 
             out->inside = false;
         out->v[i] = v;
     }
+    const TlVertex* ordered[3];
+    raster_order(&out->v[0], &out->v[1], &out->v[2], ordered);
+    out->top = static_cast<u8>(ordered[0] - out->v);
+    out->mid = static_cast<u8>(ordered[1] - out->v);
+    out->bottom = static_cast<u8>(ordered[2] - out->v);
     return true;
 }

@@ -1,10 +1,13 @@
 #pragma once
-// One triangle as the walks hand it on: the caller's three vertices copied,
-// checked and ordered by y, so the caller's array is only ever read.
+// One triangle as the walks hand it on: the caller's three vertices copied
+// and checked, so the caller's array is only ever read, with their order by y.
 #include "raster/raster.h"
 
 struct RasterTriangle {
-    TlVertex v[3];  // top, middle, bottom
+    TlVertex v[3];  // in the order the triangle takes them from the array
+    u8 top;         // indices into v, ordered by y
+    u8 mid;
+    u8 bottom;
     bool inside;    // every corner within half a pixel of the target
 };
 

@@ -206,6 +206,20 @@ TEST(RasterFill, DepthModesTestAndStoreAsTheKeySays)
     EXPECT_NE(c.at(2, 2), 0);
 }
 
+TEST(RasterFill, DepthRowsFollowTheirOwnPitch)
+{
+    RasterCanvas c(40, 30);
+    std::vector<u16> depth(40 * 30, 0xFFFF);  // rows 40 values apart, unlike the colour rows
+    RasterTarget t = c.target();
+    t.depth = depth.data();
+    t.depth_pitch = 40;
+    TlVertex v[] = {raster_vertex(0, 0, 0.25f), raster_vertex(40, 0, 0.25f), raster_vertex(0, 30, 0.25f)};
+    raster_draw_polygons_555(t, nullptr, v, 3, 0, 0);
+    EXPECT_EQ(depth[20 * 40 + 5], 16383);
+    EXPECT_EQ(depth[20 * 40 + 35], 0xFFFF);  // outside the triangle
+    EXPECT_NE(c.at(5, 20), 0);
+}
+
 TEST(RasterFill, DepthEndsAreExactAndOutOfRangeDepthIsClamped)
 {
     struct Case {

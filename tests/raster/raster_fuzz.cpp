@@ -98,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         flags |= RASTER_FLAG_TEXEL_ALPHA;
         break;
     }
+#ifndef NDEBUG
+    // A texel-alpha key on a 16-bit page is a caller's error that debug
+    // builds assert on; release builds draw it with the 16-bit rules.
+    if (page == &narrow)
+        flags &= ~RASTER_FLAG_TEXEL_ALPHA;
+#endif
     RasterCanvas canvas(kWidth, kHeight, 16);
     RasterFrame frame = canvas.frame();
     RasterTarget t = canvas.target();
