@@ -146,10 +146,21 @@ static void scan_triggers(Strat* s)
     }
 }
 
+// A strat that moves itself ahead of the walk (the move-before commands)
+// runs again in the same pass, and two strats that keep passing each other
+// would never let the pass end; the pass therefore stops, with a trace,
+// once it has visited as many strats as every record running four times.
+static constexpr u64 kPassVisitsPerRecord = 4;
+
 static void strat_pass()
 {
     gStratUpdateNext = gStratList;
+    u64 visits = 0;
     while (Strat* s = strat_at(gStratUpdateNext)) {
+        if (++visits > kPassVisitsPerRecord * gStratPoolSize) {
+            debug_print("strat: update pass stopped after %llu visits", static_cast<unsigned long long>(visits - 1));
+            return;
+        }
         gStratUpdateNext = s->next;
         if (s->runFlags & RUN_REMOVE) {
             free_strat(s);

@@ -432,3 +432,23 @@ TEST_F(StRegions, CheckpointRestoresRegionAndPlayerPose)
 }
 
 }  // namespace
+
+namespace {
+
+// Two strats that move themselves before the camera each time they run keep
+// passing each other ahead of the update walk.
+TEST_F(StRegisters, StratsPassingEachOtherDoNotStopTheTick)
+{
+    ScriptAssembler a;
+    a.label("top").cmd(400).to(43, "top");
+    s_->runFlags |= RUN_HALT;
+    load(a);
+    gCameraStrat = make();
+    make();
+    make();
+    strat_update_all();
+    EXPECT_TRUE(traced("update pass stopped"));
+    strat_update_all();
+}
+
+}  // namespace
