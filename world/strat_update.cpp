@@ -146,20 +146,17 @@ static void scan_triggers(Strat* s)
     }
 }
 
-// A strat that moves itself ahead of the walk (the move-before commands)
-// runs again in the same pass, and two strats that keep passing each other
-// would never let the pass end; the pass therefore stops, with a trace,
-// once it has visited as many strats as every record running four times.
-static constexpr u64 kPassVisitsPerRecord = 4;
-
+// A strat that moves itself further down the list (opcodes 243-245) is
+// visited again in the same pass; two strats moving past each other would
+// do so for ever, so a pass ends after a bounded number of visits.
 static void strat_pass()
 {
+    u32 visits = 0;
     gStratUpdateNext = gStratList;
-    u64 visits = 0;
     while (Strat* s = strat_at(gStratUpdateNext)) {
-        if (++visits > kPassVisitsPerRecord * gStratPoolSize) {
-            debug_print("strat: update pass stopped after %llu visits", static_cast<unsigned long long>(visits - 1));
-            return;
+        if (++visits > 4 * gStratPoolSize) {
+            debug_print("strat: update pass ended after %u visits", visits - 1);
+            break;
         }
         gStratUpdateNext = s->next;
         if (s->runFlags & RUN_REMOVE) {

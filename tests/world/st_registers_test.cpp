@@ -447,7 +447,7 @@ TEST_F(StRegisters, StratsPassingEachOtherDoNotStopTheTick)
     make();
     make();
     strat_update_all();
-    EXPECT_TRUE(traced("update pass stopped"));
+    EXPECT_TRUE(traced("update pass ended"));
     strat_update_all();
 }
 
