@@ -51,3 +51,9 @@ void screen_transition_stop() {}
 bool pic_load(const char*) { return false; }
 void pic_show() {}
 void pic_free() {}
+
+// Font text and the overlay rectangle: nothing is drawn yet. Weak, so that
+// a test program can record them.
+[[gnu::weak]] void text_print_markup_grey(const char*, i32, i32) {}
+[[gnu::weak]] void text_print_menu_item(const char*, i32, i32, i32, u32, i32) {}
+[[gnu::weak]] void* sprite_queue_translucent_rect(i32, i32, i32, i32, i32, i32, i32) { return nullptr; }

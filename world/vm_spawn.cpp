@@ -40,8 +40,7 @@ void stSpawnChildAfterSelf(Strat* s)
 static bool bone_offset(const Strat* s, u32 bone, i32 out[3])
 {
     out[0] = out[1] = out[2] = 0;
-    return strat_anim_ok(s->animSet) && s->animFrame >= 0 &&
-           anim_bone_offset(s->animSet, static_cast<u32>(s->animFrame), bone, out);
+    return strat_anim_ok(s->animSet) && anim_bone_offset(s->animSet, static_cast<u32>(s->animFrame), bone, out);
 }
 
 bool strat_bone_point(Strat* s, u32 bone, i32 out[3])
