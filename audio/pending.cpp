@@ -25,7 +25,7 @@ void snd_start_fade(i32, i16) {}
 void snd_set_environment(i16, i16) {}
 [[gnu::weak]] void stream_play_music(i32, i32) {}
 [[gnu::weak]] void stream_stop_music() {}
-i32 stream_play_speech(i32, Strat*, i16) { return -1; }
+[[gnu::weak]] i32 stream_play_speech(i32, Strat*, i16) { return -1; }
 [[gnu::weak]] void stream_stop_speech(i32) {}
 [[gnu::weak]] void stream_set_speech_position(i32, const i32*) {}
-i32 stream_get_speech_state(i32) { return 0; }
+[[gnu::weak]] i32 stream_get_speech_state(i32) { return 0; }

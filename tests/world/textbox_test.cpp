@@ -1,6 +1,7 @@
-// The dialogue text boxes: layouts, cleaning, the cuts, reading time and
-// page turns, run through their commands. The font text and the overlay
-// rectangle are recorded here in place of the renderer's.
+// The dialogue text boxes: layouts, cleaning, the cuts, reading time, page
+// turns and speech, run through their commands. The font text, the overlay
+// rectangle and the speech stream are recorded here in place of the
+// renderer's and the sound system's.
 #include "game/game_services.h"
 #include "render/font_glyph.h"
 #include "render/render_services.h"
@@ -21,8 +22,28 @@ struct Printed {
 std::vector<Printed> sPrinted;
 std::vector<std::array<i32, 4>> sRects;
 int sPrompts;
+// The speech stream: lines started and stopped, and the state it reports.
+std::vector<i32> sSpeechStarted;
+std::vector<i32> sSpeechStopped;
+i32 sSpeechState;
 
 }  // namespace
+
+i32 stream_play_speech(i32, Strat*, i16 line)
+{
+    sSpeechStarted.push_back(line);
+    return 7;
+}
+
+void stream_stop_speech(i32 handle)
+{
+    sSpeechStopped.push_back(handle);
+}
+
+i32 stream_get_speech_state(i32 handle)
+{
+    return handle == 7 ? sSpeechState : 0;
+}
 
 void text_print_markup_grey(const char* s, i32 x, i32 y)
 {
@@ -51,6 +72,9 @@ struct TextBoxes : WorldTest {
         sPrinted.clear();
         sRects.clear();
         sPrompts = 0;
+        sSpeechStarted.clear();
+        sSpeechStopped.clear();
+        sSpeechState = 0;
         textbox_reset_all();
         gTextAutoAdvance = 0;
         gLetterboxHeight = 32;
@@ -190,14 +214,32 @@ TEST_F(TextBoxes, StarCaptionsShowNothing)
     EXPECT_TRUE(sPrinted.empty());
 }
 
-TEST_F(TextBoxes, OnlyAHashSpeechEntryStartsSpeech)
+TEST_F(TextBoxes, CaptionWaitsForItsSpeechLine)
 {
-    texts({"plain", "spoken"}, {"", "#1F"});
+    texts({"plain", "spoken", "*only speech"}, {"", "#1F", "#a"});
     gSpeechLine = 5;  // a line already playing
     show(240, 0);
     EXPECT_EQ(gSpeechLine, 5) << "no speech entry: the playing line is left alone";
+    EXPECT_TRUE(sSpeechStarted.empty());
+
     show(240, 1);
-    EXPECT_EQ(gSpeechLine, -1) << "replaced by what the speech stream started (nothing, without sound)";
+    EXPECT_EQ(sSpeechStopped, (std::vector<i32>{5}));
+    EXPECT_EQ(sSpeechStarted, (std::vector<i32>{0x1F}));
+    EXPECT_EQ(gSpeechLine, 7);
+    sSpeechState = 2;  // playing
+    for (int i = 0; i < 200; ++i)
+        textbox_update(&gTextBox);
+    EXPECT_EQ(gTextBox.state, 1) << "the caption stays while its line plays";
+    sSpeechState = 0;
+    textbox_update(&gTextBox);
+    EXPECT_EQ(gTextBox.state, TEXTBOX_CLOSING);
+    EXPECT_EQ(gSpeechLine, -1);
+    EXPECT_EQ(sSpeechStopped.back(), 7);
+
+    // A "*" caption plays its speech and shows nothing.
+    show(240, 2);
+    EXPECT_EQ(gTextBox.state, 0);
+    EXPECT_EQ(sSpeechStarted.back(), 42) << "letters count as code - 55";
 }
 
 TEST_F(TextBoxes, CleaningDropsMarkupAndItsSpaces)
