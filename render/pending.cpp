@@ -34,7 +34,7 @@ u32 gZoneHeightOverride;
 
 void camera_set_lens(i32) {}
 void world_save_region() {}
-i32 screen_get_transition_done() { return 1; }
+[[gnu::weak]] i32 screen_get_transition_done() { return 1; }
 
 // No weather is drawn yet.
 void fxdraw_weather_streaks() {}

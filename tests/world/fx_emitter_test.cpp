@@ -1,14 +1,35 @@
 // Emitter slots and bursts; weather drops, splashes and the flash pulse;
 // the trail ring.
+#include "render/render_services.h"
 #include "tests/world/fx_fixture.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
+// The screen transition's done flag, as the renderer reports it: 0 while a
+// transition runs.
+i32 sTransitionDone = 1;
+
+}  // namespace
+
+i32 screen_get_transition_done()
+{
+    return sTransitionDone;
+}
+
+namespace {
+
 struct Emitters : FxTest {
+    void TearDown() override
+    {
+        sTransitionDone = 1;
+        FxTest::TearDown();
+    }
+
     const i32 pos[3] = {4096, 8192, 12288};
     const i32 zero[3] = {0, 0, 0};
 };
@@ -209,6 +230,26 @@ TEST_F(Emitters, WeatherPulseLastsEightUpdates)
     for (int r : runs)
         EXPECT_EQ(r, 8);
     EXPECT_EQ(weather_flash_word(), gWeatherPulse);
+}
+
+TEST_F(Emitters, NoPulseAndNoFixedHeightDuringATransition)
+{
+    sTransitionDone = 0;
+    gCameraAimPoint[1] = 20000;
+    for (int i = 0; i < 2000; ++i) {
+        fx_drops_update();
+        ASSERT_EQ(gWeatherPulse, 0) << i;
+    }
+    fx_drops_clear();
+    fx_drops_update();
+    for (u32 i = 0; i < gDropCount; ++i)
+        EXPECT_LE(std::abs(gDrops[i].y - 20000), 4095) << "respawned round the aim point's height";
+    // A pulse already running ends on its own.
+    gWeatherPulse = 32;
+    gWeatherPulseTimer = 8;
+    for (int i = 0; i < 8; ++i)
+        fx_drops_update();
+    EXPECT_EQ(gWeatherPulse, 0);
 }
 
 // --- trails ----------------------------------------------------------------
