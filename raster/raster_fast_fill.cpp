@@ -13,12 +13,14 @@ namespace {
 enum : u32 { FAST_U, FAST_V, FAST_DEPTH, FAST_INTENSITY, FAST_ALPHA, FAST_VALUE_COUNT };
 
 // The rows of the triangle the last set-up prepared. Each row's span runs
-// from the long edge's pixel to the short edge's, both included, rightwards
-// when the long edge is on the left and leftwards otherwise; pixel index p
-// is column p - 1. The long edge steps its values by the carry step when
-// its x fraction carries, else by the plain step, so no row multiplies.
-// pixel(column, row offset of colour, row offset of depth, values).
-template <u32 N, class PixelFn>
+// from the long edge's pixel to the short edge's, both included; pixel
+// index p is column p - 1. With the long edge on the right the span is
+// walked from its left end, its values brought there by whole steps
+// (modulo 2^32, exactly what stepping leftwards gives). The long edge steps
+// its values by the carry step when its x fraction carries, else by the
+// plain step, so no row multiplies. pixel(colour, depth, values); depth is
+// null without Depth.
+template <u32 N, bool Depth, class PixelFn>
 void fast_walk(PixelFn pixel)
 {
     const FastInterpolant* from[FAST_VALUE_COUNT] = {&gFastU, &gFastV, &gFastDepth, &gFastIntensity, &gFastAlpha};
@@ -41,20 +43,18 @@ void fast_walk(PixelFn pixel)
     auto half = [&](FastEdge edge, i32 rows) {
         for (i32 row = 0; row <= rows; ++row) {
             const i32 l = static_cast<i32>(long_x >> 16), s = static_cast<i32>(edge.x >> 16);
-            u32 at[N];
-            for (u32 k = 0; k < N; ++k)
-                at[k] = value[k];
-            if (!leftwards) {
-                for (i32 p = l; p <= s; ++p) {
-                    pixel(p - 1, colour_row, depth_row, at);
+            const i32 first = leftwards ? s : l, count = (leftwards ? l - s : s - l) + 1;
+            if (count > 0) {
+                u32 at[N];
+                const u32 back = leftwards ? static_cast<u32>(count - 1) : 0;
+                for (u32 k = 0; k < N; ++k)
+                    at[k] = value[k] - back * x_step[k];
+                u16* colour = gSpanColourBuffer + colour_row + (first - 1);
+                u16* depth = Depth ? gSpanDepthBuffer + depth_row + (first - 1) : nullptr;
+                for (i32 n = 0; n < count; ++n) {
+                    pixel(colour[n], Depth ? depth + n : nullptr, at);
                     for (u32 k = 0; k < N; ++k)
                         at[k] += x_step[k];
-                }
-            } else {
-                for (i32 p = l; p >= s; --p) {
-                    pixel(p - 1, colour_row, depth_row, at);
-                    for (u32 k = 0; k < N; ++k)
-                        at[k] -= x_step[k];
                 }
             }
             const u32 before = fraction;
@@ -86,11 +86,9 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
         raster_setup_alpha(p0, p1, p2);
     else
         raster_setup_lit(p0, p1, p2);
-    u16* const colour = gSpanColourBuffer;
-    u16* const depth = gSpanDepthBuffer;
     const u16* const texels = static_cast<const u16*>(gSpanTexels);
-    fast_walk<alpha ? 5 : 4>([=](i32 x, std::ptrdiff_t colour_row, std::ptrdiff_t depth_row, const u32* at) {
-        u16& d = depth[depth_row + x];
+    fast_walk<alpha ? 5 : 4, true>([=](u16& c, u16* depth, const u32* at) {
+        u16& d = *depth;
         const u32 z = at[FAST_DEPTH] >> 16;
         if (z > d)
             return;
@@ -99,7 +97,6 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
             return;
         if (!half)
             d = static_cast<u16>(z);
-        u16& c = colour[colour_row + x];
         // Factors are clamped: rounding just below 0 next to a vertex gives
         // 0, not a wild factor.
         const u32 i = raster_factor(at[FAST_INTENSITY]);
@@ -122,10 +119,9 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
 void raster_fill_copy(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
 {
     raster_setup_copy(p0, p1, p2);
-    u16* const colour = gSpanColourBuffer;
     const u16* const texels = static_cast<const u16*>(gSpanTexels);
-    fast_walk<2>([=](i32 x, std::ptrdiff_t colour_row, std::ptrdiff_t, const u32* at) {
-        colour[colour_row + x] = texels[raster_texel_index(at[FAST_U], at[FAST_V])];
+    fast_walk<2, false>([=](u16& c, u16*, const u32* at) {
+        c = texels[raster_texel_index(at[FAST_U], at[FAST_V])];
     });
 }
 
