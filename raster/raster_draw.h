@@ -41,11 +41,11 @@ constexpr std::array<RasterRouteFn, RASTER_ROUTE_COUNT> raster_route_fns()
 {
     std::array<RasterRouteFn, RASTER_ROUTE_COUNT> fns{};
     fns.fill(&raster_route_any<L>);
-    fns[RASTER_ROUTE_FAST_LIT] = &raster_route_fast<&raster_fill_fast<L, RASTER_FAST_LIT>>;
-    fns[RASTER_ROUTE_FAST_LIT_CKEY] = &raster_route_fast<&raster_fill_fast<L, RASTER_FAST_LIT_CKEY>>;
-    fns[RASTER_ROUTE_FAST_LIT_HALF] = &raster_route_fast<&raster_fill_fast<L, RASTER_FAST_LIT_HALF>>;
-    fns[RASTER_ROUTE_FAST_ALPHA] = &raster_route_fast<&raster_fill_fast<L, RASTER_FAST_ALPHA>>;
-    fns[RASTER_ROUTE_FAST_ALPHA_CKEY] = &raster_route_fast<&raster_fill_fast<L, RASTER_FAST_ALPHA_CKEY>>;
+    fns[RASTER_ROUTE_FAST_LIT] = &raster_route_fast<gRasterFastFills<L>[RASTER_FAST_LIT]>;
+    fns[RASTER_ROUTE_FAST_LIT_CKEY] = &raster_route_fast<gRasterFastFills<L>[RASTER_FAST_LIT_CKEY]>;
+    fns[RASTER_ROUTE_FAST_LIT_HALF] = &raster_route_fast<gRasterFastFills<L>[RASTER_FAST_LIT_HALF]>;
+    fns[RASTER_ROUTE_FAST_ALPHA] = &raster_route_fast<gRasterFastFills<L>[RASTER_FAST_ALPHA]>;
+    fns[RASTER_ROUTE_FAST_ALPHA_CKEY] = &raster_route_fast<gRasterFastFills<L>[RASTER_FAST_ALPHA_CKEY]>;
     fns[RASTER_ROUTE_FAST_COPY] = &raster_route_fast<&raster_fill_copy>;
     fns[RASTER_ROUTE_FAN_29] = &raster_route_key<L, 29, true>;
     fns[RASTER_ROUTE_FAN_63] = &raster_route_key<L, 63, true>;

@@ -11,6 +11,9 @@
 // the buffers of the span globals, and take only triangles whose corners
 // lie inside the target, [0, width] x [0, height]: they clip nothing.
 #include "raster/raster.h"
+#include "raster/raster_layout.h"
+
+#include <array>
 
 // A vertex in the fast paths' form, built per triangle in scratch of the
 // caller's own (never in the vertex array it was given).
@@ -82,10 +85,6 @@ enum RasterFastKind : u8 {
     RASTER_FAST_ALPHA_CKEY,  // key 37: as key 33, a texel of 0 skipped
 };
 
-// The fillers of one layout, instantiated for both.
-template <class L, RasterFastKind Kind>
-void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2);
-
 void raster_fill_lit_555(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2);
 void raster_fill_lit_ckey_555(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2);
 void raster_fill_lit_half_555(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2);
@@ -99,3 +98,15 @@ void raster_fill_alpha_ckey_565(const FastVertex* p0, const FastVertex* p1, cons
 
 // Keys 24 and 26, both layouts: the texel copied unchanged, depth untouched.
 void raster_fill_copy(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2);
+
+// The fillers of each layout, by RasterFastKind.
+template <class L>
+inline constexpr std::array<FastFillFn, 5> gRasterFastFills{};
+template <>
+inline constexpr std::array<FastFillFn, 5> gRasterFastFills<RasterLayout555> = {
+    &raster_fill_lit_555, &raster_fill_lit_ckey_555, &raster_fill_lit_half_555, &raster_fill_alpha_555,
+    &raster_fill_alpha_ckey_555};
+template <>
+inline constexpr std::array<FastFillFn, 5> gRasterFastFills<RasterLayout565> = {
+    &raster_fill_lit_565, &raster_fill_lit_ckey_565, &raster_fill_lit_half_565, &raster_fill_alpha_565,
+    &raster_fill_alpha_ckey_565};

@@ -76,6 +76,8 @@ void fast_walk(PixelFn pixel)
 
 }  // namespace
 
+namespace {
+
 template <class L, RasterFastKind Kind>
 void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
 {
@@ -116,6 +118,8 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
     });
 }
 
+}  // namespace
+
 void raster_fill_copy(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
 {
     raster_setup_copy(p0, p1, p2);
@@ -124,25 +128,6 @@ void raster_fill_copy(const FastVertex* p0, const FastVertex* p1, const FastVert
         c = texels[raster_texel_index(at[FAST_U], at[FAST_V])];
     });
 }
-
-template void raster_fill_fast<RasterLayout555, RASTER_FAST_LIT>(const FastVertex*, const FastVertex*, const FastVertex*);
-template void raster_fill_fast<RasterLayout555, RASTER_FAST_LIT_CKEY>(const FastVertex*, const FastVertex*,
-                                                                      const FastVertex*);
-template void raster_fill_fast<RasterLayout555, RASTER_FAST_LIT_HALF>(const FastVertex*, const FastVertex*,
-                                                                      const FastVertex*);
-template void raster_fill_fast<RasterLayout555, RASTER_FAST_ALPHA>(const FastVertex*, const FastVertex*,
-                                                                   const FastVertex*);
-template void raster_fill_fast<RasterLayout555, RASTER_FAST_ALPHA_CKEY>(const FastVertex*, const FastVertex*,
-                                                                        const FastVertex*);
-template void raster_fill_fast<RasterLayout565, RASTER_FAST_LIT>(const FastVertex*, const FastVertex*, const FastVertex*);
-template void raster_fill_fast<RasterLayout565, RASTER_FAST_LIT_CKEY>(const FastVertex*, const FastVertex*,
-                                                                      const FastVertex*);
-template void raster_fill_fast<RasterLayout565, RASTER_FAST_LIT_HALF>(const FastVertex*, const FastVertex*,
-                                                                      const FastVertex*);
-template void raster_fill_fast<RasterLayout565, RASTER_FAST_ALPHA>(const FastVertex*, const FastVertex*,
-                                                                   const FastVertex*);
-template void raster_fill_fast<RasterLayout565, RASTER_FAST_ALPHA_CKEY>(const FastVertex*, const FastVertex*,
-                                                                        const FastVertex*);
 
 void raster_fill_lit_555(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
 {

@@ -201,7 +201,6 @@ template <class L, RasterModeKey Key, bool Textured>
 void raster_fill_key(const RasterTarget& tg, const void* texels, const TlVertex& a, const TlVertex& b,
                      const TlVertex& c)
 {
-    constexpr RasterMode mode = raster_mode_of(Key, Textured);
     raster_walk(tg, texels, a, b, c, std::integral_constant<u32, raster_slot_mask(Key, Textured)>{},
-                [](const RasterSpan& span) { raster_span<L, mode>(span); });
+                [](const RasterSpan& span) { raster_span<L, raster_mode_of(Key, Textured)>(span); });
 }
