@@ -36,7 +36,7 @@ endfunction()
 # of the headless back end and runs on SDL's dummy drivers.
 function(ostrevane_sdl_test name label)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE ostrevane_engine platform_sdl fixtures
+  target_link_libraries(${name} PRIVATE ostrevane_engine_sdl fixtures
                         GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS ${label}

@@ -40,6 +40,13 @@ extern u32 gLetterboxRequest;
 // Non-zero when pad vibration is switched on in the options.
 extern u32 gVibration;
 
+// The UI text table: message number plus gLanguage. Messages 0 and 4 to 8
+// are the start-up failure texts.
+constexpr u32 kUiTextCount = 149;
+extern const char* const gUiText[kUiTextCount];
+// Set by movie_play when a movie frame failed to draw.
+extern u8 gMovieFailed;
+
 // Creates the save slots whose files cannot be opened for reading.
 void save_create_missing();
 // 1 the opening slideshow, 0 the closing one.

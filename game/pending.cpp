@@ -20,6 +20,20 @@ i32 gLetterboxHeight;
 u32 gLetterboxRequest;
 u32 gVibration;
 
+// Only the texts the engine shows so far.
+const char* const gUiText[kUiTextCount] = {
+    "Marbeck's Ostrevane requires hardware acceleration!",
+    "Panel display",
+    "Force feedback",
+    "",
+    "You must have DirectX7 installed to run OSV",
+    "Cannot start OSV",
+    "Cannot start Direct Draw",
+    "Cannot open required display mode",
+    "Cannot start DirectInput",
+};
+u8 gMovieFailed;
+
 void save_create_missing() {}
 void slides_play(i32) {}
 void movie_play(const char*) {}

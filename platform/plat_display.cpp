@@ -395,6 +395,16 @@ u32 plat_surface_blt_status(PlatSurface* surface)
     return surface->lost ? PLAT_ERR_SURFACE_LOST : PLAT_OK;
 }
 
+u32 plat_surface_page_lock(PlatSurface* surface)
+{
+    return PLAT_OK;
+}
+
+u32 plat_surface_page_unlock(PlatSurface* surface)
+{
+    return PLAT_OK;
+}
+
 u32 plat_surface_set_color_key(PlatSurface* surface, u32 lo, u32 hi)
 {
     surface->has_color_key = true;

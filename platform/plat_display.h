@@ -286,6 +286,9 @@ u32 plat_surface_fill(PlatSurface* surface, const PlatRect* rect, u32 value);
 u32 plat_surface_blt(PlatSurface* dst, const PlatRect* dst_rect, PlatSurface* src, const PlatRect* src_rect, u32 flags);
 // Blits finish before they return.
 u32 plat_surface_blt_status(PlatSurface* surface);
+// Memory surfaces never move, so pinning one for a blit is always granted.
+u32 plat_surface_page_lock(PlatSurface* surface);
+u32 plat_surface_page_unlock(PlatSurface* surface);
 u32 plat_surface_set_color_key(PlatSurface* surface, u32 lo, u32 hi);
 bool plat_surface_is_lost(PlatSurface* surface);
 u32 plat_surface_restore(PlatSurface* surface);

@@ -35,6 +35,7 @@ enum KeyCode : u32 {
     KEY_LALT = 56,
     KEY_SPACE = 57,
     KEY_F4 = 62,
+    KEY_F6 = 64,
     KEY_F7 = 65,
     KEY_RALT = 184,
     KEY_UP = 200,

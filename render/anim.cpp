@@ -3,6 +3,7 @@
 #include "render/model.h"
 #include "shell/addr_space.h"
 #include "shell/le_bytes.h"
+#include "shell/sat_convert.h"
 
 u64 anim_vertex_frame_size(u32 frame, u32 vertex_count)
 {
@@ -142,4 +143,19 @@ u32 anim_frame_matrices(u32 set, u32 frame, u32 group_count)
         return 0;
     u32 at = table_entry(s.matrix_frames, frame);
     return bytes_at(at, static_cast<u64>(s.matrix_count) * kAnimMatrixSize) ? at : 0;
+}
+
+bool anim_bone_offset(u32 set, u32 frame, u32 bone, i32 out[3])
+{
+    AnimSet s;
+    if (!anim_load(set, &s) || bone >= s.matrix_count)
+        return false;
+    u32 matrices = anim_frame_matrices(set, frame, s.matrix_count);
+    const u8* m = matrices ? bytes_at(matrices + kAnimMatrixSize * bone, kAnimMatrixSize) : nullptr;
+    if (!m)
+        return false;
+    out[0] = sat_i32(le_f32(m + 48) * 4096.0);
+    out[1] = sat_i32(le_f32(m + 52) * 4096.0);
+    out[2] = sat_i32(le_f32(m + 56) * -4096.0);
+    return true;
 }

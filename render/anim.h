@@ -59,3 +59,8 @@ bool anim_decode_frame(u32 model, u32 set, u32 frame);
 // bone groups; 0 when the set has fewer matrices than the model has groups
 // (the model is then posed without matrices) or the frame is out of range.
 u32 anim_frame_matrices(u32 set, u32 frame, u32 group_count);
+
+// The translation of bone `bone` in frame `frame`, in 20.12 with z negated
+// into the world's sense; false, leaving `out` alone, when the set, the
+// frame or the bone does not exist.
+bool anim_bone_offset(u32 set, u32 frame, u32 bone, i32 out[3]);

@@ -30,3 +30,16 @@ u32 gZoneHeightOverride;
 void camera_set_lens(i32) {}
 void world_save_region() {}
 i32 screen_get_transition_done() { return 1; }
+
+// The frame and pictures: nothing is drawn or presented yet.
+float gWorldNear;
+void render_clear() {}
+void render_clear_black() {}
+bool render_frame() { return true; }
+void render_present() {}
+void otable_clear() {}
+void screen_draw_overlays() {}
+void screen_transition_stop() {}
+bool pic_load(const char*) { return false; }
+void pic_show() {}
+void pic_free() {}

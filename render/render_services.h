@@ -61,3 +61,45 @@ i32 screen_get_transition_done();
 extern i32 gDrawRange;
 // The zone height override that scripts set.
 extern u32 gZoneHeightOverride;
+
+// --- what the application shell calls ------------------------------------------
+
+// The frame: clear the target (to the clear colour, or black), draw the
+// world and the ordering table (false when drawing failed), present.
+void render_clear();
+void render_clear_black();
+bool render_frame();
+void render_present();
+// Empties the ordering table's buckets.
+void otable_clear();
+// Queues the running screen transition's overlays.
+void screen_draw_overlays();
+// Ends the running transition: done, no step function.
+void screen_transition_stop();
+// A full-screen picture: load it (false when it cannot be read), copy it to
+// the frame, free it.
+bool pic_load(const char* file);
+void pic_show();
+void pic_free();
+// The world camera's near plane, in world units.
+extern float gWorldNear;
+
+// The one camera: angles in radians, position in world units (z negated),
+// the near and far planes, the field of view and the projection centre's
+// offsets. Made at start-up by the application shell.
+struct Camera {
+    float pitch;
+    float yaw;
+    float roll;
+    float x;
+    float y;
+    float z;
+    float near_plane;
+    float far_plane;
+    float fov;
+    float centre_x;
+    float centre_y;
+};
+static_assert(sizeof(Camera) == 44);
+// Null when start-up could not allocate it.
+extern Camera* gCamera;

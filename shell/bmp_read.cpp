@@ -1,5 +1,7 @@
 #include "shell/bmp_read.h"
 
+#include "shell/le_bytes.h"
+
 #include <bit>
 #include <cstdio>
 
@@ -117,8 +119,7 @@ bool bmp_read(ByteReader* r, Bitmap* out)
                 colour = (static_cast<u32>(p[2]) << 16) | (static_cast<u32>(p[1]) << 8) | p[0];
             } else {
                 const u8* p = &row[x * 4];
-                u32 v = p[0] | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-                        (static_cast<u32>(p[3]) << 24);
+                u32 v = le_u32(p);
                 colour = (static_cast<u32>(masked_channel(v, masks[0])) << 16) |
                          (static_cast<u32>(masked_channel(v, masks[1])) << 8) | masked_channel(v, masks[2]);
             }

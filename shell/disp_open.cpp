@@ -540,6 +540,9 @@ bool disp_open_choice(const char* driver_text, const char* device_text, u32 hard
     return skipped_software && open_on_drivers(drivers, start, wanted, true, &fallback, &skipped_software);
 }
 
+// The stored sizes default to 32 bits here, while the other kind's
+// remembered values (disp_publish_choice) default to 16; only the open kind
+// is ever saved, so the two never meet.
 bool disp_open_from_registry()
 {
     char driver_text[kGuidTextSize], device_text[kGuidTextSize];

@@ -1,20 +1,19 @@
-// The program's entry point.
+// The program's entry point: the platform layer and the address space, then
+// the application.
 #include "platform/plat_system.h"
 #include "shell/addr_space.h"
-#include "shell/mem_pools.h"
+#include "shell/app.h"
 
 #include <cstdio>
 
-int main()
+int main(int argc, char** argv)
 {
     if (!plat_init() || !addr_space_init()) {
         std::fprintf(stderr, "ostrevane: cannot start the platform layer\n");
         return 1;
     }
-    mem_frame_create();
-    std::printf("ostrevane: %s back end, address space of %u bytes\n", plat_backend_name(), addr_space_size());
-    mem_frame_destroy();
+    i32 result = WinMain(argc, argv);
     addr_space_shutdown();
     plat_shutdown();
-    return 0;
+    return result;
 }

@@ -1,5 +1,7 @@
 #include "shell/rd_reader.h"
 
+#include "shell/le_bytes.h"
+
 #include "platform/plat_files.h"
 
 #include <bit>
@@ -99,14 +101,14 @@ u16 rd_u16(ByteReader* r)
 {
     u8 b[2];
     rd_bytes(r, b, 2);
-    return static_cast<u16>(b[0] | b[1] << 8);
+    return le_u16(b);
 }
 
 u32 rd_u32(ByteReader* r)
 {
     u8 b[4];
     rd_bytes(r, b, 4);
-    return u32{b[0]} | u32{b[1]} << 8 | u32{b[2]} << 16 | u32{b[3]} << 24;
+    return le_u32(b);
 }
 
 i16 rd_i16(ByteReader* r)

@@ -1,5 +1,7 @@
 #include "shell/reg_store.h"
 
+#include "shell/le_bytes.h"
+
 #include <cfloat>
 #include <cmath>
 #include <clocale>
@@ -69,7 +71,7 @@ PlatRegKey reg_open_key_path(PlatRegKey root, const char* path, u32 access)
 
 static u32 reg_dword_of(const u8* b)
 {
-    return u32{b[0]} | u32{b[1]} << 8 | u32{b[2]} << 16 | u32{b[3]} << 24;
+    return le_u32(b);
 }
 
 // Reads a value: a word into `word`, anything else as text into `text`

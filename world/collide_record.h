@@ -38,3 +38,6 @@ constexpr u16 COLL_MAP_FLOOR = 0x01;
 constexpr u16 COLL_STRAT_FLOOR = 0x02;
 constexpr u16 COLL_MAP_WALL = 0x04;
 constexpr u16 COLL_STRAT_WALL = 0x08;
+constexpr u16 COLL_CEILING = 0x10;
+// Types, angles and indices that name nothing.
+constexpr u16 COLL_NONE = 65535;

@@ -2,6 +2,7 @@
 // groups, piece colours, strat placements, chain lists and the particle
 // count, in file order.
 #include "world/map.h"
+#include "world/strat.h"
 
 #include "render/model.h"
 #include "render/render_services.h"
@@ -284,6 +285,11 @@ static bool read_placements(MapRecord* map, ByteReader* r, u32 arg_count)
 {
     map->placement_count = rd_u32(r);
     map->strat_limit = rd_u32(r);
+    // Pool indices are 16-bit in collision records too.
+    if (static_cast<u64>(map->strat_limit) + kStratPoolSpare >= 0xFFFF) {
+        debug_print("map: a strat limit of %u, more than collision can name", map->strat_limit);
+        return false;
+    }
     u32 m = map->placement_count;
     TAKE(ps, MapStrat, m, 58);
     map->placements = addr_of(ps);
@@ -398,6 +404,11 @@ bool map_read(MapRecord* map, ByteReader* r)
     map->piece_count = rd_u32(r);
     map->width = rd_u32(r);
     map->depth = rd_u32(r);
+    // Collision records hold piece indices in 16 bits, 65535 meaning none.
+    if (map->piece_count >= 0xFFFF) {
+        debug_print("map: %u pieces, more than collision can name", map->piece_count);
+        return false;
+    }
     u64 cells = static_cast<u64>(map->width) * map->depth;
     // The cell zone numbers are in the payload, four bytes a cell.
     if (r->failed || cells * 4 > rd_left(r))

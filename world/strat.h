@@ -163,6 +163,8 @@ extern i32 gCameraSaveDepth;
 void strat_pool_init(MapRecord* map);
 Strat* strat_spawn(const SpawnRequest& request, const Pose& pose, u32 script, u32 locals, u32 parentFlag);
 void strat_spawn_placed(MapRecord* map);
+// Discards the arguments of a spawn that is refused.
+void strat_drop_args(Strat* creator, u32 count);
 void strat_clear(Strat* s);
 void strat_push(Strat* s, u32 word);
 u32 strat_pop(Strat* s);

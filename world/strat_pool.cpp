@@ -225,11 +225,34 @@ void strat_pool_init(MapRecord* map)
     strat_spawn_placed(map);
 }
 
-// Discards `count` arguments of a creator that cannot get its child.
-static void drop_args(Strat* creator, u32 count)
+// Words on a strat's stack: what a spawn can take as arguments.
+static u32 stack_words(const Strat* s)
 {
-    for (u32 i = 0; i < count && creator; ++i)
-        strat_pop(creator);
+    if (!s)
+        return 0;
+    u32 base = stack_base(s);
+    return s->stackPtr > base ? (s->stackPtr - base) / 4 : 0;
+}
+
+// Pops `count` arguments, the last first, into `locals` words at `out`
+// (null to discard them). Arguments the creator does not hold read 0.
+static void take_args(Strat* creator, u32 count, u32* out, u32 locals)
+{
+    u32 held = stack_words(creator);
+    if (count > held)
+        debug_print("strat: %s holds %u of %u arguments", strat_name(creator), held, count);
+    u32 popped = count < held ? count : held;
+    for (u32 k = 0; k < popped; ++k) {
+        u32 v = strat_pop(creator);
+        u32 i = count - 1 - k;
+        if (out && i < locals)
+            out[i] = v;
+    }
+}
+
+void strat_drop_args(Strat* creator, u32 count)
+{
+    take_args(creator, count, nullptr, 0);
 }
 
 static bool init_collision(Strat* s, u32 creationFlags)
@@ -261,12 +284,13 @@ Strat* strat_spawn(const SpawnRequest& r, const Pose& pose, u32 script, u32 loca
 {
     Strat* s = strat_at(gStratFreeList);
     u32 words = table_words(locals, r.triggerCount, r.extraLength);
-    if (!s || gStratCount >= static_cast<i32>(gStratPoolSize) || words == 0) {
-        drop_args(r.creator, r.argCount);
+    if (!s || gStratCount >= static_cast<i32>(gStratPoolSize)) {
+        strat_drop_args(r.creator, r.argCount);
         return nullptr;
     }
     u32 nextFree = s->next;
-    u32* block = static_cast<u32*>(mem_heap_alloc_words(words));
+    // A block beyond the heap's 16-bit size field cannot exist.
+    u32* block = words ? static_cast<u32*>(mem_heap_alloc_words(words)) : nullptr;
     strat_clear(s);
     if (!block || !init_collision(s, r.creationFlags)) {
         debug_print("strat: no room in the block heap for a strat");
@@ -274,7 +298,7 @@ Strat* strat_spawn(const SpawnRequest& r, const Pose& pose, u32 script, u32 loca
             mem_heap_free(block);
         strat_clear(s);
         s->next = nextFree;
-        drop_args(r.creator, r.argCount);
+        strat_drop_args(r.creator, r.argCount);
         return nullptr;
     }
     gStratFreeList = nextFree;
@@ -293,11 +317,7 @@ Strat* strat_spawn(const SpawnRequest& r, const Pose& pose, u32 script, u32 loca
 
     // The first argument pushed ends up in local 0; arguments beyond the
     // locals are discarded.
-    for (u32 i = r.argCount; i-- > 0;) {
-        u32 v = r.creator ? strat_pop(r.creator) : 0;
-        if (i < locals)
-            block[i] = v;
-    }
+    take_args(r.creator, r.argCount, block, locals);
     s->creationFlags = r.creationFlags;
     s->emitters[0] = s->emitters[1] = s->emitters[2] = s->emitters[3] = 255;
     if (r.creator) {
@@ -334,7 +354,8 @@ void strat_spawn_placed(MapRecord* map)
                              : nullptr;
     for (u32 i = 0; placements && i < map->placement_count; ++i) {
         const MapStrat& m = placements[i];
-        if (m.flags & MAPSTRAT_NOT_AT_START)
+        // The loader leaves the script 0 when the placement's offset was bad.
+        if ((m.flags & MAPSTRAT_NOT_AT_START) || m.script == 0)
             continue;
         Strat creator{};
         u64 argBytes = 4ull * m.arg_count;

@@ -146,10 +146,18 @@ static void scan_triggers(Strat* s)
     }
 }
 
+// A strat that moves itself further down the list (opcodes 243-245) is
+// visited again in the same pass; two strats moving past each other would
+// do so for ever, so a pass ends after a bounded number of visits.
 static void strat_pass()
 {
+    u32 visits = 0;
     gStratUpdateNext = gStratList;
     while (Strat* s = strat_at(gStratUpdateNext)) {
+        if (++visits > 4 * gStratPoolSize) {
+            debug_print("strat: update pass ended after %u visits", visits - 1);
+            break;
+        }
         gStratUpdateNext = s->next;
         if (s->runFlags & RUN_REMOVE) {
             free_strat(s);

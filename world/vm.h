@@ -15,6 +15,8 @@ constexpr u32 kVmImmOpcodes = 69;
 // A run that has not yielded after this many instructions yields anyway, so
 // a script that never yields cannot hang the game.
 constexpr u32 kVmRunBudget = 1000000;
+// The budget in force; the fuzz target and benchmarks lower it.
+extern u32 gVmRunBudget;
 
 using VmImmHandler = void (*)(Strat*, i16);
 using VmHandler = void (*)(Strat*);

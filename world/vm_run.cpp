@@ -18,6 +18,7 @@ static constexpr u32 kGlobalsBytes = 256 * 4;
 static constexpr u32 kProxyWords = 128;
 
 u32* gScriptGlobals;
+u32 gVmRunBudget = kVmRunBudget;
 static u32* sProxyWords[kProxyWords];
 static u32 sProxyCount;
 
@@ -53,7 +54,7 @@ static u32** proxy_of(u32 addr)
     return &sProxyWords[(addr - first) / 4];
 }
 
-// Scripts reach the level arena (code, map records), the block heap
+// Scripts read the level arena (code, map records), the block heap
 // (locals, collision records), the default animations, the script slot and
 // the strat pool; never the null guard or the frame arena.
 static void* script_bytes(u32 addr, u32 bytes)
@@ -88,6 +89,92 @@ static i16* narrow_field(u32 addr)
     return c ? &c->wallRadius : nullptr;
 }
 
+static bool inside(u32 addr, u32 start, u64 bytes)
+{
+    return addr >= start && addr + 4ull <= start + bytes;
+}
+
+// Inside the payload of a block the heap handed out; never a header, whose
+// links the heap follows.
+static bool heap_payload(u32 addr)
+{
+    u32 at = gHeapHead;
+    for (u32 n = 0; n < 0x10000 && at; ++n) {
+        const HeapBlock* b = addr_ptr<HeapBlock>(at);
+        if (!b)
+            return false;
+        if (b->used && inside(addr, at + sizeof(HeapBlock), 4ull * b->size))
+            return true;
+        at = b->next;
+    }
+    return false;
+}
+
+// The words of a strat that scripts are given addresses of: pose and
+// previous pose, opacity, bounding radius, id word and current waypoint.
+// Links, the pc and the stack pointer stay the engine's.
+static bool strat_field(u32 addr)
+{
+    static constexpr struct {
+        u32 offset, bytes;
+    } kFields[] = {
+        {offsetof(Strat, pose), sizeof(Pose)},
+        {offsetof(Strat, prevPose), sizeof(Pose)},
+        {offsetof(Strat, opacity), 4},
+        {offsetof(Strat, boundingRadius), 8},
+        {offsetof(Strat, wpCurrent), 4},
+    };
+    const AddrSlotInfo& pool = gAddrSlots[ADDR_SLOT_STRATS];
+    if (addr < pool.offset)
+        return false;
+    u32 offset = (addr - pool.offset) % sizeof(Strat);
+    if (!strat_at(addr - offset))
+        return false;
+    for (const auto& f : kFields) {
+        if (inside(offset, f.offset, f.bytes))
+            return true;
+    }
+    return false;
+}
+
+// In the level arena: the code, the map's waypoints (not their links) and
+// the placements' argument words.
+static bool level_word(u32 addr)
+{
+    if (vm_code_range(addr, 4))
+        return true;
+    if (!gMap)
+        return false;
+    if (inside(addr, gMap->waypoints, static_cast<u64>(gMap->waypoint_count) * sizeof(Waypoint)))
+        return (addr - gMap->waypoints) % sizeof(Waypoint) >= offsetof(Waypoint, angle);
+    const MapStrat* placements = static_cast<const MapStrat*>(
+        gMap->placement_count <= 0x10000 ? addr_bytes(gMap->placements, gMap->placement_count * sizeof(MapStrat))
+                                         : nullptr);
+    for (u32 i = 0; placements && i < gMap->placement_count; ++i) {
+        if (placements[i].args && inside(addr, placements[i].args, 4ull * placements[i].arg_count))
+            return true;
+    }
+    return false;
+}
+
+// Stores go only where scripts are given addresses, so that no script can
+// rewrite the links that the engine walks.
+static bool script_may_store(u32 addr)
+{
+    auto in_slot = [addr](AddrSlot slot) {
+        return inside(addr, gAddrSlots[slot].offset, gAddrSlots[slot].size);
+    };
+    if (in_slot(ADDR_SLOT_GLOBALS))
+        return gScriptGlobals && inside(addr, addr_of(gScriptGlobals), kGlobalsBytes);
+    if (in_slot(ADDR_SLOT_STRATS))
+        return strat_field(addr);
+    if (in_slot(ADDR_SLOT_HEAP))
+        return heap_payload(addr);
+    if (in_slot(ADDR_SLOT_LEVEL))
+        return level_word(addr);
+    return false;
+}
+
 u32 vm_load(u32 addr)
 {
     if (u32** proxy = proxy_of(addr))
@@ -114,7 +201,7 @@ void vm_store(u32 addr, u32 value)
         *f = static_cast<i16>(value);
         return;
     }
-    void* p = script_bytes(addr, 4);
+    void* p = script_may_store(addr) ? script_bytes(addr, 4) : nullptr;
     if (!p) {
         debug_print("vm: store to %08x refused", addr);
         return;
@@ -163,7 +250,7 @@ void vm_run(Strat* s)
     constexpr u32 kStop = RUN_YIELD | RUN_HALT;
     if (s->runFlags & kStop)
         return;
-    for (u32 n = 0; n < kVmRunBudget; ++n) {
+    for (u32 n = 0; n < gVmRunBudget; ++n) {
         u32 word = vm_fetch(s);
         u32 op = word & 0xFFFF;
         if (op < kVmImmOpcodes)
@@ -175,7 +262,7 @@ void vm_run(Strat* s)
         if (s->runFlags & kStop)
             return;
     }
-    debug_print("vm: %s ran %u instructions without yielding", strat_name(s), kVmRunBudget);
+    debug_print("vm: %s ran %u instructions without yielding", strat_name(s), gVmRunBudget);
     s->runFlags |= RUN_YIELD;
 }
 

@@ -2,11 +2,8 @@
 // list-order commands that move a strat next to the player or register 1.
 #include "shell/addr_space.h"
 #include "shell/debug.h"
-#include "shell/sat_convert.h"
 #include "render/anim.h"
 #include "world/vm_ops.h"
-
-#include <cstring>
 
 // Inline words: argument count, locals, trigger slots, creation flags,
 // extra list length. The script address is on top of the arguments.
@@ -21,8 +18,7 @@ static void spawn_child(Strat* s, bool inheritFlags, bool linkAfter, const Pose*
     SpawnRequest r{s, argc, triggers, inheritFlags ? flags | s->creationFlags : flags, extra, linkAfter, 0};
     if (!vm_code_range(script, 4)) {
         debug_print("vm: %s: child script %08x is not in the code", strat_name(s), script);
-        for (u32 i = 0; i < argc; ++i)
-            strat_pop(s);
+        strat_drop_args(s, argc);
         return;
     }
     strat_spawn(r, pose ? *pose : s->pose, script, locals, 1);
@@ -43,20 +39,8 @@ void stSpawnChildAfterSelf(Strat* s)
 static void bone_offset(const Strat* s, u32 bone, i32 out[3])
 {
     out[0] = out[1] = out[2] = 0;
-    AnimSet a{};
-    if (!strat_anim_ok(s->animSet) || !anim_load(s->animSet, &a))
-        return;
-    if (bone >= a.matrix_count || s->animFrame < 0 || static_cast<u32>(s->animFrame) >= a.frame_count)
-        return;
-    u32 frameMatrices = anim_frame_matrices(s->animSet, static_cast<u32>(s->animFrame), a.matrix_count);
-    float m[16];
-    const void* mp = frameMatrices ? addr_bytes(frameMatrices + kAnimMatrixSize * bone, sizeof m) : nullptr;
-    if (!mp)
-        return;
-    std::memcpy(m, mp, sizeof m);
-    out[0] = sat_i32(m[12] * 4096.0);
-    out[1] = sat_i32(m[13] * 4096.0);
-    out[2] = sat_i32(-m[14] * 4096.0);
+    if (strat_anim_ok(s->animSet))
+        anim_bone_offset(s->animSet, static_cast<u32>(s->animFrame), bone, out);
 }
 
 void stSpawnChildAtBone(Strat* s)

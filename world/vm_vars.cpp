@@ -7,6 +7,7 @@
 #include "shell/addr_space.h"
 #include "shell/debug.h"
 #include "shell/fix_math.h"
+#include "shell/pad.h"
 #include "shell/sat_convert.h"
 #include "world/collide_record.h"
 #include "render/anim.h"
@@ -62,15 +63,6 @@ static u32* map_coin_entry()
     return i < kProgressMaps ? reinterpret_cast<u32*>(&gMapCoins[i]) : nullptr;
 }
 
-static i32 pad_angle_word(i32 number)
-{
-    return x4096(pad_script_word(number) & 4095);
-}
-
-static i32 pad_camera_angle_word(i32 number)
-{
-    return x4096((pad_script_word(number) + gCameraPose.angle[1]) & 4095);
-}
 
 static i32 cached_player_distance(Strat* t)
 {
@@ -265,14 +257,19 @@ u32 vm_var_value(Strat* caller, Strat* t, i32 n)
     case 120: return static_cast<i32>(gZoneHeight);
     case 85: case 86: case 87: case 145: case 183: case 184: case 239: case 240: case 241:
         return slope_value(t, n);
-    // Pad.
-    case 42: case 43: case 44: case 75: case 76: case 77: case 80: case 81: case 82: case 88: case 90:
-        return pad_script_word(n);
-    case 67: return x4096(pad_script_word(n));
-    case 78: return pad_angle_word(78);
-    case 79: return pad_camera_angle_word(78);
-    case 83: return pad_angle_word(83);
-    case 84: return pad_camera_angle_word(83);
+    // The virtual pad; the stick direction also turned by the camera's yaw.
+    case 42: return static_cast<i32>(gMenuButtons);
+    case 43: return static_cast<i32>(gMenuReleased);
+    case 44: return static_cast<i32>(gMenuPressed);
+    case 75: return gPadStickX;
+    case 76: return gPadStickY;
+    case 77: return gPadStickMagnitude;
+    case 78: return x4096(gPadStickDirection & 4095);
+    case 79: return x4096((gPadStickDirection + gCameraPose.angle[1]) & 4095);
+    // Pad words that the pad does not keep: the second pad angle, its
+    // camera-relative form and the pad mode.
+    case 67: case 80: case 81: case 82: case 83: case 84: case 88: case 90:
+        return x4096(sGameWords[n]);
     // The current level and progress.
     case 61: return x4096(Zvk.DB.Tribe);
     case 62: return x4096(Zvk.DB.Level);

@@ -1,20 +1,11 @@
 #pragma once
-// What strats call of world parts and input not built yet: collision,
-// particle emitters, the weather flash, the text boxes and the pad words that scripts read.
+// What strats call of world parts not built yet: particle emitters, the
+// weather flash and the text boxes. Collision is declared in world/collide.h.
 // Temporary bodies live in world/pending.cpp until the real parts land.
 #include "platform/plat_types.h"
+#include "world/collide.h"
 
 struct Strat;
-
-// Collision of one strat against the walls and the floor, and the player
-// against every other strat.
-void collide_walls(Strat* s);
-void collide_floor(Strat* s);
-void collide_player_strats();
-// The ground slope of a strat, computed at most once a tick: result word k
-// (0-8, in the order the script variables list them).
-void collide_clear_slope_cache();
-i32 collide_slope_word(Strat* s, i32 k);
 
 void emitter_free_index(u8 index);
 
@@ -24,8 +15,3 @@ i32 weather_flash_word();
 bool textbox_is_open(i32 box);
 // The speech line the text boxes started; -1 when none.
 extern i32 gSpeechLine;
-
-// Pad words by script variable number: 42 raw buttons, 43 released bits,
-// 44 menu presses, 75 and 76 stick x and y, 77 magnitude, 78 and 83 the
-// stick and second pad angle (12-bit), 67 the pad mode, 80-82, 88, 90.
-i32 pad_script_word(i32 number);

@@ -4,6 +4,7 @@
 // the window. The gamma ramp is applied by the shared present, since SDL's
 // own gamma call does not work on every video driver.
 #include "platform/plat_display_backend.h"
+#include "platform/sdl/plat_window_sdl.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 
 static SDL_Window* sWindow;
+static bool sOwnWindow;  // made here: no window layer window existed
 static SDL_Renderer* sRenderer;
 static SDL_Texture* sTexture;
 static std::vector<u16> sUpload;
@@ -33,8 +35,9 @@ void plat_be_stop()
     destroy_texture();
     if (sRenderer)
         SDL_DestroyRenderer(sRenderer);
-    if (sWindow)
+    if (sWindow && sOwnWindow)
         SDL_DestroyWindow(sWindow);
+    sOwnWindow = false;
     sRenderer = nullptr;
     sWindow = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -42,9 +45,13 @@ void plat_be_stop()
 
 bool plat_be_computer_name(char* out, std::size_t size)
 {
-    if (size == 0 || gethostname(out, size) != 0)
+    // Read whole, then cut to the caller's size: a name longer than the
+    // buffer is an error for gethostname on some systems.
+    char name[256];
+    if (size == 0 || gethostname(name, sizeof name) != 0)
         return false;
-    out[size - 1] = '\0';
+    name[sizeof name - 1] = '\0';
+    std::snprintf(out, size, "%s", name);
     return true;
 }
 
@@ -139,12 +146,19 @@ void plat_be_place_window(PlatDriver* driver)
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(static_cast<int>(driver->index), &bounds) != 0)
         bounds = SDL_Rect{0, 0, 640, 480};
+    bool windowed = std::getenv("OSTREVANE_WINDOWED") != nullptr;
+    if (!sWindow && (sWindow = plat_sdl_window())) {
+        // The program's window, made borderless over the screen by the window layer.
+        if (windowed)
+            SDL_SetWindowBordered(sWindow, SDL_TRUE);
+    }
     if (!sWindow) {
-        Uint32 flags = std::getenv("OSTREVANE_WINDOWED") ? 0u : Uint32{SDL_WINDOW_BORDERLESS};
+        Uint32 flags = windowed ? 0u : Uint32{SDL_WINDOW_BORDERLESS};
         sWindow = SDL_CreateWindow("Ostrevane", bounds.x, bounds.y, bounds.w, bounds.h, flags | SDL_WINDOW_HIDDEN);
         if (!sWindow)
             return;
-    } else if (!std::getenv("OSTREVANE_WINDOWED")) {
+        sOwnWindow = true;
+    } else if (!windowed) {
         SDL_SetWindowPosition(sWindow, bounds.x, bounds.y);
         SDL_SetWindowSize(sWindow, bounds.w, bounds.h);
     }

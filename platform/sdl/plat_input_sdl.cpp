@@ -97,6 +97,11 @@ struct PlatJoy {
     PlatJoy* next;
 };
 
+u8 plat_sdl_key_code(SDL_Scancode scancode)
+{
+    return code_of(scancode);
+}
+
 static PlatJoy* sJoys;  // the open joysticks, so that a removal finds its handle
 
 void plat_input_sdl_event(const SDL_Event& e)

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+// The format strings themselves are what these tests vary.
+#pragma GCC diagnostic ignored "-Wformat-zero-length"
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+
 namespace {
 
 std::vector<std::string> gLines;

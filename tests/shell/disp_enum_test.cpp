@@ -2,6 +2,7 @@
 // choice uses, the texture-format choosers and the diagnostics file.
 #include "shell/disp_diag.h"
 #include "shell/disp_enum.h"
+#include "shell/disp_exception.h"
 #include "shell/disp_open.h"
 #include "shell/render_options.h"
 #include "tests/fixtures/temp_dir.h"
@@ -18,8 +19,25 @@ namespace {
 
 class DisplayTree : public ::testing::Test {
 protected:
+    TempDir dir;
+
     void SetUp() override { headless_display_reset(); }
     void TearDown() override { disp_free_drivers(); }
+
+    // Enumerates with diagnostics on, in the test's folder; the file's bytes,
+    // empty when no driver was kept.
+    std::string enumerate_with_diagnostics(const char* file_name)
+    {
+        char old_cwd[4096];
+        if (!getcwd(old_cwd, sizeof old_cwd) || chdir(dir.path.c_str()) != 0)
+            return {};
+        gDisplayDiagnostics = true;
+        bool any = disp_enumerate();
+        gDisplayDiagnostics = false;
+        if (chdir(old_cwd) != 0 || !any)
+            return {};
+        return dir.read(file_name);
+    }
 
     static std::vector<DisplayDriver*> drivers()
     {
@@ -241,10 +259,6 @@ struct Expected {
 
 TEST_F(DisplayTree, DiagnosticsFileOfAOneModeTree)
 {
-    TempDir dir;
-    char old_cwd[4096];
-    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
-    ASSERT_EQ(chdir(dir.path.c_str()), 0);
     HeadlessDriver driver = headless_software_driver(320, 200);
     driver.hw.video_memory_total = 0x12345678;
     headless_display_set_drivers({driver});
@@ -253,12 +267,7 @@ TEST_F(DisplayTree, DiagnosticsFileOfAOneModeTree)
     gRenderOptions.Quality = 2;
     gRenderOptions.Fades = 1;
     gRenderOptions.Contrast = 1.0f;
-    gDisplayDiagnostics = true;
-    bool any = disp_enumerate();
-    gDisplayDiagnostics = false;
-    ASSERT_EQ(chdir(old_cwd), 0);
-    ASSERT_TRUE(any);
-    std::string file = dir.read("testbox1.dispdiag");
+    std::string file = enumerate_with_diagnostics("testbox1.dispdiag");
     ASSERT_FALSE(file.empty());
 
     const HeadlessDevice& dev = driver.devices[0];
@@ -298,6 +307,41 @@ TEST_F(DisplayTree, DiagnosticsFileOfAOneModeTree)
                                         file.begin();
     EXPECT_EQ(tree_driver->caps[DRV_PRIMARY_GAMMA], 1);
     EXPECT_FALSE(gDisplayOpen) << "every mode tried is closed again";
+}
+
+TEST_F(DisplayTree, VideoLayerFailuresAreThrown)
+{
+    struct Case {
+        bool HeadlessDisplayFaults::*fault;
+        const char* message;
+    };
+    const Case cases[] = {{&HeadlessDisplayFaults::start_fails, "Couldn't load DirectDraw library"},
+                          {&HeadlessDisplayFaults::enum_fails, "Couldn't enumerate DirectDraw devices()"}};
+    for (const Case& c : cases) {
+        headless_display_reset();
+        headless_display_faults().*c.fault = true;
+        try {
+            disp_enumerate();
+            ADD_FAILURE() << c.message;
+        } catch (const dulvo_exception& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        disp_free_drivers();
+    }
+}
+
+TEST_F(DisplayTree, DiagnosticsRecordAModeThatWouldNotOpen)
+{
+    headless_display_set_drivers({headless_software_driver(320, 240)});
+    headless_display_faults().refused_modes.push_back({320, 240, 16});
+    headless_display_set_computer_name(nullptr);
+    std::string file = enumerate_with_diagnostics("unnamed.dispdiag");
+    ASSERT_FALSE(file.empty());
+    std::string opened = std::string("\x02") + "320x200" + '\0' + '\x10';
+    std::string refused = std::string("\x02") + "320x240" + '\0' + '\x01' + "Couldn't open mode" + '\0' + '\x10';
+    EXPECT_NE(file.find(opened), std::string::npos);
+    EXPECT_NE(file.find(refused), std::string::npos);
+    EXPECT_EQ(file.rfind("unnamed", 0), 0u) << "a machine without a name";
 }
 
 } // namespace

@@ -95,10 +95,12 @@ std::vector<BlockView> heap_blocks()
             break;
         }
         EXPECT_EQ(b->prev, prev);
-        if (b->next)
+        if (b->next) {
             EXPECT_EQ(b->next, at + 12 + 4u * b->size);
-        if (!blocks.empty())
+        }
+        if (!blocks.empty()) {
             EXPECT_FALSE(!blocks.back().used && !b->used) << "two free neighbours at " << at;
+        }
         blocks.push_back({at, b->size, b->used});
         prev = at;
         at = b->next;

@@ -70,8 +70,9 @@ TEST(Reader, BoundedRangeTellsWhetherItWasConsumedExactly)
         rd_bytes(&r, sink, c.read);
         EXPECT_EQ(rd_limit_end(&r, outer), c.exact);
         EXPECT_EQ(r.failed, c.failed);
-        if (!c.failed)
+        if (!c.failed) {
             EXPECT_EQ(rd_left(&r), sizeof kBytes - 1 - c.read) << "the outer bound is back";
+        }
     }
 }
 

@@ -285,6 +285,38 @@ TEST_F(LevelLoad, TextureChunkRules)
     EXPECT_EQ(gTextureBank.texture_capacity, 2u) << "the array grew for the second bank";
 }
 
+TEST_F(LevelLoad, RawImages)
+{
+    RawImagesBuilder two;
+    two.plain(3, 2).rle(4, 4, Bytes{}.i16_(-16).u16_(0x7C00));
+    Bytes cut = RawImagesBuilder{}.plain(3, 2).build();
+    cut.data.resize(cut.size() - 2);
+    struct Case {
+        const char* name;
+        Bytes payload;
+        bool loads;
+        u32 count;
+    } cases[] = {
+        {"no images", RawImagesBuilder{}.build(), true, 0},
+        {"a plain and a run-length image", two.build(), true, 2},
+        {"texels cut short", cut, false, 0},
+        {"more images than the payload holds", Bytes{}.u32_(0x20000000), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wad_load_bytes(WadBuilder{}.chunk("RIMG", c.payload).end().data()), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(gRawImageCount, c.count);
+        }
+    }
+    ASSERT_TRUE(wad_load_bytes(WadBuilder{}.chunk("RIMG", two.build()).end().data()));
+    EXPECT_EQ(gRawImages[1].width, 4u);
+    EXPECT_EQ(gRawImages[1].format, 0x80);
+    const u8* stream = static_cast<const u8*>(addr_bytes(gRawImages[1].pixels, 4));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream[0], 0xF0) << "the run-length stream is kept as stored";
+}
+
 TEST_F(LevelLoad, ReloadingUnloadsTheFirstCopy)
 {
     std::vector<u8> wad = wad_every_chunk().data();

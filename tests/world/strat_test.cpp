@@ -274,8 +274,11 @@ TEST_F(StratPool, PlayerHitDepthIsClampedToHalfItsRadius)
     pool();
     playerstrat = spawn(gStratCode);
     playerstrat->centreRadius = 1001;
-    playerstrat->hitDepth = 900;
+    // A strat at the player's place that hits with depth: 1001 + 1024 deep.
+    Strat* hitter = spawn(gStratCode);
+    hitter->runFlags |= 0x100000 | 0x4000;
     strat_update_all();
+    EXPECT_EQ(hitter->hitDepth, 2025);
     EXPECT_EQ(playerstrat->hitDepth, 500);
 }
 
@@ -363,7 +366,9 @@ TEST_F(WorldTest, PlacementsSpawnAtLevelStart)
     MapBuilder::Waypoint w;
     w.link = 1;
     map.waypoints = {w, MapBuilder::Waypoint{}};
+    block.build();
     MapBuilder::Placement p;
+    p.script = block.code_offset;
     p.position = {4096, 8192, 12288};
     p.angle = {1, 2, 3};
     p.arg_count = 2;
@@ -374,7 +379,6 @@ TEST_F(WorldTest, PlacementsSpawnAtLevelStart)
     hidden.flags = 2;
     map.placements = {p, hidden, p};
     ASSERT_TRUE(load_level(block, map, [](ScriptAssembler& a) { a.label("top").halt(); }));
-    // The placements' script offsets were 0: the start of the block.
     EXPECT_EQ(gStratPoolSize, 32u);
     EXPECT_EQ(gStratCount, 2) << "the hidden placement is not spawned";
     Strat* s = strat_at(gStratList);
@@ -389,6 +393,7 @@ TEST_F(WorldTest, PlacementsSpawnAtLevelStart)
     EXPECT_EQ(s->wpCurrent, gMap->waypoints);
     EXPECT_EQ(s->wpTail, gMap->waypoints + 48);
     EXPECT_NE(s->placement, 0u);
+    EXPECT_EQ(s->pc, code("top"));
 }
 
 }  // namespace

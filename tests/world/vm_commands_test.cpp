@@ -122,6 +122,25 @@ TEST_F(VmCommands, ListOrderWaitsForItsStrat)
     }
 }
 
+// Two strats that keep moving past each other would keep the pass going.
+TEST_F(VmCommands, StratsLeapfroggingEndThePass)
+{
+    ScriptAssembler a;
+    a.label("a").op(244).globalAddr(0).op(71).op(43, -4);
+    a.label("b").op(243).globalAddr(1).op(71).op(43, -4);
+    load(a);
+    pool();
+    Strat* sb = spawn(gStratCode + a.offset("b"));
+    Strat* sa = spawn(gStratCode + a.offset("a"));
+    playerstrat = sb;
+    gStratRegister1 = sa;
+    strat_update_all();
+    EXPECT_TRUE(traced("update pass ended"));
+    EXPECT_LE(gScriptGlobals[0] + gScriptGlobals[1], 4u * gStratPoolSize * 4096);
+    strat_update_all();
+    EXPECT_GT(gScriptGlobals[0], 0u);
+}
+
 TEST_F(VmCommands, TraceOnlyCommandsKeepTheStack)
 {
     ScriptAssembler a;

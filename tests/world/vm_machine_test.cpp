@@ -116,6 +116,13 @@ TEST_F(VmMachine, SwitchCases)
     a.caseTable("table", {}, "sw");
     run(a);
     EXPECT_EQ(gScriptGlobals[0], 3u) << "an empty table falls through";
+
+    reset();
+    ScriptAssembler b;
+    b.push(0).switchOn("table").push(4).setGlobal(0).halt();
+    b.label("table").word(0).word(0xFFFFFFFF).op(68, 1);
+    run(b);
+    EXPECT_EQ(gScriptGlobals[0], 4u) << "a count beyond the code ends the search";
 }
 
 TEST_F(VmMachine, SkipBlocksCountPushWordsAsTwo)
@@ -214,6 +221,7 @@ TEST_F(VmMachine, FaultsHaltTheStrat)
         {"jump before the code", {(0xFFF0u << 16) | 22}, "pc outside the code"},
         {"running off the end", {68}, "pc outside the code"},
         {"return to a bad address", {(5u << 16) | 68, 179}, "pc outside the code"},
+        {"skipping past the end", {2, 1000, 68}, "pc outside the code"},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,6 +285,27 @@ TEST_F(VmMachine, IndirectAccessIsChecked)
     EXPECT_EQ(gScriptGlobals[3], 3u * 4096);
     EXPECT_EQ(gScriptGlobals[4], 20480u - 3 * 4096) << "inline word minus the word at the address";
     EXPECT_TRUE(traced("refused"));
+}
+
+// Scripts store only where they are given addresses: not into the links,
+// pc or stack pointer of a strat, nor into the block heap's headers.
+TEST_F(VmMachine, StoresCannotReachEngineLinks)
+{
+    ScriptAssembler a;
+    const i32 toNext = static_cast<i32>(offsetof(Strat, pose.pos) - offsetof(Strat, next));
+    a.varAddr(34).push(toNext).op(74).push(0x12345).op(77);            // own next link
+    a.localAddr(0).push(12).op(74).push(0x12345).op(77);               // the block's heap header
+    a.varAddr(35).push(4096).op(77).localAddr(1).push(7).op(77);       // allowed: position y, local 1
+    a.halt();
+    Strat* s = run(a);
+    EXPECT_EQ(s->next, 0u);
+    EXPECT_EQ(s->pose.pos[1], 4096);
+    EXPECT_EQ(*strat_local(s, 1), 7u);
+    EXPECT_NE(mem_heap_alloc_words(4), nullptr) << "the heap's chain is intact";
+    int refused = 0;
+    for (const std::string& l : gTraceLines)
+        refused += l.find("refused") != std::string::npos;
+    EXPECT_EQ(refused, 2);
 }
 
 TEST_F(VmMachine, CommandsNotBuiltYetTraceAndKeepInStep)

@@ -1,5 +1,6 @@
 // Script variables: the read table, addresses and stores.
 #include "game/game_services.h"
+#include "shell/pad.h"
 #include "tests/world/world_fixture.h"
 #include "world/collide_record.h"
 
@@ -123,6 +124,22 @@ TEST_F(VmVars, SpecialTargetsAndCamera)
     EXPECT_EQ(read(57), static_cast<i32>(strat_addr(self_)));
 }
 
+TEST_F(VmVars, PadWords)
+{
+    gPadStickDirection = 1024;
+    gCameraPose.angle[1] = 3584;
+    gMenuPressed = 0x40;
+    gPadStickMagnitude = 181;
+    EXPECT_EQ(read(78), 1024 << 12);
+    EXPECT_EQ(read(79), 512 << 12) << "turned by the camera's yaw, modulo a turn";
+    EXPECT_EQ(read(44), 0x40);
+    EXPECT_EQ(read(77), 181);
+    gPadStickDirection = 0;
+    gCameraPose.angle[1] = 0;
+    gMenuPressed = 0;
+    gPadStickMagnitude = 0;
+}
+
 TEST_F(VmVars, ScriptsReadThroughEveryTarget)
 {
     ScriptAssembler a;
@@ -180,14 +197,15 @@ TEST_F(VmVars, NullAddressesTakeNoStore)
 
 TEST_F(VmVars, CurrentWaypointTakesOnlyMapWaypoints)
 {
+    const u32 second = map_->waypoints + 48;
     const struct {
         u32 value;
         u32 expected;
     } cases[] = {
         {0, 0},
-        {map_->waypoints + sizeof(Waypoint), map_->waypoints + sizeof(Waypoint)},
+        {second, second},
         {map_->waypoints + 4, 0},
-        {map_->waypoints + 2 * sizeof(Waypoint), 0},
+        {map_->waypoints + 2 * 48, 0},
         {gStratCode, 0},
     };
     for (const auto& c : cases) {

@@ -103,6 +103,8 @@ protected:
         TextBankBuilder textures;
         textures.flat = 1;  // models use texture 0
         wad.chunk("WFPC", wfpc_chunk(0)).chunk("TEXT", textures.build());
+        if (!levelModels_.empty())
+            wad.chunk("TRAK", trak_chunk(levelModels_));
         wad.chunk("STPC", block.build()).chunk("MAP ", map.build(0)).end();
         light_lists_create();
         gSoundEnabled = 0;
@@ -149,4 +151,6 @@ protected:
 
     MapRecord* map_ = nullptr;
     ScriptAssembler asm_;
+    // The level models that load_level writes, for the map's pieces.
+    std::vector<ModelBuilder> levelModels_;
 };

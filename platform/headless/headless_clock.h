@@ -1,0 +1,14 @@
+#pragma once
+// The manual clock of the headless back end. Time stands still except when a
+// test moves it, and every read moves it on by a fixed step, so that a busy
+// wait on the clock ends after a known number of reads.
+
+// Installs the manual clock at 1 s (a counter never reads 0), with `step_ns`
+// added after every read.
+void headless_clock_manual(long long step_ns);
+// Back to the system's monotonic clock.
+void headless_clock_system();
+void headless_clock_advance(long long ns);
+long long headless_clock_now();
+// Without a high-resolution counter (frequency 0): only milliseconds.
+void headless_clock_without_counter(bool without);

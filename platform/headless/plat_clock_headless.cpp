@@ -1,0 +1,58 @@
+#include "platform/headless/headless_clock.h"
+#include "platform/plat_clock.h"
+
+static i64 sNow;
+static i64 sStep;
+static bool sWithoutCounter;
+
+static i64 read_ns()
+{
+    i64 now = sNow;
+    sNow += sStep;
+    return now;
+}
+
+static i64 manual_frequency()
+{
+    return sWithoutCounter ? 0 : 1000000000;
+}
+
+static i64 manual_counter()
+{
+    return read_ns();
+}
+
+static u32 manual_ms()
+{
+    return static_cast<u32>(read_ns() / 1000000);
+}
+
+static constexpr PlatClock kManual = {manual_frequency, manual_counter, manual_ms};
+
+void headless_clock_manual(long long step_ns)
+{
+    sNow = 1000000000;
+    sStep = step_ns;
+    sWithoutCounter = false;
+    plat_clock_install(&kManual);
+}
+
+void headless_clock_system()
+{
+    plat_clock_install(nullptr);
+}
+
+void headless_clock_advance(long long ns)
+{
+    sNow += ns;
+}
+
+long long headless_clock_now()
+{
+    return sNow;
+}
+
+void headless_clock_without_counter(bool without)
+{
+    sWithoutCounter = without;
+}

@@ -1,0 +1,123 @@
+// The window layer without a system: events come from the test's script,
+// message boxes are recorded, the cursor is only a count.
+#include "platform/headless/headless_window.h"
+
+#include "platform/plat_input.h"
+#include "platform/plat_window_backend.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Event {
+    u32 kind;
+    u64 wparam;
+};
+
+struct MessageBox {
+    std::string text;
+    std::string caption;
+};
+
+bool sVideoFails;
+bool sWindowFails;
+bool sWindow;
+std::vector<Event> sEvents;
+std::vector<MessageBox> sBoxes;
+HeadlessPumpHook sHook;
+void* sHookCtx;
+
+}  // namespace
+
+void headless_window_reset()
+{
+    sVideoFails = sWindowFails = sWindow = false;
+    sEvents.clear();
+    sBoxes.clear();
+    sHook = nullptr;
+    sHookCtx = nullptr;
+}
+
+void headless_video_fail(bool failing) { sVideoFails = failing; }
+void headless_window_fail(bool failing) { sWindowFails = failing; }
+
+void headless_event_focus(bool gained)
+{
+    sEvents.push_back({MSG_ACTIVATE, gained});
+    sEvents.push_back({MSG_ACTIVATE_APP, gained});
+}
+
+void headless_event_close()
+{
+    sEvents.push_back({MSG_CLOSE, 0});
+}
+
+void headless_event_key(u32 code, bool down, bool alt)
+{
+    if (alt)
+        sEvents.push_back({down ? MSG_SYS_KEY_DOWN : MSG_SYS_KEY_UP, code});
+    else if (down && code == KEY_F6)
+        sEvents.push_back({MSG_KEY_DOWN, code});
+}
+
+void headless_set_pump_hook(HeadlessPumpHook hook, void* ctx)
+{
+    sHook = hook;
+    sHookCtx = ctx;
+}
+
+bool headless_window_exists() { return sWindow; }
+
+i32 headless_message_box_count() { return static_cast<i32>(sBoxes.size()); }
+
+const char* headless_message_box_text(i32 i)
+{
+    return i >= 0 && i < headless_message_box_count() ? sBoxes[i].text.c_str() : "";
+}
+
+const char* headless_message_box_caption(i32 i)
+{
+    return i >= 0 && i < headless_message_box_count() ? sBoxes[i].caption.c_str() : "";
+}
+
+// --- back end --------------------------------------------------------------------
+
+bool plat_be_video_probe() { return !sVideoFails; }
+
+void plat_be_screen_rect(i32* x, i32* y, i32* width, i32* height)
+{
+    *x = 0;
+    *y = 0;
+    *width = 640;
+    *height = 480;
+}
+
+bool plat_be_window_create(const char*, i32, i32, i32, i32)
+{
+    sWindow = !sWindowFails;
+    return sWindow;
+}
+
+void plat_be_window_destroy() { sWindow = false; }
+
+void plat_be_pump()
+{
+    if (sHook)
+        sHook(sHookCtx);
+    std::vector<Event> events;
+    events.swap(sEvents);
+    for (const Event& e : events)
+        plat_window_event(e.kind, e.wparam);
+}
+
+// Nothing can arrive while a headless program waits, so it only pumps.
+void plat_be_wait() { plat_be_pump(); }
+
+bool plat_be_message_box(const char* text, const char* caption)
+{
+    sBoxes.push_back({text, caption});
+    return true;
+}
+
+void plat_be_cursor_visible(bool) {}

@@ -1,0 +1,20 @@
+#pragma once
+// Time: the high-resolution counter and the millisecond clock. Both read the
+// system's monotonic clock unless another clock is put in its place (the
+// headless back end's manual clock), so that frame pacing is testable.
+#include "platform/plat_types.h"
+
+// Counts per second of plat_perf_counter; 0 when there is no counter.
+i64 plat_perf_frequency();
+i64 plat_perf_counter();
+// Milliseconds; wraps after 49.7 days.
+u32 plat_ms_time();
+
+// A clock in place of the system's: the three reads above.
+struct PlatClock {
+    i64 (*frequency)();
+    i64 (*counter)();
+    u32 (*ms_time)();
+};
+// Null puts the system's monotonic clock back.
+void plat_clock_install(const PlatClock* clock);

@@ -1,0 +1,142 @@
+// The message queue, dispatch and the default procedure, shared by the back
+// ends; the window and the events themselves are the back end's.
+#include "platform/plat_window.h"
+
+#include "platform/plat_input.h"
+#include "platform/plat_window_backend.h"
+
+#include <cstdio>
+
+struct PlatWindow {
+    PlatWindowProc proc;
+    bool alive;
+};
+
+namespace {
+
+PlatWindow sWindow;
+
+// Room for minutes of key repeats while a long splash picture keeps the main
+// loop away; a full queue drops the newest message, as the system's does.
+constexpr u32 kQueueSize = 4096;
+PlatMsg sQueue[kQueueSize];
+u32 sHead;
+u32 sCount;
+bool sQuitPosted;
+i32 sQuitCode;
+
+i32 sCursorCount;
+
+}  // namespace
+
+bool plat_video_probe()
+{
+    return plat_be_video_probe();
+}
+
+void plat_screen_rect(i32* x, i32* y, i32* width, i32* height)
+{
+    plat_be_screen_rect(x, y, width, height);
+}
+
+PlatWindow* plat_window_create(const char* title, i32 x, i32 y, i32 width, i32 height, PlatWindowProc proc)
+{
+    if (sWindow.alive || !plat_be_window_create(title, x, y, width, height))
+        return nullptr;
+    sWindow = {proc, true};
+    sHead = sCount = 0;
+    sQuitPosted = false;
+    return &sWindow;
+}
+
+void plat_window_destroy(PlatWindow* window)
+{
+    if (window != &sWindow || !sWindow.alive)
+        return;
+    sWindow.proc(window, MSG_DESTROY, 0, 0);
+    sWindow.alive = false;
+    plat_be_window_destroy();
+}
+
+PlatWindow* plat_main_window()
+{
+    return sWindow.alive ? &sWindow : nullptr;
+}
+
+void plat_pump_events()
+{
+    plat_be_pump();
+}
+
+void plat_msg_post(PlatWindow* window, u32 kind, u64 wparam, i64 lparam)
+{
+    if (sCount == kQueueSize)
+        return;
+    sQueue[(sHead + sCount) % kQueueSize] = {window, kind, wparam, lparam};
+    sCount++;
+}
+
+void plat_window_event(u32 kind, u64 wparam)
+{
+    if (sWindow.alive)
+        plat_msg_post(&sWindow, kind, wparam, 0);
+}
+
+void plat_msg_post_quit(i32 code)
+{
+    sQuitPosted = true;
+    sQuitCode = code;
+}
+
+bool plat_msg_peek(PlatMsg* out)
+{
+    if (sCount == 0)
+        plat_be_pump();
+    if (sCount > 0) {
+        *out = sQueue[sHead];
+        sHead = (sHead + 1) % kQueueSize;
+        sCount--;
+        return true;
+    }
+    if (sQuitPosted) {
+        sQuitPosted = false;
+        *out = {nullptr, MSG_QUIT, static_cast<u64>(sQuitCode), 0};
+        return true;
+    }
+    return false;
+}
+
+void plat_msg_wait()
+{
+    if (sCount == 0 && !sQuitPosted)
+        plat_be_wait();
+}
+
+i64 plat_msg_dispatch(const PlatMsg& msg)
+{
+    if (msg.window != &sWindow || !sWindow.alive)
+        return 0;
+    return sWindow.proc(msg.window, msg.kind, msg.wparam, msg.lparam);
+}
+
+i64 plat_default_proc(PlatWindow* window, u32 kind, u64 wparam, i64 lparam)
+{
+    if (kind == MSG_CLOSE)
+        plat_window_destroy(window);
+    else if (kind == MSG_SYS_KEY_DOWN && wparam == KEY_F4)
+        plat_msg_post(window, MSG_CLOSE, 0, 0);
+    return 0;
+}
+
+void plat_message_box(const char* text, const char* caption)
+{
+    if (!plat_be_message_box(text, caption))
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+i32 plat_cursor_show(bool show)
+{
+    sCursorCount += show ? 1 : -1;
+    plat_be_cursor_visible(sCursorCount >= 0);
+    return sCursorCount;
+}

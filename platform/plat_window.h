@@ -1,0 +1,68 @@
+#pragma once
+// The program's one window and its message queue, message boxes and the
+// mouse cursor. One event pump drains the system's events: window events
+// become messages here, key and joystick events go to the input devices,
+// so neither side loses what the other reads.
+#include "platform/plat_types.h"
+
+enum PlatMsgKind : u32 {
+    MSG_NONE,
+    MSG_CLOSE,         // the user, the window manager or a signal asks the program to close
+    MSG_DESTROY,       // sent (never posted) by plat_window_destroy
+    MSG_ACTIVATE,      // wparam 1: the window got the focus, 0: it lost it
+    MSG_ACTIVATE_APP,  // the same for the program as a whole
+    MSG_KEY_DOWN,      // wparam a scan code; only the keys the window acts on, repeats included
+    MSG_SYS_KEY_DOWN,  // a key pressed with Alt held; wparam its scan code (0 for one without)
+    MSG_SYS_KEY_UP,
+    MSG_COMMAND,       // low word of wparam: the command
+    MSG_USER,          // the program's own message
+    MSG_QUIT,          // wparam the exit code; only plat_msg_post_quit makes it
+};
+
+struct PlatWindow;
+
+struct PlatMsg {
+    PlatWindow* window;  // null for the quit message
+    u32 kind;
+    u64 wparam;
+    i64 lparam;
+};
+
+// The window procedure: every message for the window goes through it.
+using PlatWindowProc = i64 (*)(PlatWindow* window, u32 kind, u64 wparam, i64 lparam);
+
+// True when the video layer starts on this machine.
+bool plat_video_probe();
+// The primary screen's bounds.
+void plat_screen_rect(i32* x, i32* y, i32* width, i32* height);
+
+// A borderless window, hidden until the display shows it; null on failure.
+PlatWindow* plat_window_create(const char* title, i32 x, i32 y, i32 width, i32 height, PlatWindowProc proc);
+// Sends MSG_DESTROY to the procedure, then destroys the window; messages
+// still queued for it are dropped. Nothing happens for a window that is gone.
+void plat_window_destroy(PlatWindow* window);
+// The window, or null when there is none.
+PlatWindow* plat_main_window();
+
+// Drains the system's events into the queue and the input devices.
+void plat_pump_events();
+// Takes the oldest message; false when none is waiting. The quit message
+// comes after every other message.
+bool plat_msg_peek(PlatMsg* out);
+// Returns when a message is waiting (the headless back end returns at once).
+void plat_msg_wait();
+void plat_msg_post(PlatWindow* window, u32 kind, u64 wparam, i64 lparam);
+void plat_msg_post_quit(i32 code);
+// Hands the message to its window's procedure; 0 when the window is gone.
+i64 plat_msg_dispatch(const PlatMsg& msg);
+// What a window does with a message its procedure does not handle: a close
+// destroys the window; Alt+F4 asks for a close.
+i64 plat_default_proc(PlatWindow* window, u32 kind, u64 wparam, i64 lparam);
+
+// A message box with one button, shown with no owner window; on standard
+// error when no box can be shown.
+void plat_message_box(const char* text, const char* caption);
+
+// The cursor's display count: shown while it is 0 or more. Returns the new
+// count.
+i32 plat_cursor_show(bool show);

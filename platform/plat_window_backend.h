@@ -1,0 +1,20 @@
+#pragma once
+// What the window layer's shared code needs of a back end.
+#include "platform/plat_window.h"
+
+bool plat_be_video_probe();
+void plat_be_screen_rect(i32* x, i32* y, i32* width, i32* height);
+// The back end's window; false when it cannot be made.
+bool plat_be_window_create(const char* title, i32 x, i32 y, i32 width, i32 height);
+void plat_be_window_destroy();
+// Drains the system's events; plat_be_wait returns after at least one
+// arrived (or at once when the back end cannot block).
+void plat_be_pump();
+void plat_be_wait();
+// False when no box could be shown.
+bool plat_be_message_box(const char* text, const char* caption);
+void plat_be_cursor_visible(bool visible);
+
+// The back ends' event translation: queues a message for the window, when
+// there is one.
+void plat_window_event(u32 kind, u64 wparam);

@@ -1,0 +1,115 @@
+// The window layer on SDL: one borderless window, the event pump that feeds
+// both the message queue and the input devices, message boxes and the cursor.
+// SDL turns SIGINT and SIGTERM into a quit event, so a signal closes the
+// window like the window manager's close does.
+#include "platform/sdl/plat_window_sdl.h"
+
+#include "platform/plat_input.h"
+#include "platform/plat_window_backend.h"
+#include "platform/sdl/plat_input_sdl.h"
+
+static SDL_Window* sWindow;
+
+SDL_Window* plat_sdl_window()
+{
+    return sWindow;
+}
+
+bool plat_be_video_probe()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+void plat_be_screen_rect(i32* x, i32* y, i32* width, i32* height)
+{
+    SDL_Rect r = {0, 0, 640, 480};
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (SDL_GetDisplayBounds(0, &r) != 0)
+            r = {0, 0, 640, 480};
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    *x = r.x;
+    *y = r.y;
+    *width = r.w;
+    *height = r.h;
+}
+
+bool plat_be_window_create(const char* title, i32 x, i32 y, i32 width, i32 height)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    sWindow = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!sWindow) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+void plat_be_window_destroy()
+{
+    if (!sWindow)
+        return;
+    SDL_DestroyWindow(sWindow);
+    sWindow = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+static void translate(const SDL_Event& e)
+{
+    plat_input_sdl_event(e);
+    switch (e.type) {
+    case SDL_QUIT:
+        plat_window_event(MSG_CLOSE, 0);
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            plat_window_event(MSG_CLOSE, 0);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            u64 active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            plat_window_event(MSG_ACTIVATE, active);
+            plat_window_event(MSG_ACTIVATE_APP, active);
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        u8 code = plat_sdl_key_code(e.key.keysym.scancode);
+        bool down = e.type == SDL_KEYDOWN;
+        if (e.key.keysym.mod & KMOD_ALT)
+            plat_window_event(down ? MSG_SYS_KEY_DOWN : MSG_SYS_KEY_UP, code);
+        else if (down && code == KEY_F6)
+            plat_window_event(MSG_KEY_DOWN, code);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void plat_be_pump()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        translate(e);
+}
+
+void plat_be_wait()
+{
+    SDL_Event e;
+    if (SDL_WaitEvent(&e))
+        translate(e);
+    plat_be_pump();
+}
+
+bool plat_be_message_box(const char* text, const char* caption)
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) == 0;
+}
+
+void plat_be_cursor_visible(bool visible)
+{
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The real program on SDL's dummy video driver with a settings store of its
+# own: it starts and keeps running its main loop, a second copy exits 0 at
+# once, SIGTERM shuts it down in order with exit code 0, and no lock is left.
+# Usage: app_run_test.sh PROGRAM
+set -euo pipefail
+program=$(realpath "$1")
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export XDG_RUNTIME_DIR=$work OSTREVANE_REGISTRY=$work/registry.txt
+unset DISPLAY WAYLAND_DISPLAY
+cd "$work"
+
+fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
+
+"$program" 2>first.err &
+pid=$!
+
+# Start-up shows the logo picture for 3 s, then the main loop runs.
+sleep 5
+kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+
+start=$(date +%s)
+timeout 10 "$program" 2>second.err || fail "the second copy exited with $?"
+[ $(( $(date +%s) - start )) -le 2 ] || fail "the second copy did not exit at once"
+[ ! -s second.err ] || fail "the second copy printed something"
+kill -0 "$pid" 2>/dev/null || fail "the first copy ended when the second started"
+
+kill -TERM "$pid"
+status=0
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "no exit within 10 s of SIGTERM"
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "exit code $status after SIGTERM"
+[ ! -s first.err ] || fail "the program printed a start-up failure"
+
+flock -n ostrevane.lock true || fail "the lock is still held"
+echo "ok"

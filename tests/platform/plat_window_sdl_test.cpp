@@ -1,0 +1,125 @@
+// The SDL window layer on the dummy video driver: the one pump turns system
+// events into window messages and hands keys to the keyboard.
+#include "platform/plat_input.h"
+#include "platform/plat_system.h"
+#include "platform/plat_window.h"
+#include "platform/sdl/plat_window_sdl.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+
+i64 default_proc(PlatWindow* window, u32 kind, u64 wparam, i64 lparam)
+{
+    return plat_default_proc(window, kind, wparam, lparam);
+}
+
+class SdlWindow : public ::testing::Test {
+protected:
+    PlatWindow* window = nullptr;
+    void SetUp() override
+    {
+        ASSERT_TRUE(plat_init());
+        ASSERT_TRUE(plat_input_open());
+        ASSERT_TRUE(plat_kbd_open());
+        ASSERT_TRUE(plat_kbd_acquire());
+        ASSERT_TRUE(plat_video_probe());
+        window = plat_window_create("test", 0, 0, 640, 480, default_proc);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(plat_sdl_window(), nullptr);
+        plat_pump_events();
+        PlatMsg m;
+        while (plat_msg_peek(&m)) {
+        }
+    }
+    void TearDown() override
+    {
+        plat_window_destroy(plat_main_window());
+        plat_kbd_close();
+        plat_input_close();
+        plat_shutdown();
+    }
+
+    struct Msg {
+        u32 kind;
+        u64 wparam;
+        bool operator==(const Msg&) const = default;
+    };
+    static std::vector<Msg> take_all()
+    {
+        std::vector<Msg> out;
+        PlatMsg m;
+        while (plat_msg_peek(&m))
+            out.push_back({m.kind, m.wparam});
+        return out;
+    }
+    static void push_window_event(u8 event)
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        e.window.windowID = SDL_GetWindowID(plat_sdl_window());
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    static void push_key(SDL_Scancode sc, bool down, Uint16 mod = KMOD_NONE, bool repeat = false)
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+};
+
+TEST_F(SdlWindow, FocusBecomesActivationMessages)
+{
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_EQ(take_all(), (std::vector<Msg>{{MSG_ACTIVATE, 0}, {MSG_ACTIVATE_APP, 0}, {MSG_ACTIVATE, 1},
+                                            {MSG_ACTIVATE_APP, 1}}));
+}
+
+TEST_F(SdlWindow, F6WithRepeatsAndAltKeysBecomeKeyMessagesAndEveryKeyReachesTheKeyboard)
+{
+    push_key(SDL_SCANCODE_F6, true);
+    push_key(SDL_SCANCODE_F6, true, KMOD_NONE, true);
+    push_key(SDL_SCANCODE_A, true);
+    push_key(SDL_SCANCODE_TAB, true, KMOD_LALT);
+    push_key(SDL_SCANCODE_TAB, false, KMOD_LALT);
+    EXPECT_EQ(take_all(), (std::vector<Msg>{{MSG_KEY_DOWN, KEY_F6},
+                                            {MSG_KEY_DOWN, KEY_F6},
+                                            {MSG_SYS_KEY_DOWN, KEY_TAB},
+                                            {MSG_SYS_KEY_UP, KEY_TAB}}));
+    u8 keys[KEY_COUNT];
+    ASSERT_EQ(plat_kbd_state(keys), PLAT_INPUT_OK);
+    EXPECT_EQ(keys[KEY_F6], KEY_PRESSED);
+    EXPECT_EQ(keys[KEY_A], KEY_PRESSED);
+    EXPECT_EQ(keys[KEY_TAB], 0);
+}
+
+TEST_F(SdlWindow, CloseQuitAndSigtermEachBecomeAClose)
+{
+    push_window_event(SDL_WINDOWEVENT_CLOSE);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    std::raise(SIGTERM);
+    EXPECT_EQ(take_all(), (std::vector<Msg>{{MSG_CLOSE, 0}, {MSG_CLOSE, 0}, {MSG_CLOSE, 0}}));
+}
+
+TEST_F(SdlWindow, ACloseDestroysTheWindow)
+{
+    push_window_event(SDL_WINDOWEVENT_CLOSE);
+    PlatMsg m;
+    while (plat_msg_peek(&m))
+        plat_msg_dispatch(m);
+    EXPECT_EQ(plat_main_window(), nullptr);
+    EXPECT_EQ(plat_sdl_window(), nullptr);
+}
+
+}  // namespace
