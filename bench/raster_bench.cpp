@@ -1,8 +1,9 @@
 // The software rasterizer on seeded 640 x 480 scenes, both builds: model-like
 // textured lists, a full-screen sky, overlay fans, additive and blended
-// effects, untextured drawing, and the model scene forced through the
-// generic filler. Each iteration clears the frame first; the clear is
-// measured on its own.
+// effects, untextured drawing; each scene also with every triangle forced
+// through the generic filler, against which the fast paths and the
+// specialised loops are measured. Each iteration clears the frame first;
+// the clear is measured on its own.
 #include "raster/raster.h"
 
 #include <benchmark/benchmark.h>
@@ -216,11 +217,12 @@ void BM_Scene(benchmark::State& state, int which, bool rgb565)
     report(state, s);
 }
 
-// The model scene with every triangle handed to the generic filler directly:
-// the baseline the specialised routes are measured against.
-void BM_ModelsGeneric(benchmark::State& state, bool rgb565)
+// A scene with every triangle handed to the generic filler directly: the
+// baseline the fast paths and the specialised loops are measured against,
+// on the same geometry.
+void BM_SceneGeneric(benchmark::State& state, int which, bool rgb565)
 {
-    const Scene& s = scene(0);
+    const Scene& s = scene(which);
     Frame f;
     for (auto _ : state) {
         f.clear();
@@ -228,10 +230,12 @@ void BM_ModelsGeneric(benchmark::State& state, bool rgb565)
         for (const Batch& b : s.batches) {
             RasterPage page = page_of(b);
             RasterModeKey key = raster_mode_key(b.flags);
-            for (size_t i = 0; i + 2 < b.v.size(); i += 3) {
-                const TlVertex* o[3] = {&b.v[i], &b.v[i + 1], &b.v[i + 2]};
+            const size_t n = b.v.size();
+            for (size_t i = 0; i + 2 < n; i += b.polygon_flag ? 1 : 3) {
+                const TlVertex* o[3] = {&b.v[b.polygon_flag ? 0 : i], &b.v[i + 1], &b.v[i + 2]};
                 std::sort(o, o + 3, [](const TlVertex* a, const TlVertex* c) { return a->y < c->y; });
-                (rgb565 ? raster_fill_generic_565 : raster_fill_generic_555)(t, &page, o[0], o[1], o[2], key);
+                (rgb565 ? raster_fill_generic_565 : raster_fill_generic_555)(t, b.textured ? &page : nullptr, o[0],
+                                                                               o[1], o[2], key);
             }
         }
         benchmark::DoNotOptimize(f.colour.data());
@@ -250,16 +254,24 @@ void BM_Clear(benchmark::State& state)
 
 BENCHMARK(BM_Clear);
 BENCHMARK_CAPTURE(BM_Scene, models_555, 0, false);
+BENCHMARK_CAPTURE(BM_SceneGeneric, models_generic_555, 0, false);
 BENCHMARK_CAPTURE(BM_Scene, models_565, 0, true);
-BENCHMARK_CAPTURE(BM_ModelsGeneric, models_generic_555, false);
-BENCHMARK_CAPTURE(BM_ModelsGeneric, models_generic_565, true);
+BENCHMARK_CAPTURE(BM_SceneGeneric, models_generic_565, 0, true);
 BENCHMARK_CAPTURE(BM_Scene, sky_555, 1, false);
+BENCHMARK_CAPTURE(BM_SceneGeneric, sky_generic_555, 1, false);
 BENCHMARK_CAPTURE(BM_Scene, sky_565, 1, true);
+BENCHMARK_CAPTURE(BM_SceneGeneric, sky_generic_565, 1, true);
 BENCHMARK_CAPTURE(BM_Scene, overlay_555, 2, false);
+BENCHMARK_CAPTURE(BM_SceneGeneric, overlay_generic_555, 2, false);
 BENCHMARK_CAPTURE(BM_Scene, overlay_565, 2, true);
+BENCHMARK_CAPTURE(BM_SceneGeneric, overlay_generic_565, 2, true);
 BENCHMARK_CAPTURE(BM_Scene, effects_555, 3, false);
+BENCHMARK_CAPTURE(BM_SceneGeneric, effects_generic_555, 3, false);
 BENCHMARK_CAPTURE(BM_Scene, effects_565, 3, true);
+BENCHMARK_CAPTURE(BM_SceneGeneric, effects_generic_565, 3, true);
 BENCHMARK_CAPTURE(BM_Scene, untextured_555, 4, false);
+BENCHMARK_CAPTURE(BM_SceneGeneric, untextured_generic_555, 4, false);
 BENCHMARK_CAPTURE(BM_Scene, untextured_565, 4, true);
+BENCHMARK_CAPTURE(BM_SceneGeneric, untextured_generic_565, 4, true);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The entries of one build: the mode key, the road (textured list, textured
 // fan, untextured), the route per key and per triangle, and the triangle
 // walks of lists and fans.
+#include "raster/raster_fast.h"
 #include "raster/raster_fill.h"
 #include "raster/raster_route.h"
 #include "raster/raster_triangle.h"
@@ -21,14 +22,40 @@ void raster_route_key(const RasterTarget& tg, const void* texels, const RasterTr
     raster_fill_key<L, Key, Textured>(tg, texels, tri.v[tri.top], tri.v[tri.mid], tri.v[tri.bottom]);
 }
 
-// The routine of every route. The fast paths and the textured fan loops draw
-// through the generic filler until they have loops of their own; the
-// routing in front of them is already final.
+// A fast path: the triangle's corners in array order, in the fast form, in
+// scratch of its own; the filler sorts them and finds its buffers in the
+// span globals.
+template <FastFillFn Fill>
+void raster_route_fast(const RasterTarget&, const void*, const RasterTriangle& tri, RasterModeKey)
+{
+    const FastVertex f[3] = {raster_fast_vertex(tri.v[0]), raster_fast_vertex(tri.v[1]),
+                             raster_fast_vertex(tri.v[2])};
+    Fill(&f[0], &f[1], &f[2]);
+}
+
+// The routine of every route. A fan loop is the walk with its loop key
+// fixed: the keys it serves differ from that key only in bits that change
+// nothing for them, so it draws their generic pixels.
 template <class L>
 constexpr std::array<RasterRouteFn, RASTER_ROUTE_COUNT> raster_route_fns()
 {
     std::array<RasterRouteFn, RASTER_ROUTE_COUNT> fns{};
     fns.fill(&raster_route_any<L>);
+    fns[RASTER_ROUTE_FAST_LIT] = &raster_route_fast<gRasterFastFills<L>[RASTER_FAST_LIT]>;
+    fns[RASTER_ROUTE_FAST_LIT_CKEY] = &raster_route_fast<gRasterFastFills<L>[RASTER_FAST_LIT_CKEY]>;
+    fns[RASTER_ROUTE_FAST_LIT_HALF] = &raster_route_fast<gRasterFastFills<L>[RASTER_FAST_LIT_HALF]>;
+    fns[RASTER_ROUTE_FAST_ALPHA] = &raster_route_fast<gRasterFastFills<L>[RASTER_FAST_ALPHA]>;
+    fns[RASTER_ROUTE_FAST_ALPHA_CKEY] = &raster_route_fast<gRasterFastFills<L>[RASTER_FAST_ALPHA_CKEY]>;
+    fns[RASTER_ROUTE_FAST_COPY] = &raster_route_fast<&raster_fill_copy>;
+    fns[RASTER_ROUTE_FAN_29] = &raster_route_key<L, 29, true>;
+    fns[RASTER_ROUTE_FAN_63] = &raster_route_key<L, 63, true>;
+    fns[RASTER_ROUTE_FAN_147] = &raster_route_key<L, 147, true>;
+    fns[RASTER_ROUTE_FAN_263] = &raster_route_key<L, 263, true>;
+    fns[RASTER_ROUTE_FAN_287] = &raster_route_key<L, 287, true>;
+    fns[RASTER_ROUTE_FAN_319] = &raster_route_key<L, 319, true>;
+    fns[RASTER_ROUTE_FAN_567] = &raster_route_key<L, 567, true>;
+    fns[RASTER_ROUTE_FAN_575] = &raster_route_key<L, 575, true>;
+    fns[RASTER_ROUTE_FAN_799] = &raster_route_key<L, 799, true>;
     fns[RASTER_ROUTE_LIST_BLEND] = &raster_route_key<L, 49, true>;
     fns[RASTER_ROUTE_LIST_BLEND_CKEY] = &raster_route_key<L, 53, true>;
     fns[RASTER_ROUTE_LIST_TEXEL_ALPHA] = &raster_route_key<L, 529, true>;
@@ -46,7 +73,7 @@ void raster_draw_triangle(const RasterTarget& tg, const void* texels, const TlVe
                           const TlVertex& r, RasterRoute route, RasterModeKey key)
 {
     RasterTriangle tri;
-    if (!raster_load_triangle(p, q, r, texels != nullptr, tg, &tri))
+    if (!raster_load_triangle(p, q, r, texels != nullptr, tg, raster_depth_mode(key) != RASTER_DEPTH_OFF, &tri))
         return;
     gRasterRouteFns<L>[raster_triangle_route(route, tri)](tg, texels, tri, key);
 }

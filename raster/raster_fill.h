@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 // A float to 16.16. Steps and positions add modulo 2^32, so an out-of-range
@@ -20,7 +21,8 @@ inline u32 raster_fixed(float v)
 }
 
 // The slot values of one vertex, as the key's mask asks.
-inline void raster_slot_values(const TlVertex& p, u32 mask, float out[RASTER_SLOT_COUNT])
+template <class Mask>
+void raster_slot_values(const TlVertex& p, Mask mask, float out[RASTER_SLOT_COUNT])
 {
     if (mask & (1u << RASTER_SLOT_U)) {
         out[RASTER_SLOT_U] = p.u * 256.0f;
@@ -46,9 +48,12 @@ constexpr i64 RASTER_SKIP_STEPPED_ROWS = 1 << 16;
 // triangle (a row centre a hair above a vertex, where a near-horizontal edge
 // extrapolates far off) is cut there instead of running off; spans inside
 // the triangle are never moved. The walk knows no pixel layout: the span's
-// loop does.
-inline void raster_walk(const RasterTarget& tg, const void* texels, const TlVertex& a, const TlVertex& b,
-                        const TlVertex& c, u32 mask, RasterSpanFn span_fn)
+// loop does. The generic filler passes the mask and the loop as values; a
+// walk with its key fixed passes them as constants, so that only its own
+// slots are set up and stepped and its loop is inlined into the rows.
+template <class Mask, class SpanFn>
+void raster_walk(const RasterTarget& tg, const void* texels, const TlVertex& a, const TlVertex& b,
+                 const TlVertex& c, Mask mask, SpanFn span_fn)
 {
     const float xa = a.x, ya = a.y, xb = b.x, yb = b.y, xc = c.x, yc = c.y;
     if (ya == yc)
@@ -102,7 +107,7 @@ inline void raster_walk(const RasterTarget& tg, const void* texels, const TlVert
         span.step[k] = (mask & (1u << k)) ? raster_fixed(dx[k]) : 0;
     }
 
-    const bool has_depth = mask & (1u << RASTER_SLOT_DEPTH);
+    const bool has_depth = (mask & (1u << RASTER_SLOT_DEPTH)) != 0;
     i64 width = std::min({tg.width, tg.colour_pitch, has_depth ? tg.depth_pitch : tg.width});
     const float xmin = std::min({xa, xb, xc}), xmax = std::max({xa, xb, xc});
     const i64 col_lo = std::max<i64>(sat_i32(std::floor(xmin + 0.4999f)), 0);
@@ -196,5 +201,6 @@ template <class L, RasterModeKey Key, bool Textured>
 void raster_fill_key(const RasterTarget& tg, const void* texels, const TlVertex& a, const TlVertex& b,
                      const TlVertex& c)
 {
-    raster_walk(tg, texels, a, b, c, raster_slot_mask(Key, Textured), &raster_span<L, raster_mode_of(Key, Textured)>);
+    raster_walk(tg, texels, a, b, c, std::integral_constant<u32, raster_slot_mask(Key, Textured)>{},
+                [](const RasterSpan& span) { raster_span<L, raster_mode_of(Key, Textured)>(span); });
 }

@@ -24,7 +24,19 @@ struct RasterPixelLayout {
     // The bit just above a field, where a packed sum's carry out of it lands.
     static constexpr u32 carry_of(u32 field) { return field + (field & (0u - field)); }
     static constexpr u32 carries = carry_of(Red) | carry_of(Green) | carry_of(Blue);
+    // Every field without its lowest bit, in the pixel and in the spread
+    // form: halves that sum without a carry between fields.
+    static constexpr u32 lowest_bits = (Red & (0u - Red)) | (Green & (0u - Green)) | (Blue & (0u - Blue));
+    static constexpr u32 half_mask = (Red | Green | Blue) & ~lowest_bits;
+    static constexpr u32 half_spread_mask = spread_mask & ~((lowest_bits | (lowest_bits << 16)) & spread_mask);
 };
+
+// A texel's index in a 256 x 256 page from 16.16 coordinates: the page
+// repeats both ways.
+constexpr u32 raster_texel_index(u32 u, u32 v)
+{
+    return (((v >> 16) & 255) << 8) | ((u >> 16) & 255);
+}
 
 // Bit 15 of an RGB 555 pixel belongs to no channel.
 using RasterLayout555 = RasterPixelLayout<0x7C00, 0x03E0, 0x001F>;
@@ -33,6 +45,8 @@ using RasterLayout565 = RasterPixelLayout<0xF800, 0x07E0, 0x001F>;
 static_assert(RasterLayout555::spread_mask == 0x3E07C1F && RasterLayout555::keep_mask == 0x7C0F83E0);
 static_assert(RasterLayout565::spread_mask == 0x7E0F81F && RasterLayout565::keep_mask == 0xFC1F03E0);
 static_assert(RasterLayout555::carries == 0x8420 && RasterLayout565::carries == 0x10820);
+static_assert(RasterLayout555::half_mask == 0x7BDE && RasterLayout555::half_spread_mask == 0x3C0781E);
+static_assert(RasterLayout565::half_mask == 0xF7DE && RasterLayout565::half_spread_mask == 0x7C0F01E);
 
 // The spread form of a pixel: blue and red in place, green at bit 21.
 template <class L>
@@ -48,13 +62,21 @@ constexpr u32 raster_unspread(u32 s)
     return (s & (L::red | L::blue)) | ((s >> 16) & L::green);
 }
 
+// A spread colour times a 5-bit weight (or a sum of two such products) back
+// to a pixel: each field keeps the top bits of its product.
+template <class L>
+constexpr u32 raster_fold(u32 product)
+{
+    u32 x = product & L::keep_mask;
+    return (((x >> 16) | x) >> 5) & 0xFFFF;
+}
+
 // Every channel of a spread colour times w (0-31) over 32, remainder dropped:
 // one multiply for all three.
 template <class L>
 constexpr u32 raster_scale_spread(u32 s, u32 w)
 {
-    u32 x = (s * w) & L::keep_mask;
-    return (((x >> 16) | x) >> 5) & 0xFFFF;
+    return raster_fold<L>(s * w);
 }
 
 template <class L>

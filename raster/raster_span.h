@@ -63,7 +63,7 @@ void raster_span(const RasterSpan& s)
             }
             u32 t = 0;
             if constexpr (M.textured) {
-                u32 index = (((v >> 16) & 255) << 8) | ((u >> 16) & 255);
+                u32 index = raster_texel_index(u, v);
                 if constexpr (M.texel32)
                     t = texels32[index];
                 else

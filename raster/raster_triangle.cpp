@@ -27,11 +27,14 @@ void raster_order(const TlVertex* p, const TlVertex* q, const TlVertex* r, const
 }
 
 bool raster_load_triangle(const TlVertex& p, const TlVertex& q, const TlVertex& r, bool textured,
-                          const RasterTarget& target, RasterTriangle* out)
+                          const RasterTarget& target, bool depth, RasterTriangle* out)
 {
     const TlVertex* from[3] = {&p, &q, &r};
-    const float max_x = static_cast<float>(target.width) + 0.5f;
-    const float max_y = static_cast<float>(target.height) + 0.5f;
+    // The fast paths clip nothing: their pixels stay inside the target, and
+    // inside the pitches of the buffers they use, when every corner does.
+    const i32 width = std::min({target.width, target.colour_pitch, depth ? target.depth_pitch : target.width});
+    const float max_x = static_cast<float>(width);
+    const float max_y = static_cast<float>(target.height);
     out->inside = true;
     for (int i = 0; i < 3; ++i) {
         TlVertex v = *from[i];
@@ -40,7 +43,7 @@ bool raster_load_triangle(const TlVertex& p, const TlVertex& q, const TlVertex& 
         if (textured && (!std::isfinite(v.u) || !std::isfinite(v.v)))
             return false;
         v.z = std::clamp(v.z, 0.0f, 1.0f);
-        if (!(v.x >= -0.5f && v.x <= max_x && v.y >= -0.5f && v.y <= max_y))
+        if (!(v.x >= 0.0f && v.x <= max_x && v.y >= 0.0f && v.y <= max_y))
             out->inside = false;
         out->v[i] = v;
     }

@@ -4,6 +4,10 @@
 // shows (and ASan sees one past the whole allocation).
 #include "raster/raster.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <utility>
 #include <vector>
 
 constexpr u16 RASTER_GUARD_VALUE = 0xA5A5;
@@ -61,4 +65,50 @@ inline TlVertex raster_vertex(float x, float y, float z = 0.5f, u32 diffuse = 0x
                               float v = 0)
 {
     return {x, y, z, 1.0f, diffuse, 0, u, v};
+}
+
+// A grid of (nx + 1) x (ny + 1) vertices, corners of cells cw x ch from
+// (x0, y0), inner vertices jittered by quarter pixels but kept so that no
+// edge passes within 0.01 of a pixel centre, where rounding decides which
+// of two triangles takes it.
+template <int Nx, int Ny>
+using RasterMesh = TlVertex[Ny + 1][Nx + 1];
+
+template <int Nx, int Ny>
+bool raster_jittered_mesh(u32 seed, float x0, float y0, float cw, float ch, u32 diffuse, TlVertex (&grid)[Ny + 1][Nx + 1])
+{
+    auto near_centre = [](const TlVertex& p, const TlVertex& q) {
+        if (p.y == q.y)
+            return false;
+        double ylo = std::min(p.y, q.y), yhi = std::max(p.y, q.y);
+        for (double r = std::floor(ylo); r <= yhi; ++r) {
+            double yc = r + 0.5;
+            if (yc < ylo || yc > yhi)
+                continue;
+            double x = p.x + (yc - p.y) * (q.x - p.x) / (q.y - p.y);
+            double off = x - 0.5 - std::floor(x - 0.5);
+            if (off < 0.01 || off > 0.99)
+                return true;
+        }
+        return false;
+    };
+    std::mt19937 rng(seed);
+    for (int j = 0; j <= Ny; ++j)
+        for (int i = 0; i <= Nx; ++i)
+            grid[j][i] = raster_vertex(x0 + i * cw, y0 + j * ch, 0.5f, diffuse);
+    for (int j = 1; j < Ny; ++j)
+        for (int i = 1; i < Nx; ++i)
+            for (int attempt = 0;; ++attempt) {
+                if (attempt == 1000)
+                    return false;
+                TlVertex& v = grid[j][i];
+                v.x = x0 + i * cw + static_cast<float>(static_cast<int>(rng() % 33) - 16) * 0.25f;
+                v.y = y0 + j * ch + static_cast<float>(static_cast<int>(rng() % 25) - 12) * 0.25f;
+                bool bad = false;
+                for (auto [dj, di] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}})
+                    bad = bad || near_centre(v, grid[j + dj][i + di]);
+                if (!bad)
+                    break;
+            }
+    return true;
 }

@@ -113,41 +113,10 @@ TEST(RasterFill, SharedEdgesCoverEveryPixelExactlyOnce)
 {
     constexpr int nx = 9, ny = 7;
     constexpr float x0 = 4.25f, y0 = 3.25f, cw = 13, ch = 11;
-    auto near_centre = [](const TlVertex& p, const TlVertex& q) {
-        if (p.y == q.y)
-            return false;
-        double ylo = std::min(p.y, q.y), yhi = std::max(p.y, q.y);
-        for (double r = std::floor(ylo); r <= yhi; ++r) {
-            double yc = r + 0.5;
-            if (yc < ylo || yc > yhi)
-                continue;
-            double x = p.x + (yc - p.y) * (q.x - p.x) / (q.y - p.y);
-            double off = x - 0.5 - std::floor(x - 0.5);
-            if (off < 0.01 || off > 0.99)
-                return true;
-        }
-        return false;
-    };
     for (u32 seed = 1; seed <= 4; ++seed)
         for (bool rgb565 : {false, true}) {
-            std::mt19937 rng(seed);
-            TlVertex grid[ny + 1][nx + 1];
-            for (int j = 0; j <= ny; ++j)
-                for (int i = 0; i <= nx; ++i)
-                    grid[j][i] = raster_vertex(x0 + i * cw, y0 + j * ch, 0.5f, kBlueOne);
-            for (int j = 1; j < ny; ++j)
-                for (int i = 1; i < nx; ++i)
-                    for (int attempt = 0;; ++attempt) {
-                        ASSERT_LT(attempt, 1000);
-                        TlVertex& v = grid[j][i];
-                        v.x = x0 + i * cw + static_cast<float>(static_cast<int>(rng() % 33) - 16) * 0.25f;
-                        v.y = y0 + j * ch + static_cast<float>(static_cast<int>(rng() % 25) - 12) * 0.25f;
-                        bool bad = false;
-                        for (auto [dj, di] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}})
-                            bad = bad || near_centre(v, grid[j + dj][i + di]);
-                        if (!bad)
-                            break;
-                    }
+            RasterMesh<nx, ny> grid;
+            ASSERT_TRUE((raster_jittered_mesh<nx, ny>(seed, x0, y0, cw, ch, kBlueOne, grid)));
             RasterCanvas c(140, 90);
             RasterTarget t = c.target();
             DrawFn draw = draw_fn(rgb565);

@@ -146,6 +146,15 @@ extern "C" void ostrevane_fuzz_seeds(void (*add)(const uint8_t* data, size_t siz
                            raster_vertex(100, 10.5001f, 0.5f, white), raster_vertex(10.0001f, 90, 0.5f, white)}),
         seed(2, 0x031, 3, {raster_vertex(10, 10, 0.5f, 0x80FFFFFF), raster_vertex(60, 11, 0.5f, 0x80FFFFFF),
                            raster_vertex(20, 70, 0.5f, 0x80FFFFFF)}),
+        // The fast paths at the target's corners and edges: lit, alpha, copy.
+        seed(3, 0x005, 6, {raster_vertex(0, 0, 0, white, -3, 7), raster_vertex(160, 0, 1, white, 900, 0),
+                           raster_vertex(160, 120, 0.5f, white, 2, 2), raster_vertex(0, 0, 0.3f, half),
+                           raster_vertex(160, 120, 0.6f, half), raster_vertex(0, 120, 0.9f, half)}),
+        seed(2, 0x021, 3, {raster_vertex(0, 119.99f, 0.5f, 0x00FFFFFF), raster_vertex(159.99f, 0, 0.5f, 0x00000000),
+                           raster_vertex(80, 60.5f, 0.5f, 0xFF0000FF)}),
+        seed(3, 0x01A, 6, {raster_vertex(0, 0, 0.5f, white, 0, 0), raster_vertex(160, 0, 0.5f, white, 1, 0),
+                           raster_vertex(160, 120, 0.5f, white, 1, 1), raster_vertex(0, 0, 0.5f, white, 0, 0),
+                           raster_vertex(160, 120, 0.5f, white, 1, 1), raster_vertex(0, 120, 0.5f, white, 0, 1)}),
     };
     for (const auto& s : seeds)
         add(s.data(), s.size());

@@ -160,6 +160,41 @@ TEST(RasterReference, EveryRoadDrawsTheModelsPixels)
         }
 }
 
+// Each fan loop against the generic filler on the same fans, for every key
+// it serves: whole canvases, bit for bit. Fans of 61 and 63 come with equal
+// alphas of 0xF8 and above as well, which take loop 29.
+TEST(RasterReference, FanLoopsDrawTheGenericFillersPixels)
+{
+    Scene scene(15);
+    RasterCanvas got(scene.width, scene.height), want(scene.width, scene.height);
+    const RasterModeKey keys[] = {29, 31, 61, 63, 147, 151, 263, 287, 319, 533, 535, 565, 567, 541, 543, 573, 575, 799};
+    for (const Build& build : kBuilds)
+        for (RasterModeKey key : keys)
+            for (int run = 0; run < 8; ++run) {
+                RasterPage page = scene.page_for(key);
+                std::vector<TlVertex> v;
+                for (int i = 0; i < 6; ++i)
+                    v.push_back(scene.vertex());
+                if (run % 2)
+                    for (TlVertex& p : v)
+                        p.diffuse = (p.diffuse & 0xFFFFFF) | (0xF8u + run) << 24;
+                scene.fill_canvas(got);
+                want = got;
+                RasterTarget tg = got.target(), tw = want.target();
+                const u64 generic = gRasterRouteCount[RASTER_ROUTE_GENERIC];
+                build.draw(tg, &page, v.data(), 6, 1, flags_of(key));
+                ASSERT_EQ(gRasterRouteCount[RASTER_ROUTE_GENERIC], generic) << key;
+                for (int i = 0; i + 2 < 6; ++i) {
+                    TlVertex o[3];
+                    raster_ref_order(v[0], v[i + 1], v[i + 2], o);
+                    build.fill(tw, &page, &o[0], &o[1], &o[2], key);
+                }
+                expect_same(got, want, std::string(build.name) + " key " + std::to_string(key));
+                if (HasFatalFailure())
+                    return;
+            }
+}
+
 // Clipping spans to the triangle's columns changes nothing for triangles
 // whose corners stay clear of the rows' and columns' 0.0001 slack: only
 // spans that the row rule extrapolates past a corner are cut.

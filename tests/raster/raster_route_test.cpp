@@ -139,7 +139,7 @@ TEST_F(RouteFixture, PerTriangleChoicesFollowTheVertices)
         RasterModeKey key;
         u32 polygon_flag;
         u32 alphas[3];
-        float x0;  // the first corner's x; below -0.5 it lies off the target
+        float x0;  // the first corner's x; the target is 64 wide
         int route;
     } cases[] = {
         {49, 0, {0x80, 0x80, 0x80}, 4.25f, RASTER_ROUTE_FAST_LIT_HALF},
@@ -147,9 +147,11 @@ TEST_F(RouteFixture, PerTriangleChoicesFollowTheVertices)
         {49, 0, {0x80, 0x80, 0x7F}, 4.25f, RASTER_ROUTE_LIST_BLEND},
         {49, 0, {0x90, 0x90, 0x90}, 4.25f, RASTER_ROUTE_LIST_BLEND},
         {49, 0, {0x80, 0x80, 0x80}, -3.0f, RASTER_ROUTE_GENERIC},
-        {1, 0, {0xFF, 0xFF, 0xFF}, -0.5f, RASTER_ROUTE_FAST_LIT},
-        {1, 0, {0xFF, 0xFF, 0xFF}, -0.51f, RASTER_ROUTE_GENERIC},
-        {1, 0, {0xFF, 0xFF, 0xFF}, 64.5f, RASTER_ROUTE_FAST_LIT},
+        // Fast paths take only corners on the target, edges included.
+        {1, 0, {0xFF, 0xFF, 0xFF}, 0.0f, RASTER_ROUTE_FAST_LIT},
+        {1, 0, {0xFF, 0xFF, 0xFF}, -0.0001f, RASTER_ROUTE_GENERIC},
+        {1, 0, {0xFF, 0xFF, 0xFF}, 64.0f, RASTER_ROUTE_FAST_LIT},
+        {5, 0, {0xFF, 0xFF, 0xFF}, 64.0001f, RASTER_ROUTE_GENERIC},
         {26, 0, {0xFF, 0xFF, 0xFF}, 70.0f, RASTER_ROUTE_GENERIC},
         {61, 1, {0xF8, 0xF8, 0xF8}, 4.25f, RASTER_ROUTE_FAN_29},
         {63, 1, {0xFF, 0xFF, 0xFF}, 4.25f, RASTER_ROUTE_FAN_29},

@@ -1,0 +1,180 @@
+// The fast paths' fillers: the row walk they share and the per-pixel work
+// of each, for both layouts. Buffers come from the span globals.
+#include "raster/raster_fast.h"
+
+#include "raster/raster_layout.h"
+
+#include <cstddef>
+
+namespace {
+
+// The running values of a span, in the order the set-ups prepare them; a
+// filler walks the first N.
+enum : u32 { FAST_U, FAST_V, FAST_DEPTH, FAST_INTENSITY, FAST_ALPHA, FAST_VALUE_COUNT };
+
+// The rows of the triangle the last set-up prepared. Each row's span runs
+// from the long edge's pixel to the short edge's, both included; pixel
+// index p is column p - 1. With the long edge on the right the span is
+// walked from its left end, its values brought there by whole steps
+// (modulo 2^32, exactly what stepping leftwards gives). The long edge steps
+// its values by the carry step when its x fraction carries, else by the
+// plain step, so no row multiplies. pixel(colour, depth, values); depth is
+// null without Depth.
+template <u32 N, bool Depth, class PixelFn>
+void fast_walk(PixelFn pixel)
+{
+    const FastInterpolant* from[FAST_VALUE_COUNT] = {&gFastU, &gFastV, &gFastDepth, &gFastIntensity, &gFastAlpha};
+    u32 value[N], x_step[N], carry_step[N], plain_step[N];
+    for (u32 k = 0; k < N; ++k) {
+        value[k] = from[k]->value;
+        x_step[k] = from[k]->x_step;
+        carry_step[k] = from[k]->carry_step;
+        plain_step[k] = from[k]->plain_step;
+    }
+    const std::ptrdiff_t colour_pitch = gSpanColourPitch / 2, depth_pitch = gSpanDepthPitch / 2;
+    std::ptrdiff_t colour_row = (gFastFirstRow - 1) * colour_pitch;
+    std::ptrdiff_t depth_row = (gFastFirstRow - 1) * depth_pitch;
+    u32 long_x = gFastLongEdge.x;
+    const u32 long_slope = static_cast<u32>(gFastLongEdge.slope);
+    u32 fraction = long_x << 16;
+    const u32 fraction_step = long_slope << 16;
+    const bool leftwards = gFastSide != 0;
+
+    auto half = [&](FastEdge edge, i32 rows) {
+        for (i32 row = 0; row <= rows; ++row) {
+            const i32 l = static_cast<i32>(long_x >> 16), s = static_cast<i32>(edge.x >> 16);
+            const i32 first = leftwards ? s : l, count = (leftwards ? l - s : s - l) + 1;
+            if (count > 0) {
+                u32 at[N];
+                const u32 back = leftwards ? static_cast<u32>(count - 1) : 0;
+                for (u32 k = 0; k < N; ++k)
+                    at[k] = value[k] - back * x_step[k];
+                u16* colour = gSpanColourBuffer + colour_row + (first - 1);
+                u16* depth = Depth ? gSpanDepthBuffer + depth_row + (first - 1) : nullptr;
+                for (i32 n = 0; n < count; ++n) {
+                    pixel(colour[n], Depth ? depth + n : nullptr, at);
+                    for (u32 k = 0; k < N; ++k)
+                        at[k] += x_step[k];
+                }
+            }
+            const u32 before = fraction;
+            fraction += fraction_step;
+            const bool carry = fraction < before;
+            long_x += long_slope;
+            edge.x += static_cast<u32>(edge.slope);
+            for (u32 k = 0; k < N; ++k)
+                value[k] += carry ? carry_step[k] : plain_step[k];
+            colour_row += colour_pitch;
+            depth_row += depth_pitch;
+        }
+    };
+    if (gFastUpperRows >= 0)
+        half(gFastUpperEdge, gFastUpperRows);
+    if (gFastLowerRows >= 0)
+        half(gFastLowerEdge, gFastLowerRows);
+}
+
+}  // namespace
+
+namespace {
+
+template <class L, RasterFastKind Kind>
+void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    constexpr bool alpha = Kind == RASTER_FAST_ALPHA || Kind == RASTER_FAST_ALPHA_CKEY;
+    constexpr bool colour_key = Kind == RASTER_FAST_LIT_CKEY || Kind == RASTER_FAST_ALPHA_CKEY;
+    constexpr bool half = Kind == RASTER_FAST_LIT_HALF;
+    if constexpr (alpha)
+        raster_setup_alpha(p0, p1, p2);
+    else
+        raster_setup_lit(p0, p1, p2);
+    const u16* const texels = static_cast<const u16*>(gSpanTexels);
+    fast_walk<alpha ? 5 : 4, true>([=](u16& c, u16* depth, const u32* at) {
+        u16& d = *depth;
+        const u32 z = at[FAST_DEPTH] >> 16;
+        if (z > d)
+            return;
+        const u32 t = texels[raster_texel_index(at[FAST_U], at[FAST_V])];
+        if (colour_key && t == 0)
+            return;
+        if (!half)
+            d = static_cast<u16>(z);
+        // Factors are clamped: rounding just below 0 next to a vertex gives
+        // 0, not a wild factor.
+        const u32 i = raster_factor(at[FAST_INTENSITY]);
+        if constexpr (half) {
+            // A plain sum: it stays inside each field up to intensity 128,
+            // above that a field carries into the next. Content is drawn so.
+            c = static_cast<u16>(raster_scale_spread<L>(raster_spread<L>(t) & L::half_spread_mask, i) +
+                                 ((c & L::half_mask) >> 1));
+        } else if constexpr (alpha) {
+            // Both products in one word: where the two weights sum past 32
+            // a field wraps into the next. Content is drawn so.
+            const u32 a = raster_factor(at[FAST_ALPHA]);
+            c = static_cast<u16>(raster_fold<L>(raster_spread<L>(t) * i + raster_spread<L>(c) * a));
+        } else {
+            c = static_cast<u16>(raster_scale<L>(t, i));
+        }
+    });
+}
+
+}  // namespace
+
+void raster_fill_copy(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    raster_setup_copy(p0, p1, p2);
+    const u16* const texels = static_cast<const u16*>(gSpanTexels);
+    fast_walk<2, false>([=](u16& c, u16*, const u32* at) {
+        c = texels[raster_texel_index(at[FAST_U], at[FAST_V])];
+    });
+}
+
+void raster_fill_lit_555(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    raster_fill_fast<RasterLayout555, RASTER_FAST_LIT>(p0, p1, p2);
+}
+
+void raster_fill_lit_ckey_555(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    raster_fill_fast<RasterLayout555, RASTER_FAST_LIT_CKEY>(p0, p1, p2);
+}
+
+void raster_fill_lit_half_555(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    raster_fill_fast<RasterLayout555, RASTER_FAST_LIT_HALF>(p0, p1, p2);
+}
+
+void raster_fill_alpha_555(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    raster_fill_fast<RasterLayout555, RASTER_FAST_ALPHA>(p0, p1, p2);
+}
+
+void raster_fill_alpha_ckey_555(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    raster_fill_fast<RasterLayout555, RASTER_FAST_ALPHA_CKEY>(p0, p1, p2);
+}
+
+void raster_fill_lit_565(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    raster_fill_fast<RasterLayout565, RASTER_FAST_LIT>(p0, p1, p2);
+}
+
+void raster_fill_lit_ckey_565(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    raster_fill_fast<RasterLayout565, RASTER_FAST_LIT_CKEY>(p0, p1, p2);
+}
+
+void raster_fill_lit_half_565(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    raster_fill_fast<RasterLayout565, RASTER_FAST_LIT_HALF>(p0, p1, p2);
+}
+
+void raster_fill_alpha_565(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    raster_fill_fast<RasterLayout565, RASTER_FAST_ALPHA>(p0, p1, p2);
+}
+
+void raster_fill_alpha_ckey_565(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
+{
+    raster_fill_fast<RasterLayout565, RASTER_FAST_ALPHA_CKEY>(p0, p1, p2);
+}
