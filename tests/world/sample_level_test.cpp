@@ -20,6 +20,7 @@
 #include "world/strat.h"
 #include "world/textbox.h"
 #include "world/vm.h"
+#include "tests/world/world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,10 @@ constexpr int kRideUntil = 60;   // no input: the platform carries the player
 constexpr int kWalkUntil = 170;  // the stick pushes toward +x
 constexpr int kJumpAt = 200;
 
-struct Sample : ::testing::Test {
+struct Sample : WorldTest {
     void SetUp() override
     {
-        ASSERT_TRUE(addr_space_init());
-        ASSERT_NE(mem_level_create(), nullptr);
-        ASSERT_NE(mem_heap_create(), nullptr);
+        WorldTest::SetUp();
         light_lists_create();
         gSoundEnabled = 0;
         load();
@@ -49,14 +48,7 @@ struct Sample : ::testing::Test {
     {
         clear_pad();
         plat_set_program_dir(nullptr);
-        gLevel.loaded = 1;
-        level_reset(&gLevel, 0, 0, 0, 0);
-        playerstrat = gCameraStrat = gCameraTargetStrat = nullptr;
-        gStratPool = nullptr;
-        gStratPoolSize = 0;
-        gStratList = gStratFreeList = 0;
-        mem_heap_destroy();
-        mem_level_destroy();
+        WorldTest::TearDown();
     }
 
     // The level start of the play mode.
