@@ -7,9 +7,11 @@
 #include "shell/mem_pools.h"
 #include "tests/fixtures/script_asm.h"
 #include "tests/fuzz/fuzz_replay.h"
+#include "world/fx.h"
 #include "world/level.h"
 #include "world/map.h"
 #include "world/strat.h"
+#include "world/textbox.h"
 #include "world/vm.h"
 
 #include <cstring>
@@ -53,6 +55,12 @@ void set_up_level(const u8* words, u32 count)
     map->strat_limit = 6;
     gMap = map;
     strat_pool_init(map);
+    // Particles, emitters, weather, trails and the text boxes for the
+    // effect and text commands.
+    gParticleCount = 200;
+    gDropCount = 100;
+    fx_level_init();
+    textbox_reset_all();
 }
 
 }  // namespace
@@ -84,7 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gCameraTargetStrat = strats[2];
     for (int t = 0; t < kTicks; ++t) {
         strat_update_all();
+        fx_update_particles();
         strat_camera_to_listener();
+        textbox_update_all();
     }
     playerstrat = gCameraStrat = gStratRegister1 = gCameraTargetStrat = nullptr;
     gStratRegister2 = gStratRegister3 = gSavedPlayerStrat = nullptr;
