@@ -40,8 +40,8 @@ void save_create_missing() {}
 void slides_play(i32) {}
 void movie_play(const char*) {}
 void mode_init() {}
-bool mode_enter() { return false; }
-i32 mode_frame() { return 0; }
+[[gnu::weak]] bool mode_enter() { return false; }
+[[gnu::weak]] i32 mode_frame() { return 0; }
 void mode_shutdown() {}
 bool mode_load_wad(i32, i32, i32, i32) { return false; }
 void mode_sprite_panel_draw() {}

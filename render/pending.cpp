@@ -41,10 +41,10 @@ void fxdraw_weather_streaks() {}
 void fxdraw_weather_flakes() {}
 // The frame and pictures: nothing is drawn or presented yet.
 float gWorldNear;
-void render_clear() {}
-void render_clear_black() {}
-bool render_frame() { return true; }
-void render_present() {}
+[[gnu::weak]] void render_clear() {}
+[[gnu::weak]] void render_clear_black() {}
+[[gnu::weak]] bool render_frame() { return true; }
+[[gnu::weak]] void render_present() {}
 void otable_clear() {}
 void screen_draw_overlays() {}
 void screen_transition_stop() {}
