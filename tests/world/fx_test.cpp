@@ -71,8 +71,9 @@ TEST_F(Fx, EffectTypesSetTheirFields)
         EXPECT_EQ(p->colour, r.colour);
         EXPECT_EQ(p->size, r.size);
         EXPECT_EQ(p->frame, r.frame);
-        if (r.vx != kRandom)
+        if (r.vx != kRandom) {
             EXPECT_EQ(p->vx, r.vx);
+        }
         EXPECT_EQ(p->gravity, r.gravity);
         EXPECT_EQ(p->floorY, kFxNoFloor) << "a spawn without a slot gets the reset floor";
         EXPECT_EQ(p->x, pos[0]);
@@ -151,8 +152,9 @@ TEST_F(Fx, RisingParticleBecomesARippleAtTheSurface)
         i32 y = p->y;
         fx_update_particles();
         ++updates;
-        if (p->flags != 0x0138)
+        if (p->flags != 0x0138) {
             EXPECT_EQ(p->y - y, rise);
+        }
     }
     EXPECT_EQ(updates, (2000 + rise) / rise) << "the first update above the surface";
     EXPECT_EQ(p->life, 20);

@@ -205,8 +205,9 @@ TEST_F(Sample, WeatherFindsTheFloorBelowItsDrops)
         FloorHit hit;
         fx_floor_below(p, &hit);
         EXPECT_EQ(hit.height, c.height) << c.x << " " << c.y;
-        if (c.height == 0)
+        if (c.height == 0) {
             EXPECT_EQ(hit.surfaceType, 1u);
+        }
     }
     // Drops round the camera's aim point find that floor and splash on it.
     for (int t = 0; t < 5; ++t)
