@@ -3,19 +3,11 @@
 // presented; one that asks for the next mode through the frame-loop flag is
 // cleared to black and presented.
 #include "game/game_services.h"
-#include "platform/headless/headless_clock.h"
-#include "platform/headless/headless_input.h"
-#include "platform/headless/headless_window.h"
-#include "platform/headless/plat_display_headless.h"
-#include "platform/plat_instance.h"
 #include "render/render_services.h"
-#include "shell/addr_space.h"
 #include "shell/app.h"
 #include "shell/disp_enum.h"
 #include "shell/disp_open.h"
-#include "shell/input_devices.h"
-#include "shell/mem_pools.h"
-#include "tests/fixtures/registry_fixture.h"
+#include "tests/shell/app_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,27 +54,13 @@ void render_present() { gCalls.push_back("present " + std::to_string(gFrames)); 
 
 namespace {
 
-class AppLoop : public RegistryTest {
+class AppLoop : public AppFixture {
 protected:
     void SetUp() override
     {
-        RegistryTest::SetUp();
-        setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
-        ASSERT_TRUE(addr_space_init());
-        headless_window_reset();
-        headless_input_reset();
-        headless_display_reset();
-        headless_clock_manual(1000000);
-        app_reset_frame_clock();
-        gShutdownDone = 0;
-        gLeaveFrameLoop = 0;
+        AppFixture::SetUp();
         gGameMode = 1;
-        gFrames = 0;
-        gCalls.clear();
-        ASSERT_TRUE(app_create_window());
-        ASSERT_TRUE(input_init([](u32 w) { plat_msg_post(gApp.window, MSG_USER, w, 0); }));
-        gMessageFilterOn = 1;
-        gAppActive = 1;
+        start();
         ASSERT_TRUE(disp_enumerate());
         ASSERT_TRUE(disp_open_startup());
         mem_frame_create();
@@ -90,13 +68,8 @@ protected:
     void TearDown() override
     {
         app_shutdown();
-        plat_window_destroy(plat_main_window());
         disp_free_drivers();
-        headless_window_reset();
-        headless_clock_system();
-        plat_instance_unlock();
-        unsetenv("XDG_RUNTIME_DIR");
-        RegistryTest::TearDown();
+        AppFixture::TearDown();
     }
 };
 

@@ -17,6 +17,7 @@
 #include "shell/input_devices.h"
 #include "shell/mem_pools.h"
 #include "tests/fixtures/registry_fixture.h"
+#include "tests/shell/app_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,54 +29,8 @@
 
 namespace {
 
-constexpr long long kMs = 1000000;
-
-std::vector<std::string> gDebugLines;
-
-class AppTest : public RegistryTest {
+class AppTest : public AppFixture {
 protected:
-    void SetUp() override
-    {
-        RegistryTest::SetUp();
-        // Test programs run side by side: each holds a lock of its own.
-        setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
-        ASSERT_TRUE(addr_space_init());
-        headless_window_reset();
-        headless_input_reset();
-        headless_display_reset();
-        headless_clock_manual(kMs);
-        app_reset_frame_clock();
-        gShutdownDone = 0;
-        gMessageFilterOn = 0;
-        gAppActive = 0;
-        gGameMode = 0;
-        gLeaveFrameLoop = 0;
-        gDebugLines.clear();
-        plat_debug_set_hook([](const char* line) { gDebugLines.push_back(line); });
-    }
-    void TearDown() override
-    {
-        // A window left by a test goes the way the program's does.
-        plat_window_destroy(plat_main_window());
-        input_release();
-        mem_frame_destroy();
-        plat_debug_set_hook(nullptr);
-        headless_window_reset();
-        headless_clock_system();
-        plat_instance_unlock();
-        unsetenv("XDG_RUNTIME_DIR");
-        RegistryTest::TearDown();
-    }
-
-    // The window and the input devices as start-up leaves them.
-    void start()
-    {
-        ASSERT_TRUE(app_create_window());
-        ASSERT_TRUE(input_init([](u32 w) { plat_msg_post(gApp.window, MSG_USER, w, 0); }));
-        gMessageFilterOn = 1;
-        gAppActive = 1;
-    }
-
     // Runs the message loop's dispatch until the queue is empty; returns
     // the kinds seen (the quit message is taken, not dispatched).
     std::vector<u32> dispatch_all()
