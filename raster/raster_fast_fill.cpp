@@ -89,32 +89,43 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
     else
         raster_setup_lit(p0, p1, p2);
     const u16* const texels = static_cast<const u16*>(gSpanTexels);
+    // The pixel is drawn without a branch: whether the depth test and the
+    // colour key pass is data the predictor cannot learn, and a miss costs
+    // more than the few operations done for nothing. A pixel that fails
+    // writes its colour and depth back unchanged. The texel is read whatever
+    // the test says, so its load starts early.
     fast_walk<alpha ? 5 : 4, true>([=](u16& c, u16* depth, const u32* at) {
         u16& d = *depth;
         const u32 z = at[FAST_DEPTH] >> 16;
-        if (z > d)
-            return;
         const u32 t = texels[raster_texel_index(at[FAST_U], at[FAST_V])];
-        if (colour_key && t == 0)
-            return;
+        const u32 old_depth = d;
+        // All ones where the pixel keeps what it has: the depth test fails
+        // (z > depth, both below 2^16) or the texel is the colour key. A
+        // mask, not a condition: as a condition the compiler turns the
+        // unchanged writes back into a branch.
+        u32 keep = static_cast<u32>(static_cast<i32>(old_depth - z) >> 31);
+        if constexpr (colour_key)
+            keep |= 0u - static_cast<u32>(t == 0);
         if (!half)
-            d = static_cast<u16>(z);
+            d = static_cast<u16>(z ^ ((z ^ old_depth) & keep));
         // Factors are clamped: rounding just below 0 next to a vertex gives
         // 0, not a wild factor.
         const u32 i = raster_factor(at[FAST_INTENSITY]);
+        const u32 old = c;
+        u32 lit;
         if constexpr (half) {
             // A plain sum: it stays inside each field up to intensity 128,
             // above that a field carries into the next. Content is drawn so.
-            c = static_cast<u16>(raster_scale_spread<L>(raster_spread<L>(t) & L::half_spread_mask, i) +
-                                 ((c & L::half_mask) >> 1));
+            lit = raster_scale_spread<L>(raster_spread<L>(t) & L::half_spread_mask, i) + ((old & L::half_mask) >> 1);
         } else if constexpr (alpha) {
             // Both products in one word: where the two weights sum past 32
             // a field wraps into the next. Content is drawn so.
             const u32 a = raster_factor(at[FAST_ALPHA]);
-            c = static_cast<u16>(raster_fold<L>(raster_spread<L>(t) * i + raster_spread<L>(c) * a));
+            lit = raster_fold<L>(raster_spread<L>(t) * i + raster_spread<L>(old) * a);
         } else {
-            c = static_cast<u16>(raster_scale<L>(t, i));
+            lit = raster_scale<L>(t, i);
         }
+        c = static_cast<u16>(lit ^ ((lit ^ old) & keep));
     });
 }
 
