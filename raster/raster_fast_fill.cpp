@@ -4,6 +4,7 @@
 
 #include "raster/raster_layout.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -12,16 +13,36 @@ namespace {
 // filler walks the first N.
 enum : u32 { FAST_U, FAST_V, FAST_DEPTH, FAST_INTENSITY, FAST_ALPHA, FAST_VALUE_COUNT };
 
+// u and v (16.16) in one 64-bit word, so that one add steps both and a
+// texel index takes five operations: the index needs bits 16-23 of each,
+// so u's low 24 bits go at the top, where its carries fall off, and v's at
+// the bottom. v's carries collect in the 16 bits between and would reach u
+// after 2^16 pixels, so only spans shorter than FAST_UV_RUN are packed.
+constexpr i32 FAST_UV_RUN = 1 << 15;
+
+constexpr u64 fast_pack_uv(u32 u, u32 v)
+{
+    return u64{u} << 40 | (v & 0xFFFFFF);
+}
+
+// raster_texel_index of the packed pair.
+constexpr u32 fast_uv_texel(u64 uv)
+{
+    return static_cast<u32>(((uv >> 8) & 0xFF00) | (uv >> 56));
+}
+static_assert(fast_uv_texel(fast_pack_uv(0x12345678, 0x9ABCDEF0)) == raster_texel_index(0x12345678, 0x9ABCDEF0));
+
 // The rows of the triangle the last set-up prepared. Each row's span runs
 // from the long edge's pixel to the short edge's, both included; pixel
 // index p is column p - 1. With the long edge on the right the span is
 // walked from its left end, its values brought there by whole steps
 // (modulo 2^32, exactly what stepping leftwards gives). The long edge steps
 // its values by the carry step when its x fraction carries, else by the
-// plain step, so no row multiplies. pixel(colour, depth, values); depth is
-// null without Depth.
-template <u32 N, bool Depth, class PixelFn>
-void fast_walk(PixelFn pixel)
+// plain step, so no row multiplies. pixel(colour, depth, texel index,
+// values); depth is null without Depth. Packed: u and v step as one word
+// (fast_pack_uv), for triangles narrower than FAST_UV_RUN pixels.
+template <u32 N, bool Depth, bool Packed, class PixelFn>
+void fast_rows(PixelFn pixel)
 {
     const FastInterpolant* from[FAST_VALUE_COUNT] = {&gFastU, &gFastV, &gFastDepth, &gFastIntensity, &gFastAlpha};
     u32 value[N], x_step[N], carry_step[N], plain_step[N];
@@ -31,6 +52,7 @@ void fast_walk(PixelFn pixel)
         carry_step[k] = from[k]->carry_step;
         plain_step[k] = from[k]->plain_step;
     }
+    const u64 uv_step = fast_pack_uv(x_step[FAST_U], x_step[FAST_V]);
     const std::ptrdiff_t colour_pitch = gSpanColourPitch / 2, depth_pitch = gSpanDepthPitch / 2;
     std::ptrdiff_t colour_row = (gFastFirstRow - 1) * colour_pitch;
     std::ptrdiff_t depth_row = (gFastFirstRow - 1) * depth_pitch;
@@ -40,8 +62,11 @@ void fast_walk(PixelFn pixel)
     const u32 fraction_step = long_slope << 16;
     const bool leftwards = gFastSide != 0;
 
-    auto half = [&](FastEdge edge, i32 rows) {
-        for (i32 row = 0; row <= rows; ++row) {
+    const FastEdge short_edges[2] = {gFastUpperEdge, gFastLowerEdge};
+    const i32 half_rows[2] = {gFastUpperRows, gFastLowerRows};
+    for (u32 half = 0; half < 2; ++half) {
+        FastEdge edge = short_edges[half];
+        for (i32 row = 0; row <= half_rows[half]; ++row) {
             const i32 l = static_cast<i32>(long_x >> 16), s = static_cast<i32>(edge.x >> 16);
             const i32 first = leftwards ? s : l, count = (leftwards ? l - s : s - l) + 1;
             if (count > 0) {
@@ -49,11 +74,16 @@ void fast_walk(PixelFn pixel)
                 const u32 back = leftwards ? static_cast<u32>(count - 1) : 0;
                 for (u32 k = 0; k < N; ++k)
                     at[k] = value[k] - back * x_step[k];
+                u64 uv = fast_pack_uv(at[FAST_U], at[FAST_V]);
                 u16* colour = gSpanColourBuffer + colour_row + (first - 1);
                 u16* depth = Depth ? gSpanDepthBuffer + depth_row + (first - 1) : nullptr;
+#pragma GCC unroll 2
                 for (i32 n = 0; n < count; ++n) {
-                    pixel(colour[n], Depth ? depth + n : nullptr, at);
-                    for (u32 k = 0; k < N; ++k)
+                    const u32 texel = Packed ? fast_uv_texel(uv) : raster_texel_index(at[FAST_U], at[FAST_V]);
+                    pixel(colour[n], Depth ? depth + n : nullptr, texel, at);
+                    if (Packed)
+                        uv += uv_step;
+                    for (u32 k = Packed ? u32{FAST_DEPTH} : 0u; k < N; ++k)
                         at[k] += x_step[k];
                 }
             }
@@ -67,11 +97,19 @@ void fast_walk(PixelFn pixel)
             colour_row += colour_pitch;
             depth_row += depth_pitch;
         }
-    };
-    if (gFastUpperRows >= 0)
-        half(gFastUpperEdge, gFastUpperRows);
-    if (gFastLowerRows >= 0)
-        half(gFastLowerEdge, gFastLowerRows);
+    }
+}
+
+// A span is never wider than its triangle: one narrower than FAST_UV_RUN
+// pixels takes the packed u and v.
+template <u32 N, bool Depth, class PixelFn>
+void fast_walk(PixelFn pixel)
+{
+    const float x0 = gFastVertices[0]->x, x1 = gFastVertices[1]->x, x2 = gFastVertices[2]->x;
+    if (std::max({x0, x1, x2}) - std::min({x0, x1, x2}) < static_cast<float>(FAST_UV_RUN - 2))
+        fast_rows<N, Depth, true>(pixel);
+    else
+        fast_rows<N, Depth, false>(pixel);
 }
 
 }  // namespace
@@ -94,10 +132,10 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
     // more than the few operations done for nothing. A pixel that fails
     // writes its colour and depth back unchanged. The texel is read whatever
     // the test says, so its load starts early.
-    fast_walk<alpha ? 5 : 4, true>([=](u16& c, u16* depth, const u32* at) {
+    fast_walk<alpha ? 5 : 4, true>([=](u16& c, u16* depth, u32 texel, const u32* at) {
         u16& d = *depth;
         const u32 z = at[FAST_DEPTH] >> 16;
-        const u32 t = texels[raster_texel_index(at[FAST_U], at[FAST_V])];
+        const u32 t = texels[texel];
         const u32 old_depth = d;
         // All ones where the pixel keeps what it has: the depth test fails
         // (z > depth, both below 2^16) or the texel is the colour key. A
@@ -135,8 +173,7 @@ void raster_fill_copy(const FastVertex* p0, const FastVertex* p1, const FastVert
 {
     raster_setup_copy(p0, p1, p2);
     const u16* const texels = static_cast<const u16*>(gSpanTexels);
-    fast_walk<2, false>([=](u16& c, u16*, const u32* at) {
-        c = texels[raster_texel_index(at[FAST_U], at[FAST_V])];
+    fast_walk<2, false>([=](u16& c, u16*, u32 texel, const u32*) { c = texels[texel];
     });
 }
 
