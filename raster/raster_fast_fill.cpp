@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 namespace {
 
@@ -32,6 +33,33 @@ constexpr u32 fast_uv_texel(u64 uv)
 }
 static_assert(fast_uv_texel(fast_pack_uv(0x12345678, 0x9ABCDEF0)) == raster_texel_index(0x12345678, 0x9ABCDEF0));
 
+// Values from FAST_INTENSITY on are factors: value >> 19, clamped to 0..31.
+// Along a span a value changes linearly, so when both ends of the span lie
+// in 0..2^24 every pixel's does, and its factor needs no clamp. Checked per
+// row in 64 bits, so that a step that wraps cannot pass.
+template <u32 N>
+bool fast_factors_in_range(const u32* at, const u32* x_step, i32 count)
+{
+    for (u32 k = FAST_INTENSITY; k < N; ++k) {
+        const i64 first = static_cast<i32>(at[k]);
+        const i64 last = first + static_cast<i64>(count - 1) * static_cast<i32>(x_step[k]);
+        if (static_cast<u64>(first) >= (1u << 24) || static_cast<u64>(last) >= (1u << 24))
+            return false;
+    }
+    return true;
+}
+
+// A factor of 0..31 from a value; InRange: the row walk found the span's
+// values in range (fast_factors_in_range), so no clamp is needed.
+template <bool InRange>
+u32 fast_factor(u32 value)
+{
+    if constexpr (InRange)
+        return value >> 19;
+    else
+        return raster_factor(value);
+}
+
 // The rows of the triangle the last set-up prepared. Each row's span runs
 // from the long edge's pixel to the short edge's, both included; pixel
 // index p is column p - 1. With the long edge on the right the span is
@@ -39,7 +67,7 @@ static_assert(fast_uv_texel(fast_pack_uv(0x12345678, 0x9ABCDEF0)) == raster_texe
 // (modulo 2^32, exactly what stepping leftwards gives). The long edge steps
 // its values by the carry step when its x fraction carries, else by the
 // plain step, so no row multiplies. pixel(colour, depth, texel index,
-// values); depth is null without Depth. Packed: u and v step as one word
+// values, factors_in_range); depth is null without Depth. Packed: u and v step as one word
 // (fast_pack_uv), for triangles narrower than FAST_UV_RUN pixels.
 template <u32 N, bool Depth, bool Packed, class PixelFn>
 void fast_rows(PixelFn pixel)
@@ -77,15 +105,21 @@ void fast_rows(PixelFn pixel)
                 u64 uv = fast_pack_uv(at[FAST_U], at[FAST_V]);
                 u16* colour = gSpanColourBuffer + colour_row + (first - 1);
                 u16* depth = Depth ? gSpanDepthBuffer + depth_row + (first - 1) : nullptr;
+                auto span = [&](auto factors_in_range) {
 #pragma GCC unroll 2
-                for (i32 n = 0; n < count; ++n) {
-                    const u32 texel = Packed ? fast_uv_texel(uv) : raster_texel_index(at[FAST_U], at[FAST_V]);
-                    pixel(colour[n], Depth ? depth + n : nullptr, texel, at);
-                    if (Packed)
-                        uv += uv_step;
-                    for (u32 k = Packed ? u32{FAST_DEPTH} : 0u; k < N; ++k)
-                        at[k] += x_step[k];
-                }
+                    for (i32 n = 0; n < count; ++n) {
+                        const u32 texel = Packed ? fast_uv_texel(uv) : raster_texel_index(at[FAST_U], at[FAST_V]);
+                        pixel(colour[n], Depth ? depth + n : nullptr, texel, at, factors_in_range);
+                        if (Packed)
+                            uv += uv_step;
+                        for (u32 k = Packed ? u32{FAST_DEPTH} : 0u; k < N; ++k)
+                            at[k] += x_step[k];
+                    }
+                };
+                if (fast_factors_in_range<N>(at, x_step, count))
+                    span(std::true_type{});
+                else
+                    span(std::false_type{});
             }
             const u32 before = fraction;
             fraction += fraction_step;
@@ -132,7 +166,8 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
     // more than the few operations done for nothing. A pixel that fails
     // writes its colour and depth back unchanged. The texel is read whatever
     // the test says, so its load starts early.
-    fast_walk<alpha ? 5 : 4, true>([=](u16& c, u16* depth, u32 texel, const u32* at) {
+    fast_walk<alpha ? 5 : 4, true>([=](u16& c, u16* depth, u32 texel, const u32* at, auto factors_in_range) {
+        constexpr bool in_range = decltype(factors_in_range)::value;
         u16& d = *depth;
         const u32 z = at[FAST_DEPTH] >> 16;
         const u32 t = texels[texel];
@@ -148,7 +183,7 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
             d = static_cast<u16>(z ^ ((z ^ old_depth) & keep));
         // Factors are clamped: rounding just below 0 next to a vertex gives
         // 0, not a wild factor.
-        const u32 i = raster_factor(at[FAST_INTENSITY]);
+        const u32 i = fast_factor<in_range>(at[FAST_INTENSITY]);
         const u32 old = c;
         u32 lit;
         if constexpr (half) {
@@ -158,7 +193,7 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
         } else if constexpr (alpha) {
             // Both products in one word: where the two weights sum past 32
             // a field wraps into the next. Content is drawn so.
-            const u32 a = raster_factor(at[FAST_ALPHA]);
+            const u32 a = fast_factor<in_range>(at[FAST_ALPHA]);
             lit = raster_fold<L>(raster_spread<L>(t) * i + raster_spread<L>(old) * a);
         } else {
             lit = raster_scale<L>(t, i);
@@ -173,7 +208,7 @@ void raster_fill_copy(const FastVertex* p0, const FastVertex* p1, const FastVert
 {
     raster_setup_copy(p0, p1, p2);
     const u16* const texels = static_cast<const u16*>(gSpanTexels);
-    fast_walk<2, false>([=](u16& c, u16*, u32 texel, const u32*) { c = texels[texel];
+    fast_walk<2, false>([=](u16& c, u16*, u32 texel, const u32*, auto) { c = texels[texel];
     });
 }
 
