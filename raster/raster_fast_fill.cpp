@@ -4,7 +4,6 @@
 
 #include "raster/raster_layout.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
@@ -17,10 +16,9 @@ enum : u32 { FAST_U, FAST_V, FAST_DEPTH, FAST_INTENSITY, FAST_ALPHA, FAST_VALUE_
 // u and v (16.16) in one 64-bit word, so that one add steps both and a
 // texel index takes five operations: the index needs bits 16-23 of each,
 // so u's low 24 bits go at the top, where its carries fall off, and v's at
-// the bottom. v's carries collect in the 16 bits between and would reach u
-// after 2^16 pixels, so only spans shorter than FAST_UV_RUN are packed.
-constexpr i32 FAST_UV_RUN = 1 << 15;
-
+// the bottom, its carries collecting in the 16 bits between. A span has at
+// most 2^16 pixels (its ends are 16.16 columns), so at most 2^16 - 1 steps
+// are taken before its last texel is read: the carries never reach u.
 constexpr u64 fast_pack_uv(u32 u, u32 v)
 {
     return u64{u} << 40 | (v & 0xFFFFFF);
@@ -67,10 +65,9 @@ u32 fast_factor(u32 value)
 // (modulo 2^32, exactly what stepping leftwards gives). The long edge steps
 // its values by the carry step when its x fraction carries, else by the
 // plain step, so no row multiplies. pixel(colour, depth, texel index,
-// values, factors_in_range); depth is null without Depth. Packed: u and v step as one word
-// (fast_pack_uv), for triangles narrower than FAST_UV_RUN pixels.
-template <u32 N, bool Depth, bool Packed, class PixelFn>
-void fast_rows(PixelFn pixel)
+// values, factors_in_range); depth is null without Depth.
+template <u32 N, bool Depth, class PixelFn>
+void fast_walk(PixelFn pixel)
 {
     const FastInterpolant* from[FAST_VALUE_COUNT] = {&gFastU, &gFastV, &gFastDepth, &gFastIntensity, &gFastAlpha};
     u32 value[N], x_step[N], carry_step[N], plain_step[N];
@@ -105,14 +102,14 @@ void fast_rows(PixelFn pixel)
                 u64 uv = fast_pack_uv(at[FAST_U], at[FAST_V]);
                 u16* colour = gSpanColourBuffer + colour_row + (first - 1);
                 u16* depth = Depth ? gSpanDepthBuffer + depth_row + (first - 1) : nullptr;
+                // Two pixels an iteration: the loop's own count and branch
+                // are a fair share of a short span's work.
                 auto span = [&](auto factors_in_range) {
 #pragma GCC unroll 2
                     for (i32 n = 0; n < count; ++n) {
-                        const u32 texel = Packed ? fast_uv_texel(uv) : raster_texel_index(at[FAST_U], at[FAST_V]);
-                        pixel(colour[n], Depth ? depth + n : nullptr, texel, at, factors_in_range);
-                        if (Packed)
-                            uv += uv_step;
-                        for (u32 k = Packed ? u32{FAST_DEPTH} : 0u; k < N; ++k)
+                        pixel(colour[n], Depth ? depth + n : nullptr, fast_uv_texel(uv), at, factors_in_range);
+                        uv += uv_step;
+                        for (u32 k = FAST_DEPTH; k < N; ++k)
                             at[k] += x_step[k];
                     }
                 };
@@ -132,18 +129,6 @@ void fast_rows(PixelFn pixel)
             depth_row += depth_pitch;
         }
     }
-}
-
-// A span is never wider than its triangle: one narrower than FAST_UV_RUN
-// pixels takes the packed u and v.
-template <u32 N, bool Depth, class PixelFn>
-void fast_walk(PixelFn pixel)
-{
-    const float x0 = gFastVertices[0]->x, x1 = gFastVertices[1]->x, x2 = gFastVertices[2]->x;
-    if (std::max({x0, x1, x2}) - std::min({x0, x1, x2}) < static_cast<float>(FAST_UV_RUN - 2))
-        fast_rows<N, Depth, true>(pixel);
-    else
-        fast_rows<N, Depth, false>(pixel);
 }
 
 }  // namespace
