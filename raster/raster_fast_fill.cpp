@@ -5,6 +5,7 @@
 #include "raster/raster_layout.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace {
 
@@ -12,14 +13,59 @@ namespace {
 // filler walks the first N.
 enum : u32 { FAST_U, FAST_V, FAST_DEPTH, FAST_INTENSITY, FAST_ALPHA, FAST_VALUE_COUNT };
 
+// u and v (16.16) in one 64-bit word, so that one add steps both and a
+// texel index takes five operations: the index needs bits 16-23 of each,
+// so u's low 24 bits go at the top, where its carries fall off, and v's at
+// the bottom, its carries collecting in the 16 bits between. A span has at
+// most 2^16 pixels (its ends are 16.16 columns), so at most 2^16 - 1 steps
+// are taken before its last texel is read: the carries never reach u.
+constexpr u64 fast_pack_uv(u32 u, u32 v)
+{
+    return u64{u} << 40 | (v & 0xFFFFFF);
+}
+
+// raster_texel_index of the packed pair.
+constexpr u32 fast_uv_texel(u64 uv)
+{
+    return static_cast<u32>(((uv >> 8) & 0xFF00) | (uv >> 56));
+}
+static_assert(fast_uv_texel(fast_pack_uv(0x12345678, 0x9ABCDEF0)) == raster_texel_index(0x12345678, 0x9ABCDEF0));
+
+// Values from FAST_INTENSITY on are factors: value >> 19, clamped to 0..31.
+// Along a span a value changes linearly, so when both ends of the span lie
+// in 0..2^24 every pixel's does, and its factor needs no clamp. Checked per
+// row in 64 bits, so that a step that wraps cannot pass.
+template <u32 N>
+bool fast_factors_in_range(const u32* at, const u32* x_step, i32 count)
+{
+    for (u32 k = FAST_INTENSITY; k < N; ++k) {
+        const i64 first = static_cast<i32>(at[k]);
+        const i64 last = first + static_cast<i64>(count - 1) * static_cast<i32>(x_step[k]);
+        if (static_cast<u64>(first) >= (1u << 24) || static_cast<u64>(last) >= (1u << 24))
+            return false;
+    }
+    return true;
+}
+
+// A factor of 0..31 from a value; InRange: the row walk found the span's
+// values in range (fast_factors_in_range), so no clamp is needed.
+template <bool InRange>
+u32 fast_factor(u32 value)
+{
+    if constexpr (InRange)
+        return value >> 19;
+    else
+        return raster_factor(value);
+}
+
 // The rows of the triangle the last set-up prepared. Each row's span runs
 // from the long edge's pixel to the short edge's, both included; pixel
 // index p is column p - 1. With the long edge on the right the span is
 // walked from its left end, its values brought there by whole steps
 // (modulo 2^32, exactly what stepping leftwards gives). The long edge steps
 // its values by the carry step when its x fraction carries, else by the
-// plain step, so no row multiplies. pixel(colour, depth, values); depth is
-// null without Depth.
+// plain step, so no row multiplies. pixel(colour, depth, texel index,
+// values, factors_in_range); depth is null without Depth.
 template <u32 N, bool Depth, class PixelFn>
 void fast_walk(PixelFn pixel)
 {
@@ -31,6 +77,7 @@ void fast_walk(PixelFn pixel)
         carry_step[k] = from[k]->carry_step;
         plain_step[k] = from[k]->plain_step;
     }
+    const u64 uv_step = fast_pack_uv(x_step[FAST_U], x_step[FAST_V]);
     const std::ptrdiff_t colour_pitch = gSpanColourPitch / 2, depth_pitch = gSpanDepthPitch / 2;
     std::ptrdiff_t colour_row = (gFastFirstRow - 1) * colour_pitch;
     std::ptrdiff_t depth_row = (gFastFirstRow - 1) * depth_pitch;
@@ -40,8 +87,11 @@ void fast_walk(PixelFn pixel)
     const u32 fraction_step = long_slope << 16;
     const bool leftwards = gFastSide != 0;
 
-    auto half = [&](FastEdge edge, i32 rows) {
-        for (i32 row = 0; row <= rows; ++row) {
+    const FastEdge short_edges[2] = {gFastUpperEdge, gFastLowerEdge};
+    const i32 half_rows[2] = {gFastUpperRows, gFastLowerRows};
+    for (u32 half = 0; half < 2; ++half) {
+        FastEdge edge = short_edges[half];
+        for (i32 row = 0; row <= half_rows[half]; ++row) {
             const i32 l = static_cast<i32>(long_x >> 16), s = static_cast<i32>(edge.x >> 16);
             const i32 first = leftwards ? s : l, count = (leftwards ? l - s : s - l) + 1;
             if (count > 0) {
@@ -49,13 +99,24 @@ void fast_walk(PixelFn pixel)
                 const u32 back = leftwards ? static_cast<u32>(count - 1) : 0;
                 for (u32 k = 0; k < N; ++k)
                     at[k] = value[k] - back * x_step[k];
+                u64 uv = fast_pack_uv(at[FAST_U], at[FAST_V]);
                 u16* colour = gSpanColourBuffer + colour_row + (first - 1);
                 u16* depth = Depth ? gSpanDepthBuffer + depth_row + (first - 1) : nullptr;
-                for (i32 n = 0; n < count; ++n) {
-                    pixel(colour[n], Depth ? depth + n : nullptr, at);
-                    for (u32 k = 0; k < N; ++k)
-                        at[k] += x_step[k];
-                }
+                // Two pixels an iteration: the loop's own count and branch
+                // are a fair share of a short span's work.
+                auto span = [&](auto factors_in_range) {
+#pragma GCC unroll 2
+                    for (i32 n = 0; n < count; ++n) {
+                        pixel(colour[n], Depth ? depth + n : nullptr, fast_uv_texel(uv), at, factors_in_range);
+                        uv += uv_step;
+                        for (u32 k = FAST_DEPTH; k < N; ++k)
+                            at[k] += x_step[k];
+                    }
+                };
+                if (fast_factors_in_range<N>(at, x_step, count))
+                    span(std::true_type{});
+                else
+                    span(std::false_type{});
             }
             const u32 before = fraction;
             fraction += fraction_step;
@@ -67,11 +128,7 @@ void fast_walk(PixelFn pixel)
             colour_row += colour_pitch;
             depth_row += depth_pitch;
         }
-    };
-    if (gFastUpperRows >= 0)
-        half(gFastUpperEdge, gFastUpperRows);
-    if (gFastLowerRows >= 0)
-        half(gFastLowerEdge, gFastLowerRows);
+    }
 }
 
 }  // namespace
@@ -89,32 +146,44 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
     else
         raster_setup_lit(p0, p1, p2);
     const u16* const texels = static_cast<const u16*>(gSpanTexels);
-    fast_walk<alpha ? 5 : 4, true>([=](u16& c, u16* depth, const u32* at) {
+    // The pixel is drawn without a branch: whether the depth test and the
+    // colour key pass is data the predictor cannot learn, and a miss costs
+    // more than the few operations done for nothing. A pixel that fails
+    // writes its colour and depth back unchanged. The texel is read whatever
+    // the test says, so its load starts early.
+    fast_walk<alpha ? 5 : 4, true>([=](u16& c, u16* depth, u32 texel, const u32* at, auto factors_in_range) {
+        constexpr bool in_range = decltype(factors_in_range)::value;
         u16& d = *depth;
         const u32 z = at[FAST_DEPTH] >> 16;
-        if (z > d)
-            return;
-        const u32 t = texels[raster_texel_index(at[FAST_U], at[FAST_V])];
-        if (colour_key && t == 0)
-            return;
+        const u32 t = texels[texel];
+        const u32 old_depth = d;
+        // All ones where the pixel keeps what it has: the depth test fails
+        // (z > depth, both below 2^16) or the texel is the colour key. A
+        // mask, not a condition: as a condition the compiler turns the
+        // unchanged writes back into a branch.
+        u32 keep = static_cast<u32>(static_cast<i32>(old_depth - z) >> 31);
+        if constexpr (colour_key)
+            keep |= 0u - static_cast<u32>(t == 0);
         if (!half)
-            d = static_cast<u16>(z);
+            d = static_cast<u16>(z ^ ((z ^ old_depth) & keep));
         // Factors are clamped: rounding just below 0 next to a vertex gives
         // 0, not a wild factor.
-        const u32 i = raster_factor(at[FAST_INTENSITY]);
+        const u32 i = fast_factor<in_range>(at[FAST_INTENSITY]);
+        const u32 old = c;
+        u32 lit;
         if constexpr (half) {
             // A plain sum: it stays inside each field up to intensity 128,
             // above that a field carries into the next. Content is drawn so.
-            c = static_cast<u16>(raster_scale_spread<L>(raster_spread<L>(t) & L::half_spread_mask, i) +
-                                 ((c & L::half_mask) >> 1));
+            lit = raster_scale_spread<L>(raster_spread<L>(t) & L::half_spread_mask, i) + ((old & L::half_mask) >> 1);
         } else if constexpr (alpha) {
             // Both products in one word: where the two weights sum past 32
             // a field wraps into the next. Content is drawn so.
-            const u32 a = raster_factor(at[FAST_ALPHA]);
-            c = static_cast<u16>(raster_fold<L>(raster_spread<L>(t) * i + raster_spread<L>(c) * a));
+            const u32 a = fast_factor<in_range>(at[FAST_ALPHA]);
+            lit = raster_fold<L>(raster_spread<L>(t) * i + raster_spread<L>(old) * a);
         } else {
-            c = static_cast<u16>(raster_scale<L>(t, i));
+            lit = raster_scale<L>(t, i);
         }
+        c = static_cast<u16>(lit ^ ((lit ^ old) & keep));
     });
 }
 
@@ -124,8 +193,7 @@ void raster_fill_copy(const FastVertex* p0, const FastVertex* p1, const FastVert
 {
     raster_setup_copy(p0, p1, p2);
     const u16* const texels = static_cast<const u16*>(gSpanTexels);
-    fast_walk<2, false>([=](u16& c, u16*, const u32* at) {
-        c = texels[raster_texel_index(at[FAST_U], at[FAST_V])];
+    fast_walk<2, false>([=](u16& c, u16*, u32 texel, const u32*, auto) { c = texels[texel];
     });
 }
 

@@ -202,5 +202,5 @@ void raster_fill_key(const RasterTarget& tg, const void* texels, const TlVertex&
                      const TlVertex& c)
 {
     raster_walk(tg, texels, a, b, c, std::integral_constant<u32, raster_slot_mask(Key, Textured)>{},
-                [](const RasterSpan& span) { raster_span<L, raster_mode_of(Key, Textured)>(span); });
+                [](const RasterSpan& span) { raster_span<L, raster_mode_of(Key, Textured), true>(span); });
 }

@@ -23,7 +23,19 @@ struct RasterSpan {
 
 using RasterSpanFn = void (*)(const RasterSpan& span);
 
-template <class L, RasterMode M>
+// All ones when a pixel keeps what it has; new_value ^ ((new_value ^ old)
+// & keep) then writes back the old value. A mask, not a condition: as a
+// condition the compiler turns the unchanged writes back into a branch.
+constexpr u32 raster_keep(u32 new_value, u32 old, u32 keep)
+{
+    return new_value ^ ((new_value ^ old) & keep);
+}
+
+// Branchless: the depth test and the zero test give a keep mask instead of
+// a branch, and a pixel that fails writes its colour and depth back
+// unchanged. Whether they pass is data the predictor cannot learn; the
+// loops with their key fixed take this form, the generic filler the other.
+template <class L, RasterMode M, bool Branchless = false>
 void raster_span(const RasterSpan& s)
 {
     constexpr bool has_depth = M.depth != RASTER_DEPTH_OFF;
@@ -57,8 +69,11 @@ void raster_span(const RasterSpan& s)
     for (i32 x = s.x0; x < s.x1; ++x) {
         [&] {
             u32 z16 = z >> 16;
+            u32 keep = 0;
             if constexpr (depth_test) {
-                if (z16 > depth[x])
+                if constexpr (Branchless)
+                    keep = static_cast<u32>(static_cast<i32>(depth[x] - z16) >> 31);
+                else if (z16 > depth[x])
                     return;
             }
             u32 t = 0;
@@ -69,12 +84,14 @@ void raster_span(const RasterSpan& s)
                 else
                     t = texels16[index];
                 if constexpr (M.zero_test) {
-                    if (t == 0)
+                    if constexpr (Branchless)
+                        keep |= 0u - static_cast<u32>(t == 0);
+                    else if (t == 0)
                         return;
                 }
             }
             if constexpr (depth_write)
-                depth[x] = static_cast<u16>(z16);
+                depth[x] = static_cast<u16>(raster_keep(z16, depth[x], keep));
 
             u32 src;
             if constexpr (gouraud) {
@@ -102,7 +119,7 @@ void raster_span(const RasterSpan& s)
             } else {
                 out = src + raster_scale<L>(colour[x], M.held_weight ? held_w : raster_factor(a));
             }
-            colour[x] = static_cast<u16>(out);
+            colour[x] = static_cast<u16>(raster_keep(out, colour[x], keep));
         }();
         if constexpr (M.textured) {
             u += du;

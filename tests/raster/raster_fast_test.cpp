@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -245,6 +246,44 @@ TEST_F(FastFixture, CopyIsTheSameInBothLayoutsAndWrapsThePage)
     EXPECT_EQ(a.colour, b.colour);
     EXPECT_EQ(a.at(0, 0), page[44]);
     EXPECT_EQ(a.at(5, 7), page[7 * 256 + 49]);
+}
+
+// A triangle 65,000 pixels wide, about as wide as the fast paths' 16.16
+// columns allow, with v falling by 1/65536 texel a pixel, so that v's low
+// bits carry at almost every pixel of a span, and u held 3/65536 texel
+// below texel column 1, so that any of those carries reaching u shows.
+// Column c reads texel column 0 and texel row floor(100.95 - (c + 0.5) / 65536).
+TEST_F(FastFixture, TheWidestSpansKeepTheirTexels)
+{
+    constexpr i32 kWidth = 65000, kHeight = 3;
+    constexpr double kV0 = 100.95;
+    const float u = static_cast<float>((1.0 - 3.0 / 65536) / 256);
+    const float v_left = static_cast<float>(kV0 / 256), v_right = static_cast<float>((kV0 - kWidth / 65536.0) / 256);
+    const std::vector<TlVertex> tri = {raster_vertex(0, 0, 0.5f, 0xFFFFFFFF, u, v_left),
+                                       raster_vertex(kWidth, 0, 0.5f, 0xFFFFFFFF, u, v_right),
+                                       raster_vertex(0, kHeight, 0.5f, 0xFFFFFFFF, u, v_left)};
+    for (bool rgb565 : {false, true})
+        for (RasterModeKey key : {26u, 1u}) {
+            RasterCanvas covered(kWidth, kHeight, 1), c(kWidth, kHeight, 1);
+            RasterTarget tc = covered.target(), t = c.target();
+            const u64 generic = gRasterRouteCount[RASTER_ROUTE_GENERIC];
+            draw_fn(rgb565)(tc, &narrow, tri.data(), 3, 0, flags_of(26));
+            draw_fn(rgb565)(t, &narrow, tri.data(), 3, 0, flags_of(key));
+            ASSERT_EQ(gRasterRouteCount[RASTER_ROUTE_GENERIC], generic);
+            i32 checked = 0;
+            for (i32 y = 0; y < kHeight; ++y)
+                for (i32 x = 0; x < kWidth; ++x) {
+                    const double v = kV0 - (x + 0.5) / 65536.0;
+                    if (covered.at(x, y) == 0 || std::fabs(v - std::round(v)) < 0.002)
+                        continue;
+                    const u32 texel = page[(static_cast<u32>(std::floor(v)) & 255) << 8];
+                    ASSERT_EQ(c.at(x, y), key == 26 ? texel : scale(texel, 31, rgb565))
+                        << "key " << key << " at " << x << "," << y;
+                    ++checked;
+                }
+            EXPECT_GT(checked, 90000);
+            EXPECT_TRUE(c.guards_intact());
+        }
 }
 
 TEST(FastSetup, RowCountsAndSides)
