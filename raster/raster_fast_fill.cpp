@@ -193,8 +193,7 @@ void raster_fill_copy(const FastVertex* p0, const FastVertex* p1, const FastVert
 {
     raster_setup_copy(p0, p1, p2);
     const u16* const texels = static_cast<const u16*>(gSpanTexels);
-    fast_walk<2, false>([=](u16& c, u16*, u32 texel, const u32*, auto) { c = texels[texel];
-    });
+    fast_walk<2, false>([=](u16& c, u16*, u32 texel, const u32*, auto) { c = texels[texel]; });
 }
 
 void raster_fill_lit_555(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)
