@@ -26,6 +26,17 @@ protected:
         plat_display_stop();
     }
 
+    // The screen's primary surface with one back buffer.
+    void make_flip_chain(PlatSurface** primary, PlatSurface** back)
+    {
+        PlatSurfaceDesc desc{};
+        desc.flags = SD_CAPS | SD_BACKBUFFERS;
+        desc.caps = SC_PRIMARY | SC_FLIP | SC_COMPLEX;
+        desc.back_buffers = 1;
+        ASSERT_EQ(plat_surface_create(driver, desc, primary), PLAT_OK);
+        ASSERT_EQ(plat_surface_back_buffer(*primary, back), PLAT_OK);
+    }
+
     PlatSurface* make(u32 w, u32 h)
     {
         PlatSurfaceDesc desc{};
@@ -95,14 +106,10 @@ TEST_F(DisplaySurfaces, RectanglesOutsideTheSurfaceAreRefused)
 
 TEST_F(DisplaySurfaces, LostSurfacesFailUntilRestored)
 {
-    PlatSurfaceDesc desc{};
-    desc.flags = SD_CAPS | SD_BACKBUFFERS;
-    desc.caps = SC_PRIMARY | SC_FLIP | SC_COMPLEX;
-    desc.back_buffers = 1;
     PlatSurface* primary = nullptr;
     PlatSurface* back = nullptr;
-    ASSERT_EQ(plat_surface_create(driver, desc, &primary), PLAT_OK);
-    ASSERT_EQ(plat_surface_back_buffer(primary, &back), PLAT_OK);
+    make_flip_chain(&primary, &back);
+    ASSERT_NE(back, nullptr);
     headless_display_lose_surfaces();
     PlatLock lock;
     EXPECT_EQ(plat_surface_lock(back, true, &lock), PLAT_ERR_SURFACE_LOST);
@@ -113,14 +120,10 @@ TEST_F(DisplaySurfaces, LostSurfacesFailUntilRestored)
 
 TEST_F(DisplaySurfaces, PresentAppliesTheGammaRamp)
 {
-    PlatSurfaceDesc desc{};
-    desc.flags = SD_CAPS | SD_BACKBUFFERS;
-    desc.caps = SC_PRIMARY | SC_FLIP | SC_COMPLEX;
-    desc.back_buffers = 1;
     PlatSurface* primary = nullptr;
     PlatSurface* back = nullptr;
-    ASSERT_EQ(plat_surface_create(driver, desc, &primary), PLAT_OK);
-    plat_surface_back_buffer(primary, &back);
+    make_flip_chain(&primary, &back);
+    ASSERT_NE(back, nullptr);
     plat_surface_fill(back, nullptr, 0x8410); // 565 grey: 16, 32, 16
     ASSERT_EQ(plat_flip(primary, back, true), PLAT_OK);
     u32 shown = 0;
