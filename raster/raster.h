@@ -3,7 +3,7 @@
 // in one of the two pixel layouts (RGB 555, RGB 565), with the render mode
 // that a flag word names. One source builds both layouts.
 #include "platform/plat_types.h"
-#include "render/tl_vertex.h"
+#include "raster/tl_vertex.h"
 
 // The flag word the draw sites build. Bit 7 is the blend selector's low bit,
 // which has no software effect; bits 10-31 are ignored.
