@@ -3,8 +3,8 @@
 // other strat moving and testing walls and floor each tick.
 #include "audio/audio_services.h"
 #include "render/light.h"
-#include "shell/addr_space.h"
-#include "shell/mem_pools.h"
+#include "core/addr_space.h"
+#include "core/mem_pools.h"
 #include "tests/fixtures/collision_models.h"
 #include "tests/fixtures/map_builder.h"
 #include "tests/fixtures/script_asm.h"

@@ -1,7 +1,7 @@
 // The script machine on a tight arithmetic and branching loop, and one
 // world tick with a full pool of simple strats.
-#include "shell/addr_space.h"
-#include "shell/mem_pools.h"
+#include "core/addr_space.h"
+#include "core/mem_pools.h"
 #include "tests/fixtures/script_asm.h"
 #include "world/map.h"
 #include "world/strat.h"

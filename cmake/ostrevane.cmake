@@ -1,14 +1,22 @@
-# One static library per engine folder; each adds itself to the engine's link group.
+# One static library per engine folder. A library links only to the layers
+# below it (docs/architecture.md draws them); the layering check in
+# tests/tools reads every include and fails on one that goes upward.
 function(ostrevane_library name)
   add_library(${name} STATIC ${ARGN})
-  set_property(GLOBAL APPEND PROPERTY OSTREVANE_ENGINE_LIBS ${name})
+endfunction()
+
+# Links a program to engine libraries and to the platform back end it runs
+# on (sdl or headless). Every engine library reaches the platform through
+# platform_api, which resolves to the back end named here.
+function(ostrevane_link target backend)
+  set_property(TARGET ${target} PROPERTY OSTREVANE_BACKEND ${backend})
+  target_link_libraries(${target} PRIVATE ${ARGN})
 endfunction()
 
 # One test program per tested folder; every test carries the folder's label.
 function(ostrevane_test name label)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE ostrevane_engine_headless fixtures
-                        GTest::gtest GTest::gmock GTest::gtest_main)
+  ostrevane_link(${name} headless app fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS ${label})
 endfunction()
@@ -19,7 +27,7 @@ endfunction()
 # fixed number of deterministic mutations of them, and CTest runs it.
 function(ostrevane_fuzz name label)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE ostrevane_engine_headless fixtures)
+  ostrevane_link(${name} headless app fixtures)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -32,12 +40,10 @@ function(ostrevane_fuzz name label)
   endif()
 endfunction()
 
-# A test program for the SDL back end itself: it links platform_sdl in place
-# of the headless back end and runs on SDL's dummy drivers.
+# A test program for the SDL back end itself: it runs on SDL's dummy drivers.
 function(ostrevane_sdl_test name label)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE ostrevane_engine_sdl fixtures
-                        GTest::gtest GTest::gmock GTest::gtest_main)
+  ostrevane_link(${name} sdl app fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS ${label}
                        ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")

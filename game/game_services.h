@@ -37,8 +37,6 @@ extern u32 gHudSpriteTable[kHudSpriteTableWords];
 // The cinematic bars' height (0..32) and their on flag; a level load clears both.
 extern i32 gLetterboxHeight;
 extern u32 gLetterboxRequest;
-// Non-zero when pad vibration is switched on in the options.
-extern u32 gVibration;
 // The music track asked for last (by the mode, a script or a region), 0 =
 // none; a track is started again only when the number changes.
 extern u32 gModeMusicTrack;

@@ -18,7 +18,6 @@ u32 gHudSpriteBase;
 u32 gHudSpriteTable[kHudSpriteTableWords];
 i32 gLetterboxHeight;
 u32 gLetterboxRequest;
-u32 gVibration;
 u32 gModeMusicTrack;
 u8 show_level_start_info;
 

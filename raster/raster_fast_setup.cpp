@@ -3,7 +3,7 @@
 // precision and rounded to nearest into 16.16.
 #include "raster/raster_fast.h"
 
-#include "shell/sat_convert.h"
+#include "core/sat_convert.h"
 
 #include <bit>
 #include <cmath>

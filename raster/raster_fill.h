@@ -5,7 +5,7 @@
 // fixed (raster_fill_key) is the same walk with the loop known at compile
 // time.
 #include "raster/raster_span.h"
-#include "shell/sat_convert.h"
+#include "core/sat_convert.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "render/rimg.h"
 
 #include "render/render_services.h"
-#include "shell/addr_space.h"
-#include "shell/mem_pools.h"
-#include "shell/rd_reader.h"
+#include "core/addr_space.h"
+#include "core/mem_pools.h"
+#include "core/rd_reader.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #include "render/texbank.h"
 
-#include "shell/debug.h"
-#include "shell/le_bytes.h"
-#include "shell/mem_pools.h"
-#include "shell/rd_reader.h"
+#include "core/debug.h"
+#include "core/le_bytes.h"
+#include "core/mem_pools.h"
+#include "core/rd_reader.h"
 
 #include <cstring>
 

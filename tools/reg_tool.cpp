@@ -7,7 +7,7 @@
 //   ostrevane-reg set-dword NAME WORD  stores a 32-bit word (decimal or 0x hex)
 //
 // Values live under the engine's key; names ignore case.
-#include "shell/reg_store.h"
+#include "core/reg_store.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // frame arithmetic of the searches.
 #include "world/collide_poly.h"
 
-#include "shell/fix_math.h"
-#include "shell/le_bytes.h"
-#include "shell/sat_convert.h"
+#include "core/fix_math.h"
+#include "core/le_bytes.h"
+#include "core/sat_convert.h"
 #include "world/strat.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 // probe more than about 128 units from a piece's origin would overflow 32.
 #include "platform/plat_types.h"
 #include "render/model.h"
-#include "shell/addr_space.h"
+#include "core/addr_space.h"
 #include "world/map.h"
 
 struct Strat;

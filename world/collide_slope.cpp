@@ -2,7 +2,7 @@
 // facing, with a cache that the tick clears.
 #include "world/collide.h"
 
-#include "shell/fix_math.h"
+#include "core/fix_math.h"
 #include "world/collide_poly.h"
 #include "world/collide_record.h"
 #include "world/strat.h"

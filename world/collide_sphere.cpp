@@ -4,8 +4,8 @@
 #include "world/collide.h"
 
 #include "render/anim.h"
-#include "shell/fix_math.h"
-#include "shell/le_bytes.h"
+#include "core/fix_math.h"
+#include "core/le_bytes.h"
 #include "world/collide_poly.h"
 #include "world/strat.h"
 

@@ -1,7 +1,7 @@
 // Emitter slots: particle templates that a strat fills once and fires in
 // bursts. A strat holds up to four through its handle bytes; the fourth is
 // also the spawn slot of the next single spawn.
-#include "shell/rand.h"
+#include "core/rand.h"
 #include "world/fx.h"
 #include "world/strat.h"
 

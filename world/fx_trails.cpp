@@ -1,6 +1,6 @@
 // Trails: four ribbons of up to 20 points that strats feed from two bones
 // of their model; the renderer draws them as fading strips.
-#include "shell/addr_space.h"
+#include "core/addr_space.h"
 #include "world/fx.h"
 
 Trail* gTrails;

@@ -1,7 +1,7 @@
 // The effect types: what each of the types 1-43 and the packed type words
 // set in a new particle or an emitter slot. One table serves both, with
 // the few differences of a slot definition passed in.
-#include "shell/rand.h"
+#include "core/rand.h"
 #include "world/fx.h"
 #include "world/strat.h"
 

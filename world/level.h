@@ -68,3 +68,6 @@ const char* level_text_speech(u32 n);
 
 // Opens a data file of the "Wads" folder for reading; null when absent.
 std::FILE* level_open_wad_file(const char* name);
+// At every mode entry: playing is true in the demo mode, which loads the
+// recording named after the level wad last loaded.
+void demo_load(bool playing);

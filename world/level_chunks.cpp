@@ -4,10 +4,10 @@
 #include "audio/audio_services.h"
 #include "game/game_services.h"
 #include "render/font_glyph.h"
-#include "shell/addr_space.h"
-#include "shell/debug.h"
-#include "shell/mem_pools.h"
-#include "shell/rd_reader.h"
+#include "core/addr_space.h"
+#include "core/debug.h"
+#include "core/mem_pools.h"
+#include "core/rd_reader.h"
 #include "world/map.h"
 
 #include <cstring>

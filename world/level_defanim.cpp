@@ -3,9 +3,9 @@
 #include "world/level.h"
 
 #include "render/anim.h"
-#include "shell/addr_space.h"
-#include "shell/debug.h"
-#include "shell/rd_reader.h"
+#include "core/addr_space.h"
+#include "core/debug.h"
+#include "core/rd_reader.h"
 
 u32 gDefaultAnims;
 u32 gDefaultAnimCount;

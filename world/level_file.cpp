@@ -1,7 +1,7 @@
 // Where the level wads are found: the "Wads" folder of the data files.
 #include "world/level.h"
 
-#include "shell/file_find.h"
+#include "core/file_find.h"
 
 std::FILE* level_open_wad_file(const char* name)
 {

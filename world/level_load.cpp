@@ -9,10 +9,10 @@
 #include "render/render_services.h"
 #include "render/rimg.h"
 #include "render/texbank.h"
-#include "shell/debug.h"
-#include "shell/mem_pools.h"
-#include "shell/rd_reader.h"
-#include "shell/settings.h"
+#include "core/debug.h"
+#include "core/mem_pools.h"
+#include "core/rd_reader.h"
+#include "core/settings.h"
 #include "world/map.h"
 
 #include <cstring>

@@ -6,11 +6,11 @@
 
 #include "render/model.h"
 #include "render/render_services.h"
-#include "shell/addr_space.h"
-#include "shell/debug.h"
-#include "shell/le_bytes.h"
-#include "shell/mem_pools.h"
-#include "shell/rd_reader.h"
+#include "core/addr_space.h"
+#include "core/debug.h"
+#include "core/le_bytes.h"
+#include "core/mem_pools.h"
+#include "core/rd_reader.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Lookups in the loaded map that strats make: waypoints by address and the
 // region under a strat.
-#include "shell/addr_space.h"
+#include "core/addr_space.h"
 #include "world/map.h"
 #include "world/map_lookup.h"
 #include "world/strat.h"

@@ -1,6 +1,6 @@
 // Strat commands that switch run and state flags, the collision shape and
 // the placement marks.
-#include "shell/addr_space.h"
+#include "core/addr_space.h"
 #include "world/map.h"
 #include "world/strat_cmd.h"
 #include "world/vm_ops.h"

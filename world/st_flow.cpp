@@ -3,7 +3,7 @@
 #include "audio/audio_services.h"
 #include "game/game_services.h"
 #include "render/render_services.h"
-#include "shell/debug.h"
+#include "core/debug.h"
 #include "world/strat_cmd.h"
 #include "world/vm_ops.h"
 #include "world/world_services.h"

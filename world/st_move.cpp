@@ -1,7 +1,7 @@
 // Strat commands that move a strat: along its full orientation, flat along
 // its yaw, and up and down. Only the position changes; walls and floors act
 // on it in the collision pass of the same tick.
-#include "shell/fix_math.h"
+#include "core/fix_math.h"
 #include "world/strat_cmd.h"
 #include "world/vm_ops.h"
 

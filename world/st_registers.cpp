@@ -1,8 +1,8 @@
 // Strat commands that name the special strats (player, camera, camera
 // target, the three registers), save and restore them, reorder the active
 // list, and arm and disarm the trigger slots.
-#include "shell/addr_space.h"
-#include "shell/debug.h"
+#include "core/addr_space.h"
+#include "core/debug.h"
 #include "world/strat_cmd.h"
 #include "world/vm_ops.h"
 #include "world/world_services.h"

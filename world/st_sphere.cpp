@@ -1,7 +1,7 @@
 // Strat commands on a strat's own body: its bone spheres and centre
 // radius, a bone's world point, the floor search, the distance to the
 // player, the shadow and the spare word.
-#include "shell/debug.h"
+#include "core/debug.h"
 #include "world/strat_cmd.h"
 #include "world/vm_ops.h"
 #include "world/world_services.h"

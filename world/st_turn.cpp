@@ -1,7 +1,7 @@
 // Strat commands that turn a strat toward a point, the player, another
 // strat, its waypoint or an angle by at most a step per call, and sine,
 // cosine and sign.
-#include "shell/fix_math.h"
+#include "core/fix_math.h"
 #include "world/map.h"
 #include "world/map_lookup.h"
 #include "world/strat_cmd.h"

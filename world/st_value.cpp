@@ -2,8 +2,8 @@
 // minimum and maximum, clamps, interpolation, shifts, comparisons, colour
 // packing, angles, random numbers, distances and rectangles. Values are
 // 20.12 and wrap as 32-bit words unless a command says otherwise.
-#include "shell/fix_math.h"
-#include "shell/rand.h"
+#include "core/fix_math.h"
+#include "core/rand.h"
 #include "world/strat_cmd.h"
 #include "world/vm_ops.h"
 

@@ -1,8 +1,8 @@
 // Strat commands that walk a strat's waypoint path: first, last, next and
 // previous with wrapping, nearest and farthest, the saved waypoint, the
 // waypoint's angles and the box between a waypoint and the next.
-#include "shell/addr_space.h"
-#include "shell/fix_math.h"
+#include "core/addr_space.h"
+#include "core/fix_math.h"
 #include "world/map.h"
 #include "world/map_lookup.h"
 #include "world/strat_cmd.h"

@@ -2,7 +2,7 @@
 // gCameraPose, with the direction to the look point that scripts set.
 #include "audio/audio_services.h"
 #include "render/render_services.h"
-#include "shell/fix_math.h"
+#include "core/fix_math.h"
 #include "world/strat.h"
 
 Pose gCameraPose;

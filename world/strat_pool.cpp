@@ -1,9 +1,9 @@
 // The strat pool, its free and active lists, spawning, the value stack, the
 // rotation matrix and the distance to the player.
-#include "shell/addr_space.h"
-#include "shell/debug.h"
-#include "shell/fix_math.h"
-#include "shell/mem_pools.h"
+#include "core/addr_space.h"
+#include "core/debug.h"
+#include "core/fix_math.h"
+#include "core/mem_pools.h"
 #include "world/collide_record.h"
 #include "world/level.h"
 #include "world/map.h"

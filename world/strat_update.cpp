@@ -1,10 +1,10 @@
 // One tick of the strat world: removals, animation, trigger slots, scripts,
 // collision, carrying riders, matrices and the player's hits.
 #include "audio/audio_services.h"
-#include "shell/addr_space.h"
-#include "shell/debug.h"
-#include "shell/fix_math.h"
-#include "shell/mem_pools.h"
+#include "core/addr_space.h"
+#include "core/debug.h"
+#include "core/fix_math.h"
+#include "core/mem_pools.h"
 #include "world/collide_record.h"
 #include "render/anim.h"
 #include "world/strat.h"

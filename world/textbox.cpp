@@ -7,8 +7,8 @@
 #include "game/game_services.h"
 #include "render/font_glyph.h"
 #include "render/render_services.h"
-#include "shell/addr_space.h"
-#include "shell/app.h"
+#include "core/addr_space.h"
+#include "core/frame_clock.h"
 #include "world/level.h"
 #include "world/strat.h"
 

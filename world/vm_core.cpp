@@ -1,7 +1,7 @@
 // The script machine's core instructions: pushes and stores, arithmetic,
 // comparisons, jumps, calls, the switch, waits, halts and removal, turning,
 // the model and name setters and the skip blocks.
-#include "shell/addr_space.h"
+#include "core/addr_space.h"
 #include "render/model.h"
 #include "world/level.h"
 #include "world/map.h"

@@ -3,7 +3,7 @@
 // (world/vm_manifest.cpp) is the one list of which opcode runs which of
 // them; each command family declares its handlers here.
 #include "platform/plat_types.h"
-#include "shell/debug.h"
+#include "core/debug.h"
 #include "world/strat.h"
 #include "world/vm.h"
 

@@ -1,8 +1,8 @@
 // The script machine's loop, its pc and the checked access to script
 // addresses.
-#include "shell/addr_space.h"
-#include "shell/debug.h"
-#include "shell/mem_pools.h"
+#include "core/addr_space.h"
+#include "core/debug.h"
+#include "core/mem_pools.h"
 #include "world/collide_record.h"
 #include "world/level.h"
 #include "world/map.h"

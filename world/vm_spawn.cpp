@@ -1,7 +1,7 @@
 // Spawn commands (a child strat from inline words and the stack) and the
 // list-order commands that move a strat next to the player or register 1.
-#include "shell/addr_space.h"
-#include "shell/debug.h"
+#include "core/addr_space.h"
+#include "core/debug.h"
 #include "render/anim.h"
 #include "world/strat_cmd.h"
 #include "world/vm_ops.h"

@@ -2,9 +2,9 @@
 // it reports, a mode opened through the display layer, and a presented
 // frame read back after the gamma ramp.
 #include "platform/plat_display.h"
-#include "shell/disp_open.h"
-#include "shell/disp_quality.h"
-#include "shell/reg_store.h"
+#include "display/disp_open.h"
+#include "display/disp_quality.h"
+#include "core/reg_store.h"
 #include "tests/fixtures/registry_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tests/raster/raster_reference.h"
 
-#include "shell/sat_convert.h"
+#include "core/sat_convert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "render/model.h"
-#include "shell/addr_space.h"
-#include "shell/le_bytes.h"
-#include "shell/mem_pools.h"
+#include "core/addr_space.h"
+#include "core/le_bytes.h"
+#include "core/mem_pools.h"
 #include "tests/fixtures/model_builder.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // script that halts; game-flow state at its level-start values; the
 // service calls recorded.
 #include "game/game_services.h"
-#include "shell/rand.h"
+#include "core/rand.h"
 #include "tests/world/service_recorder.h"
 #include "tests/world/world_fixture.h"
 #include "world/strat_cmd.h"

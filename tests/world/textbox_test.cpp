@@ -5,7 +5,7 @@
 #include "game/game_services.h"
 #include "render/font_glyph.h"
 #include "render/render_services.h"
-#include "shell/app.h"
+#include "app/app.h"
 #include "tests/world/world_fixture.h"
 #include "world/textbox.h"
 

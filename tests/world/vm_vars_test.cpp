@@ -1,6 +1,6 @@
 // Script variables: the read table, addresses and stores.
 #include "game/game_services.h"
-#include "shell/pad.h"
+#include "input/pad.h"
 #include "tests/world/world_fixture.h"
 #include "world/collide_record.h"
 

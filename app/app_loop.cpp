@@ -1,0 +1,130 @@
+// The main loop: an outer level once per game mode, an inner level that
+// pumps messages and runs one timed frame per pass; the frame's draw and
+// present, and the timed splash picture.
+#include "game/game_services.h"
+#include "platform/plat_clock.h"
+#include "platform/plat_input.h"
+#include "render/render_services.h"
+#include "app/app.h"
+#include "input/demo.h"
+#include "world/level.h"
+#include "display/disp_open.h"
+#include "input/input_devices.h"
+#include "core/mem_pools.h"
+#include "world/strat.h"
+
+namespace {
+
+constexpr i32 MODE_LEVEL_SETUP_FIRST = 2;  // modes 2 to 4 set a level up
+constexpr i32 MODE_LEVEL_SETUP_LAST = 4;
+
+u64 sLastWparam;
+
+// True when the inner level must end.
+bool run_frame()
+{
+    app_wait_frame(gGameMode == MODE_MAP_SELECT ? 60 : 30);
+    mem_frame_reset();
+    otable_clear();
+    // The play mode queues its overlays after its handlers, and before them
+    // too while its exit codes 8 and 9 run.
+    if (gGameMode != MODE_PLAY || gPlayExitCode == 8 || gPlayExitCode == 9)
+        screen_draw_overlays();
+    if (mode_frame() != 0)
+        return true;
+    if (gLeaveFrameLoop) {
+        // A handler may have shut the program down and closed the display.
+        if (gDisplayOpen) {
+            render_clear_black();
+            render_present();
+        }
+        otable_clear();
+        return true;
+    }
+    if (gGameMode == MODE_PLAY)
+        screen_draw_overlays();
+    if (!app_draw_and_present()) {
+        app_shutdown();
+        return true;
+    }
+    return false;
+}
+
+void run_frames()
+{
+    for (;;) {
+        PlatMsg msg;
+        if (plat_msg_peek(&msg)) {
+            sLastWparam = msg.wparam;
+            if (msg.kind == MSG_QUIT) {
+                gGameMode = MODE_QUIT;
+                gLeaveFrameLoop = 1;
+                return;
+            }
+            plat_msg_dispatch(msg);
+        } else if (gDisplayOpen && !gShutdownDone && gAppActive) {
+            if (run_frame())
+                return;
+        } else {
+            plat_msg_wait();
+        }
+        if (gLeaveFrameLoop)
+            return;
+    }
+}
+
+}  // namespace
+
+i64 app_main_loop()
+{
+    sLastWparam = 0;
+    while (!gShutdownDone && gGameMode != MODE_QUIT) {
+        mode_enter();
+        gStratClock = 0;
+        demo_load(gGameMode == MODE_DEMO);
+        if (!gLeaveFrameLoop)
+            run_frames();
+        // A transition still running when its mode ends is dropped.
+        screen_transition_stop();
+    }
+    return static_cast<i64>(sLastWparam);
+}
+
+bool app_restore_surfaces()
+{
+    return plat_restore_all(gDirectDraw) == PLAT_OK;
+}
+
+bool app_draw_and_present()
+{
+    if (gGameMode == MODE_QUIT)
+        return true;
+    // A lost surface that cannot be restored skips the frame; the next tries again.
+    if (!gDisplayOpen || !app_restore_surfaces())
+        return true;
+    if (!gCameraStrat && gGameMode >= MODE_LEVEL_SETUP_FIRST && gGameMode <= MODE_LEVEL_SETUP_LAST) {
+        render_clear_black();
+        render_present();
+        return true;
+    }
+    render_clear();
+    if (!render_frame())
+        return false;
+    render_present();
+    return true;
+}
+
+void app_show_splash(const char* file, u32 ms)
+{
+    pic_load(file);
+    pic_show();
+    render_present();
+    pic_free();
+    // The pump runs with every poll, so the window's messages wait in the
+    // queue while the keyboard is read.
+    u32 start = plat_ms_time();
+    do {
+        plat_pump_events();
+        input_poll_devices(gApp.keys, gApp.joy_state);
+    } while (plat_ms_time() - start <= ms && !(gApp.keys[KEY_ESCAPE] & KEY_PRESSED));
+}

@@ -1,0 +1,177 @@
+// Start-up, in its fixed order, and what follows the main loop.
+#include "audio/audio_services.h"
+#include "game/game_services.h"
+#include "platform/plat_instance.h"
+#include "render/light.h"
+#include "render/render_services.h"
+#include "app/app.h"
+#include "display/disp_enum.h"
+#include "core/disp_exception.h"
+#include "display/disp_open.h"
+#include "display/disp_quality.h"
+#include "input/input_bindings.h"
+#include "input/input_devices.h"
+#include "core/mem_pools.h"
+#include "input/pad.h"
+#include "core/render_options.h"
+#include "core/settings.h"
+#include "game/game_settings.h"
+#include "world/level.h"
+
+#include <new>
+#include <strings.h>
+
+AppState gApp;
+u8 gShutdownDone;
+u8 gAppActive;
+u8 gMessageFilterOn;
+Camera* gCamera;
+
+// The product's short name: window title and message-box caption.
+static constexpr const char* kShortName = "Ostrevane";
+
+// The start-up failure texts are UI text messages.
+enum StartupText : u32 {
+    TEXT_NEEDS_ACCELERATION = 0,
+    TEXT_NO_VIDEO = 4,
+    TEXT_CANNOT_START = 5,
+    TEXT_NO_DISPLAY = 6,
+    TEXT_NO_DISPLAY_MODE = 7,
+    TEXT_NO_INPUT = 8,
+};
+
+static i32 startup_failed(u32 message)
+{
+    u32 slot = message + static_cast<u32>(gLanguage);
+    const char* text = slot < kUiTextCount ? gUiText[slot] : nullptr;
+    plat_message_box(text ? text : "", kShortName);
+    return 0;
+}
+
+bool app_already_running()
+{
+    return plat_instance_lock("ostrevane");
+}
+
+bool app_check_directx7()
+{
+    return plat_video_probe();
+}
+
+bool app_create_window()
+{
+    i32 x, y, width, height;
+    plat_screen_rect(&x, &y, &width, &height);
+    gApp.window = plat_window_create(kShortName, x, y, width, height, app_window_proc);
+    return gApp.window != nullptr;
+}
+
+// Lost input asks to be acquired again through the window's message.
+static void post_to_window(u32 wparam)
+{
+    plat_msg_post(gApp.window, MSG_USER, wparam, 0);
+}
+
+static void apply_gamma()
+{
+    disp_set_gamma(gRenderOptions.Brightness, gRenderOptions.Contrast, gRenderOptions.Gamma);
+}
+
+// The display the settings name, at start-up size; an exception of the
+// display layer ends start-up without a message.
+static bool open_display()
+{
+    try {
+        if (!disp_enumerate()) {
+            startup_failed(TEXT_NO_DISPLAY);
+            return false;
+        }
+        if (!disp_open_startup()) {
+            startup_failed(TEXT_NEEDS_ACCELERATION);
+            return false;
+        }
+    } catch (const dulvo_exception&) {
+        // Its text goes to a trace that this build discards.
+        return false;
+    }
+    return true;
+}
+
+static void show_logos()
+{
+    movie_play("marbecklogompeg.dat");
+    if (gMovieFailed) {
+        app_show_splash("marbeck.cor", 3000);
+        app_show_splash("qorlogo.cor", 3000);
+        app_show_splash("movinfo.cor", 8000);
+    } else {
+        movie_play("qorologompeg.dat");
+    }
+    app_show_splash("osvlogo.cor", 3000);
+}
+
+i32 WinMain(i32 argc, char** argv)
+{
+    gShutdownDone = 0;
+    gMessageFilterOn = 0;
+    gDisplayDiagnostics = false;
+
+    if (app_already_running())
+        return 0;
+    for (i32 i = 1; i < argc; i++) {
+        if (strcasecmp(argv[i], "-display_diagnostics") == 0)
+            gDisplayDiagnostics = true;
+    }
+    save_create_missing();
+    if (!app_check_directx7())
+        return startup_failed(TEXT_NO_VIDEO);
+    if (!app_create_window())
+        return startup_failed(TEXT_CANNOT_START);
+    if (!open_display())
+        return 0;
+    if (!input_init(post_to_window))
+        return startup_failed(TEXT_NO_INPUT);
+    mem_frame_create();
+    gWorldNear = 0.05f;
+    settings_load();
+    disp_apply_quality_preset();
+    apply_gamma();
+
+    gMessageFilterOn = 1;
+    gAppActive = 1;
+    while (plat_cursor_show(false) > 0) {
+    }
+    snd_start();
+    input_init_bindings();
+    slides_play(1);
+    // No sound while the logos show.
+    snd_shutdown();
+    if (!disp_open_from_registry())
+        return startup_failed(TEXT_NO_DISPLAY_MODE);
+    show_logos();
+    snd_start();
+    pad_reset();
+
+    gCamera = new (std::nothrow) Camera{0, 0, 0, 0, 0, 0, 0.01f, 5.0f, 60.0f, 0, 0};
+    light_lists_create();
+    // The settings read again below decide the language when they hold one.
+    app_reset_language();
+    mode_init();
+    level_load_default_anims();
+    settings_load();
+    apply_gamma();
+
+    i64 last = 0;
+    if (!gShutdownDone)
+        last = app_main_loop();
+
+    snd_start();
+    slides_play(0);
+    snd_shutdown();
+    // Runs app_shutdown unless it has run already.
+    plat_window_destroy(gApp.window);
+    gApp.window = nullptr;
+    delete gCamera;
+    gCamera = nullptr;
+    return static_cast<i32>(last);
+}

@@ -1,0 +1,50 @@
+// Frame pacing: whole ticks of the high-resolution counter, counted from a
+// fixed base so that fractions of a tick are never lost.
+#include "platform/plat_clock.h"
+#include "app/app.h"
+#include "core/frame_clock.h"
+
+namespace {
+
+i64 sBase;  // 0: timing starts afresh at the next wait
+i64 sLast;
+i64 sFrequency;
+
+// Without a high-resolution counter the millisecond clock serves, at 1000
+// counts a second.
+i64 read_counter()
+{
+    return sFrequency ? plat_perf_counter() : plat_ms_time();
+}
+
+}  // namespace
+
+void app_wait_frame(i32 rate)
+{
+    if (sBase == 0) {
+        sFrequency = plat_perf_frequency();
+        sBase = sLast = read_counter();
+    }
+    const i64 frequency = sFrequency ? sFrequency : 1000;
+    i64 ticks;
+    do {
+        i64 now = read_counter();
+        // A counter that went back (the millisecond clock wraps after 49.7
+        // days) starts the count afresh instead of giving negative ticks.
+        if (now < sLast)
+            sBase = sLast = now;
+        ticks = (now - sBase) * rate / frequency - (sLast - sBase) * rate / frequency;
+        sLast = now;
+    } while (ticks == 0);
+    // At most one second of catching up per frame.
+    if (ticks > rate)
+        ticks = rate;
+    gFrameTicks = static_cast<i32>(ticks);
+    gTickTotal += static_cast<u32>(ticks);
+    gFrameClock += 2 * static_cast<u32>(ticks);
+}
+
+void app_reset_frame_clock()
+{
+    sBase = 0;
+}

@@ -1,0 +1,19 @@
+// The program's entry point: the platform layer and the address space, then
+// the application.
+#include "platform/plat_system.h"
+#include "core/addr_space.h"
+#include "app/app.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (!plat_init() || !addr_space_init()) {
+        std::fprintf(stderr, "ostrevane: cannot start the platform layer\n");
+        return 1;
+    }
+    i32 result = WinMain(argc, argv);
+    addr_space_shutdown();
+    plat_shutdown();
+    return result;
+}

@@ -1,0 +1,64 @@
+#include "core/debug.h"
+
+#include "platform/plat_debug.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static constexpr std::size_t kMaxFormat = 1023;
+// 1024 characters, the newline and the terminator.
+static char sPrintLine[1024 + 2];
+static char sLogLine[1024];
+
+void debug_print(const char* format, ...)
+{
+    if (std::strlen(format) > kMaxFormat)
+        return;
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(sPrintLine, sizeof sPrintLine - 1, format, args);
+    va_end(args);
+    std::size_t len = n < 0 ? 0 : std::strlen(sPrintLine);
+    sPrintLine[len] = '\n';
+    sPrintLine[len + 1] = '\0';
+    plat_debug_output(sPrintLine);
+}
+
+const char* debug_log_path()
+{
+    static std::string path;
+    const char* dir = std::getenv("OSTREVANE_LOG_DIR");
+    path = dir && *dir ? std::string(dir) + "/wendmoor_dbg.txt" : std::string("wendmoor_dbg.txt");
+    return path.c_str();
+}
+
+void debug_log_start()
+{
+    std::FILE* f = std::fopen(debug_log_path(), "w");
+    if (!f)
+        return;
+    std::fclose(f);
+    debug_log("Logfile %s started now/today (write this code!)\n", debug_log_path());
+}
+
+int debug_log(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(sLogLine, sizeof sLogLine, format, args);
+    va_end(args);
+    std::fputs(sLogLine, stdout);
+    std::FILE* f = std::fopen(debug_log_path(), "a");
+    if (!f)
+        return 0;
+    std::fputs(sLogLine, f);
+    return std::fclose(f);
+}
+
+const char* debug_error_text(u32)
+{
+    return "";
+}

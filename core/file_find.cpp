@@ -1,0 +1,65 @@
+#include "core/file_find.h"
+
+#include "platform/plat_files.h"
+#include "core/reg_store.h"
+
+#include <cstdio>
+#include <cstring>
+
+char gDataPath[kDataPathSize];
+
+namespace {
+
+struct FindRequest {
+    const char* folder;
+    const char* name;
+};
+
+// Tries root + folder + name. A root other than the empty one (the current
+// folder) gets a separator when it has none.
+bool file_try(const char* root, const FindRequest* req)
+{
+    size_t len = std::strlen(root);
+    const char* sep = len > 0 && root[len - 1] != '/' ? "/" : "";
+    char candidate[kDataPathSize];
+    int n = std::snprintf(candidate, sizeof candidate, "%s%s%s%s%s", root, sep, req->folder ? req->folder : "",
+                          req->folder ? "/" : "", req->name);
+    if (n < 0 || static_cast<u32>(n) >= sizeof candidate)
+        return false;
+    return plat_find_readable(candidate, gDataPath, sizeof gDataPath);
+}
+
+bool file_try_setting(const char* setting, const FindRequest* req)
+{
+    const char* value = reg_get_string(setting, nullptr);
+    if (!value)
+        return false;
+    char root[kRegMaxData];
+    std::snprintf(root, sizeof root, "%s", value);
+    return file_try(root, req);
+}
+
+}  // namespace
+
+const char* file_find_path(const char* folder, const char* name)
+{
+    FindRequest req = {folder, name};
+    char program_dir[kDataPathSize];
+    if (plat_program_dir(program_dir, sizeof program_dir) && file_try(program_dir, &req))
+        return gDataPath;
+    if (file_try_setting("HDPath", &req) || file_try_setting("CDPath", &req))
+        return gDataPath;
+    bool found = false;
+    struct Visit {
+        FindRequest* req;
+        bool* found;
+    } visit = {&req, &found};
+    plat_for_each_optical_root(
+        [](const char* root, void* ctx) {
+            Visit* v = static_cast<Visit*>(ctx);
+            *v->found = file_try(root, v->req);
+            return *v->found;
+        },
+        &visit);
+    return found ? gDataPath : nullptr;
+}

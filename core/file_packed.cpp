@@ -1,0 +1,62 @@
+#include "core/file_packed.h"
+
+#include "core/rd_reader.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+bool lz_decode(const u8* in, u32 in_size, u8* out, u32 size)
+{
+    ByteReader r;
+    rd_init_memory(&r, in, in_size);
+    u32 pos = 0;
+    while (pos < size) {
+        u32 c = rd_u8(&r);
+        if (c < 128) {
+            // A run that would pass the end stops there.
+            u32 n = c < size - pos ? c : size - pos;
+            if (!rd_bytes(&r, out + pos, n))
+                return false;
+            pos += n;
+            continue;
+        }
+        u32 w = c << 8 | rd_u8(&r);
+        u32 offset = w & 0xFFF;
+        u32 length = ((w >> 12) & 7) + 3;
+        // Offset 0 would copy a byte not yet written.
+        if (r.failed || offset == 0 || offset > pos)
+            return false;
+        for (u32 i = 0; i < length && pos < size; i++, pos++)
+            out[pos] = out[pos - offset];
+    }
+    return !r.failed;
+}
+
+u32 file_load_packed(const char* name, u8* out, u32 capacity)
+{
+    std::FILE* f = std::fopen(name, "rb");
+    if (!f)
+        return 0;
+    ByteReader r;
+    rd_init_stream(&r, f);
+    PackedHeader h = {};
+    h.magic1 = rd_u32(&r);
+    if (h.magic1 == kPackedMagic1)
+        h.magic2 = rd_u32(&r);
+    if (h.magic2 != kPackedMagic2) {
+        std::fclose(f);
+        return 0;
+    }
+    h.reserved = rd_u32(&r);
+    h.unpacked_size = rd_u32(&r);
+    h.packed_size = rd_u32(&r);
+    u32 result = 0;
+    if (!r.failed && h.unpacked_size <= capacity && h.packed_size <= rd_left(&r)) {
+        u8* body = static_cast<u8*>(std::malloc(h.packed_size ? h.packed_size : 1));
+        if (body && rd_bytes(&r, body, h.packed_size) && lz_decode(body, h.packed_size, out, h.unpacked_size))
+            result = h.unpacked_size;
+        std::free(body);
+    }
+    std::fclose(f);
+    return result;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The render-quality preset and the gamma ramp: two services of the display
+// layer that start-up and the option screens use.
+#include "platform/plat_types.h"
+#include "core/render_options.h"
+
+// One row per kind of device: its table of quality levels, each a whole
+// options block, the range the option screens move the current level in,
+// and the draw-distance settings it sets.
+struct QualityPreset {
+    const RenderOptions* levels;
+    u32 lowest;
+    u32 highest;
+    u32 current;
+    u32 draw_distance_mode;
+    float draw_distance_scale;
+};
+
+constexpr u32 kQualityPresetHardware = 0;
+constexpr u32 kQualityPresetSoftware = 1;
+extern QualityPreset gQualityPresets[2];
+
+// Copies the current level of the open device kind's row into
+// gRenderOptions and sets the draw-distance settings.
+void disp_apply_quality_preset();
+
+constexpr u32 kGammaRampSize = 256;
+// Entry i = (i / 255) ^ gamma * contrast + brightness, 0 at or below 0,
+// 0xFFFF at or above 1, else that times 65535 truncated; a NaN gives 0.
+void disp_gamma_ramp(float brightness, float contrast, float gamma, u16* ramp);
+// Sets that ramp on red, green and blue of the display's gamma control;
+// false when there is none or it refuses.
+bool disp_set_gamma(float brightness, float contrast, float gamma);

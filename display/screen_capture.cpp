@@ -1,0 +1,82 @@
+#include "display/screen_capture.h"
+
+#include <bit>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Channel {
+    u32 mask;
+    u32 shift;
+    u32 scale;
+};
+
+// 255 / the channel's largest value, an integer division: a 5-bit channel
+// scales by 8, a 6-bit one by 4.
+Channel channel_of(u32 mask)
+{
+    if (!mask)
+        return {0, 0, 0};
+    u32 shift = static_cast<u32>(std::countr_zero(mask));
+    return {mask, shift, 255 / (mask >> shift)};
+}
+
+u8 channel_value(u32 pixel, const Channel& c)
+{
+    return static_cast<u8>(((pixel & c.mask) >> c.shift) * c.scale);
+}
+
+bool write_all(std::FILE* f, const std::vector<u8>& bytes)
+{
+    return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+}
+
+} // namespace
+
+bool screen_capture_tga(const char* name, PlatDriver* ddraw, PlatSurface* surface)
+{
+    PlatSurfaceDesc desc;
+    if (!surface || plat_surface_desc(surface, &desc) != PLAT_OK)
+        return false;
+    u32 bytes = desc.format.bit_count / 8;
+    if (desc.format.bit_count % 8 != 0 || bytes < 1 || bytes > 4 || desc.width > 0xFFFF || desc.height > 0xFFFF)
+        return false;
+    const Channel red = channel_of(desc.format.r_mask);
+    const Channel green = channel_of(desc.format.g_mask);
+    const Channel blue = channel_of(desc.format.b_mask);
+    PlatLock lock;
+    if (plat_surface_lock(surface, true, &lock) != PLAT_OK)
+        return false;
+    std::FILE* f = std::fopen(name, "wb");
+    if (!f) {
+        plat_surface_unlock(surface);
+        return false;
+    }
+    std::vector<u8> header(18, 0);
+    header[2] = 2; // uncompressed true colour
+    header[12] = static_cast<u8>(desc.width);
+    header[13] = static_cast<u8>(desc.width >> 8);
+    header[14] = static_cast<u8>(desc.height);
+    header[15] = static_cast<u8>(desc.height >> 8);
+    header[16] = 24;
+    header[17] = 0x20; // rows from the top
+    bool ok = write_all(f, header);
+    std::vector<u8> row(static_cast<std::size_t>(desc.width) * 3);
+    for (u32 y = 0; ok && y < desc.height; ++y) {
+        const u8* src = lock.bits + static_cast<std::size_t>(y) * lock.pitch;
+        for (u32 x = 0; x < desc.width; ++x, src += bytes) {
+            u32 pixel = 0;
+            for (u32 i = 0; i < bytes; ++i)
+                pixel |= static_cast<u32>(src[i]) << (8 * i);
+            row[x * 3 + 0] = channel_value(pixel, blue);
+            row[x * 3 + 1] = channel_value(pixel, green);
+            row[x * 3 + 2] = channel_value(pixel, red);
+        }
+        ok = write_all(f, row);
+    }
+    plat_surface_unlock(surface);
+    // A cut-off file is reported, never passed off as a screenshot.
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}

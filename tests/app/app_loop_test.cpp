@@ -1,0 +1,101 @@
+// The main loop's frame with the mode handlers and the renderer's frame
+// calls recorded: a frame whose handler changes the mode itself is not
+// presented; one that asks for the next mode through the frame-loop flag is
+// cleared to black and presented.
+#include "game/game_services.h"
+#include "render/render_services.h"
+#include "app/app.h"
+#include "display/disp_enum.h"
+#include "display/disp_open.h"
+#include "tests/app/app_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Switch { None, Itself, ThroughFlag };
+
+Switch gSwitch;
+int gSwitchAtFrame;
+int gFrames;
+std::vector<std::string> gCalls;  // the renderer's frame calls, in order
+
+}  // namespace
+
+bool mode_enter()
+{
+    gLeaveFrameLoop = 0;
+    return true;
+}
+
+i32 mode_frame()
+{
+    if (++gFrames != gSwitchAtFrame)
+        return 0;
+    gGameMode = MODE_QUIT;
+    if (gSwitch == Switch::ThroughFlag) {
+        gLeaveFrameLoop = 1;
+        return 0;
+    }
+    return 1;
+}
+
+void render_clear() { gCalls.push_back("clear"); }
+void render_clear_black() { gCalls.push_back("black"); }
+bool render_frame()
+{
+    gCalls.push_back("frame");
+    return true;
+}
+void render_present() { gCalls.push_back("present " + std::to_string(gFrames)); }
+
+namespace {
+
+class AppLoop : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        gGameMode = 1;
+        start();
+        ASSERT_TRUE(disp_enumerate());
+        ASSERT_TRUE(disp_open_startup());
+        mem_frame_create();
+    }
+    void TearDown() override
+    {
+        app_shutdown();
+        disp_free_drivers();
+        AppFixture::TearDown();
+    }
+};
+
+TEST_F(AppLoop, AModeSwitchEndsTheFrameLoopWithOrWithoutAPresent)
+{
+    struct Case {
+        Switch how;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {Switch::Itself,
+         {"clear", "frame", "present 1", "clear", "frame", "present 2"}},
+        {Switch::ThroughFlag,
+         {"clear", "frame", "present 1", "clear", "frame", "present 2", "black", "present 3"}},
+    };
+    for (const Case& c : cases) {
+        gSwitch = c.how;
+        gSwitchAtFrame = 3;
+        gFrames = 0;
+        gCalls.clear();
+        gGameMode = 1;
+        app_main_loop();
+        EXPECT_EQ(gGameMode, MODE_QUIT);
+        EXPECT_EQ(gFrames, 3);
+        EXPECT_EQ(gCalls, c.calls) << (c.how == Switch::Itself ? "switched itself" : "through the flag");
+    }
+}
+
+}  // namespace

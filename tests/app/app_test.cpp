@@ -1,0 +1,394 @@
+// The application shell on the headless back end: start-up failures, the
+// command line, the window procedure, focus, screenshots, splash pictures
+// and the shut-down.
+#include "game/game_services.h"
+#include "platform/headless/headless_clock.h"
+#include "platform/headless/plat_display_headless.h"
+#include "platform/headless/headless_input.h"
+#include "platform/headless/headless_window.h"
+#include "platform/plat_debug.h"
+#include "platform/plat_input.h"
+#include "platform/plat_instance.h"
+#include "core/addr_space.h"
+#include "app/app.h"
+#include "input/demo.h"
+#include "world/level.h"
+#include "display/disp_enum.h"
+#include "display/disp_open.h"
+#include "input/input_devices.h"
+#include "core/mem_pools.h"
+#include "tests/fixtures/registry_fixture.h"
+#include "tests/app/app_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class AppTest : public AppFixture {
+protected:
+    // Runs the message loop's dispatch until the queue is empty; returns
+    // the kinds seen (the quit message is taken, not dispatched).
+    std::vector<u32> dispatch_all()
+    {
+        std::vector<u32> kinds;
+        PlatMsg m;
+        while (plat_msg_peek(&m)) {
+            kinds.push_back(m.kind);
+            if (m.kind != MSG_QUIT)
+                plat_msg_dispatch(m);
+        }
+        return kinds;
+    }
+
+    static long long count(const std::vector<u32>& kinds, u32 kind)
+    {
+        return std::count(kinds.begin(), kinds.end(), kind);
+    }
+
+    bool keyboard_readable()
+    {
+        u8 keys[KEY_COUNT];
+        u8 joy[80];
+        return input_poll_devices(keys, joy);
+    }
+};
+
+i32 run_win_main(std::vector<const char*> args)
+{
+    std::vector<char*> argv;
+    for (const char* a : args)
+        argv.push_back(const_cast<char*>(a));
+    return WinMain(static_cast<i32>(argv.size()), argv.data());
+}
+
+// --- start-up ----------------------------------------------------------------
+
+struct StartupFailure {
+    const char* name;
+    std::function<void()> inject;
+    const char* text;
+};
+
+TEST_F(AppTest, EachFailingStartupStepShowsItsTextAndReturnsZero)
+{
+    const StartupFailure cases[] = {
+        {"video layer", [] { headless_video_fail(true); }, "You must have DirectX7 installed to run OSV"},
+        {"window", [] { headless_window_fail(true); }, "Cannot start OSV"},
+        {"no display driver", [] { headless_display_set_drivers({}); }, "Cannot start Direct Draw"},
+        {"no display opens", [] { headless_display_faults().surface_create_fails = true; },
+         "Marbeck's Ostrevane requires hardware acceleration!"},
+        {"input", [] { headless_input_fail_open(true); }, "Cannot start DirectInput"},
+        // The display layer's exceptions end start-up without a message.
+        {"display exception", [] { headless_display_faults().enum_fails = true; }, nullptr},
+    };
+    for (const StartupFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        headless_window_reset();
+        headless_display_reset();
+        headless_input_reset();
+        c.inject();
+        EXPECT_EQ(run_win_main({"ostrevane"}), 0);
+        if (c.text) {
+            EXPECT_EQ(headless_message_box_count(), 1);
+            EXPECT_STREQ(headless_message_box_text(0), c.text);
+            EXPECT_STREQ(headless_message_box_caption(0), "Ostrevane");
+        } else {
+            EXPECT_EQ(headless_message_box_count(), 0);
+        }
+        plat_window_destroy(plat_main_window());
+        disp_free_drivers();
+    }
+}
+
+TEST_F(AppTest, DiagnosticsSwitchIsFoundInAnyCaseAmongOtherWords)
+{
+    struct Case {
+        std::vector<const char*> args;
+        u8 flag;
+    };
+    const Case cases[] = {
+        {{"ostrevane"}, 0},
+        {{"ostrevane", "-display_diagnostics"}, 1},
+        {{"ostrevane", "-fast", "-DISPLAY_DIAGNOSTICS", "level1"}, 1},
+        {{"ostrevane", "-Display_Diagnostics"}, 1},
+        {{"ostrevane", "-display_diagnostic", "display_diagnostics"}, 0},
+    };
+    for (const Case& c : cases) {
+        // Start-up stops after the command line, at the video layer.
+        headless_window_reset();
+        headless_video_fail(true);
+        run_win_main(c.args);
+        EXPECT_EQ(gDisplayDiagnostics, c.flag) << c.args.size();
+    }
+}
+
+// --- a whole run ----------------------------------------------------------------------
+
+// Scripted from the pump: let frames run, take the focus away, give it back,
+// then close the window.
+struct RunScript {
+    int phase = 0;
+    u32 ticks_start = 0;
+    u32 ticks_at_focus_lost = 0;
+    u32 ticks_after_waiting = 0;
+    int waits_inactive = 0;
+    u32 ticks_at_regain = 0;
+    i32 first_ticks_after_regain = 0;
+    u32 ticks_at_close = 0;
+};
+
+void run_script_step(void* ctx)
+{
+    auto* s = static_cast<RunScript*>(ctx);
+    switch (s->phase) {
+    case 0:
+        if (gTickTotal - s->ticks_start >= 10) {
+            s->ticks_at_focus_lost = gTickTotal;
+            headless_event_focus(false);
+            s->phase = 1;
+        }
+        break;
+    case 1:
+        if (++s->waits_inactive == 50) {
+            s->ticks_after_waiting = gTickTotal;
+            // Away for a minute: none of it may become catch-up ticks.
+            headless_clock_advance(60000 * kMs);
+            s->ticks_at_regain = gTickTotal;
+            headless_event_focus(true);
+            s->phase = 2;
+        }
+        break;
+    case 2:
+        if (gTickTotal != s->ticks_at_regain) {
+            s->first_ticks_after_regain = gFrameTicks;
+            s->phase = 3;
+        }
+        break;
+    case 3:
+        if (gTickTotal - s->ticks_at_regain >= 10) {
+            s->ticks_at_close = gTickTotal;
+            headless_event_close();
+            s->phase = 4;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+TEST_F(AppTest, ARunShowsFramesStopsWhileInactiveAndEndsInOrderOnAClose)
+{
+    RunScript script;
+    script.ticks_start = gTickTotal;
+    headless_set_pump_hook(run_script_step, &script);
+
+    EXPECT_EQ(run_win_main({"ostrevane"}), 0);
+    EXPECT_EQ(headless_message_box_count(), 0);
+    ASSERT_EQ(script.phase, 4);
+    EXPECT_EQ(script.ticks_after_waiting, script.ticks_at_focus_lost);
+    EXPECT_EQ(script.first_ticks_after_regain, 1);
+    // The close is handled on the next pass: no frame runs after it.
+    EXPECT_EQ(gTickTotal, script.ticks_at_close);
+
+    EXPECT_EQ(gShutdownDone, 1);
+    EXPECT_EQ(plat_main_window(), nullptr);
+    EXPECT_FALSE(gDisplayOpen);
+    EXPECT_EQ(gFrameArena.base, nullptr);
+    EXPECT_FALSE(keyboard_readable());
+    headless_set_pump_hook(nullptr, nullptr);
+    disp_free_drivers();
+}
+
+// --- shut-down ---------------------------------------------------------------------
+
+TEST_F(AppTest, ShutdownTwiceReleasesOnceAndPostsOneQuit)
+{
+    start();
+    mem_frame_create();
+    app_shutdown();
+    EXPECT_EQ(gShutdownDone, 1);
+    EXPECT_EQ(gFrameArena.base, nullptr);
+    EXPECT_FALSE(keyboard_readable());
+    app_shutdown();
+    std::vector<u32> kinds = dispatch_all();
+    EXPECT_EQ(count(kinds, MSG_QUIT), 1);
+}
+
+// A failed level load shuts down from inside a mode entry; what the entry
+// and the outer loop still do afterwards must find nothing to use.
+TEST_F(AppTest, EverythingAfterAShutdownInsideAModeEntryIsSafe)
+{
+    start();
+    ASSERT_TRUE(disp_enumerate());
+    ASSERT_TRUE(disp_open_startup());
+    mem_frame_create();
+    mem_level_create();
+    mem_heap_create();
+    app_shutdown();
+
+    EXPECT_FALSE(gDisplayOpen);
+    EXPECT_EQ(mem_frame_alloc(16), nullptr);
+    EXPECT_EQ(mem_level_alloc(16), nullptr);
+    EXPECT_EQ(mem_heap_alloc(16), nullptr);
+    gGameMode = MODE_DEMO;
+    demo_load(true);
+    EXPECT_TRUE(app_draw_and_present());
+    // The outer loop sees the shut-down and runs no further mode.
+    EXPECT_EQ(app_main_loop(), 0);
+    disp_free_drivers();
+}
+
+TEST_F(AppTest, CloseAndAltF4DestroyTheWindowAndQuit)
+{
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"close", [] { headless_event_close(); }},
+        {"Alt+F4", [] { headless_event_key(KEY_F4, true, true); }},
+    };
+    for (const auto& [name, event] : cases) {
+        SCOPED_TRACE(name);
+        gShutdownDone = 0;
+        start();
+        event();
+        std::vector<u32> kinds = dispatch_all();
+        EXPECT_EQ(plat_main_window(), nullptr);
+        EXPECT_EQ(gShutdownDone, 1);
+        EXPECT_EQ(count(kinds, MSG_QUIT), 1);
+    }
+}
+
+TEST_F(AppTest, AltWithAnyOtherKeyDoesNothing)
+{
+    start();
+    for (u32 key : {u32{KEY_A}, u32{KEY_ESCAPE}, u32{KEY_F6}, 0u}) {
+        headless_event_key(key, true, true);
+        headless_event_key(key, false, true);
+    }
+    std::vector<u32> kinds = dispatch_all();
+    EXPECT_EQ(count(kinds, MSG_SYS_KEY_DOWN), 4);
+    EXPECT_NE(plat_main_window(), nullptr);
+    EXPECT_EQ(gShutdownDone, 0);
+    EXPECT_EQ(count(kinds, MSG_QUIT), 0);
+}
+
+TEST_F(AppTest, QuitCommandSelectsQuitModeAndShutsDown)
+{
+    start();
+    plat_msg_post(gApp.window, MSG_COMMAND, 0x10002, 0);
+    dispatch_all();
+    EXPECT_EQ(gGameMode, MODE_QUIT);
+    EXPECT_EQ(gLeaveFrameLoop, 1);
+    EXPECT_EQ(gShutdownDone, 1);
+}
+
+// --- focus ---------------------------------------------------------------------------
+
+TEST_F(AppTest, LosingFocusStopsFramesAndReleasesInputRegainingWaitsAFreshTick)
+{
+    start();
+    app_wait_frame(30);
+    ASSERT_TRUE(keyboard_readable());
+
+    headless_event_focus(false);
+    dispatch_all();
+    EXPECT_EQ(gAppActive, 0);
+    EXPECT_FALSE(keyboard_readable());
+
+    headless_clock_advance(10000 * kMs);
+    headless_event_focus(true);
+    dispatch_all();
+    EXPECT_EQ(gAppActive, 1);
+    EXPECT_TRUE(keyboard_readable());
+
+    long long before = headless_clock_now();
+    app_wait_frame(30);
+    EXPECT_EQ(gFrameTicks, 1);
+    EXPECT_GE(headless_clock_now() - before, 1000 * kMs / 30);
+}
+
+TEST_F(AppTest, FocusMessagesAreIgnoredUntilTheFilterIsOn)
+{
+    start();
+    gMessageFilterOn = 0;
+    headless_event_focus(false);
+    std::vector<u32> kinds = dispatch_all();
+    EXPECT_EQ(gAppActive, 1);
+    EXPECT_EQ(count(kinds, MSG_USER), 0);
+}
+
+// --- screenshots -------------------------------------------------------------------------
+
+TEST_F(AppTest, F6TakesTheFirstFreeNumberAndTheNextEvenWhenTheWriteFailed)
+{
+    start();
+    ASSERT_TRUE(disp_enumerate());
+    ASSERT_TRUE(disp_open_startup());
+    dir.write("capture0.tga", "x");
+    dir.write("capture1.tga", "x");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    gCaptureCount = 0;
+
+    // The first write fails; its number is used up all the same.
+    headless_display_faults().lock_fails = true;
+    headless_event_key(KEY_F6, true, false);
+    dispatch_all();
+    headless_display_faults().lock_fails = false;
+    headless_event_key(KEY_F6, true, false);
+    dispatch_all();
+    EXPECT_EQ(chdir(cwd), 0);
+
+    EXPECT_FALSE(std::filesystem::exists(dir.file("capture2.tga")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("capture3.tga")));
+    EXPECT_EQ(gCaptureCount, 4u);
+    EXPECT_EQ(gDebugLines, std::vector<std::string>{"WinMain: capture failed (ncap = 2)\n"});
+    disp_free_drivers();
+}
+
+// --- splash pictures ---------------------------------------------------------------------
+
+struct SplashScript {
+    int pumps;
+    int escape_at;  // pump on which Escape goes down, -1 never
+    bool focus_lost;
+};
+
+TEST_F(AppTest, EscapeEndsASplashPictureAndTheNextStillShows)
+{
+    start();
+    SplashScript script = {0, 5, true};
+    headless_set_pump_hook(
+        [](void* ctx) {
+            auto* s = static_cast<SplashScript*>(ctx);
+            if (++s->pumps == s->escape_at) {
+                headless_key(KEY_ESCAPE, true);
+                // A window event during the picture waits for the main loop.
+                if (s->focus_lost)
+                    headless_event_focus(false);
+            }
+        },
+        &script);
+
+    long long before = headless_clock_now();
+    app_show_splash("osvlogo.cor", 3000);
+    EXPECT_LT(headless_clock_now() - before, 100 * kMs);
+
+    headless_key(KEY_ESCAPE, false);
+    script = {0, -1, false};
+    before = headless_clock_now();
+    app_show_splash("osvlogo.cor", 3000);
+    EXPECT_GT(headless_clock_now() - before, 3000 * kMs);
+
+    headless_set_pump_hook(nullptr, nullptr);
+    std::vector<u32> kinds = dispatch_all();
+    EXPECT_EQ(count(kinds, MSG_ACTIVATE_APP), 1);
+    EXPECT_EQ(gAppActive, 0);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "platform/plat_debug.h"
+#include "core/debug.h"
+#include "core/disp_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The format strings themselves are what these tests vary.
+#pragma GCC diagnostic ignored "-Wformat-zero-length"
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+
+namespace {
+
+std::vector<std::string> gLines;
+
+class DebugPrint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gLines.clear();
+        plat_debug_set_hook([](const char* line) { gLines.emplace_back(line); });
+    }
+    void TearDown() override { plat_debug_set_hook(nullptr); }
+};
+
+TEST_F(DebugPrint, FormatLengthLimit)
+{
+    std::string f1023(1023, 'a'), f1024(1024, 'a');
+    debug_print("%s", f1024.c_str());  // a short format with a long argument
+    debug_print(f1024.c_str());
+    debug_print(f1023.c_str());
+    debug_print("");
+    ASSERT_EQ(gLines.size(), 3u);
+    EXPECT_EQ(gLines[0], f1024 + "\n") << "the line is cut to 1024 characters";
+    EXPECT_EQ(gLines[1], f1023 + "\n");
+    EXPECT_EQ(gLines[2], "\n");
+
+    debug_print("%s", std::string(5000, 'b').c_str());
+    EXPECT_EQ(gLines.back(), std::string(1024, 'b') + "\n");
+}
+
+TEST(DebugLog, EachStartLeavesOneFirstLine)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("ostrevane_log_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    setenv("OSTREVANE_LOG_DIR", dir.c_str(), 1);
+    std::string path = (dir / "wendmoor_dbg.txt").string();
+    EXPECT_EQ(debug_log_path(), path);
+
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 2; ++i) {
+        debug_log_start();
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), "Logfile " + path + " started now/today (write this code!)\n");
+    }
+    EXPECT_EQ(debug_log("value %d\n", 7), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("value 7\n"), std::string::npos);
+
+    std::filesystem::remove_all(dir);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(debug_log("lost %d\n", 1), 0) << "an unwritable log only reaches stdout";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "lost 1\n");
+    unsetenv("OSTREVANE_LOG_DIR");
+}
+
+TEST(DisplayException, MessagesThroughTheBase)
+{
+    auto message_of = [](auto thrower) -> std::string {
+        try {
+            thrower();
+        } catch (const dulvo_exception& e) {
+            return e.message();
+        }
+        return "not thrown";
+    };
+    EXPECT_EQ(message_of([] { throw d3d_exception("CreateDevice", 0x887600E1u); }), "CreateDevice()");
+    EXPECT_EQ(message_of([] { throw ddraw_exception("SetDisplayMode", 5); }), "SetDisplayMode()");
+    EXPECT_EQ(message_of([] { throw display_exception("No texture format"); }), "No texture format");
+
+    d3d_exception original("copy", 3);
+    d3d_exception copy = original;
+    EXPECT_EQ(copy.message(), "copy()");
+    EXPECT_EQ(copy.result(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "platform/plat_files.h"
+#include "core/file_find.h"
+#include "core/reg_store.h"
+#include "tests/fixtures/registry_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class FileFind : public RegistryTest {
+protected:
+    std::string prog;
+
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        prog = dir.file("prog");
+        dir.write("prog/ostrevane", "");
+        plat_set_program_dir(prog.c_str());
+        plat_set_mounts_file(dir.file("mounts").c_str());
+    }
+    void TearDown() override
+    {
+        plat_set_program_dir(nullptr);
+        plat_set_mounts_file(nullptr);
+        RegistryTest::TearDown();
+    }
+    std::string found(const char* folder, const char* name)
+    {
+        const char* p = file_find_path(folder, name);
+        return p ? p : "<none>";
+    }
+};
+
+TEST_F(FileFind, CandidatesInOrder)
+{
+    dir.write("prog/Wads/BOTH.WAD", "p");
+    dir.write("hd/Wads/BOTH.WAD", "h");
+    dir.write("hd/Wads/HD.WAD", "h");
+    dir.write("cd/Wads/HD.WAD", "c");
+    dir.write("cd/Wads/CD.WAD", "c");
+    dir.write("disc two/Wads/DISC.WAD", "d");
+    dir.write("other/Wads/DISC.WAD", "o");
+    dir.write("mounts", "/dev/sda1 " + dir.file("other") + " ext4 rw 0 0\n" +
+                            "/dev/sr0 " + dir.file("missing") + " iso9660 ro 0 0\n" +
+                            "/dev/sr1 " + dir.path + "/disc\\040two udf ro 0 0\n");
+    reg_set_string("HDPath", dir.file("hd").c_str());
+    reg_set_string("CDPath", (dir.file("cd") + "/").c_str());
+
+    EXPECT_EQ(found("Wads", "BOTH.WAD"), dir.file("prog/Wads/BOTH.WAD")) << "beside the program first";
+    EXPECT_EQ(found("Wads", "HD.WAD"), dir.file("hd/Wads/HD.WAD"));
+    EXPECT_EQ(found("Wads", "CD.WAD"), dir.file("cd/Wads/CD.WAD")) << "one separator after a value ending in one";
+    EXPECT_EQ(found("Wads", "DISC.WAD"), dir.file("disc two/Wads/DISC.WAD")) << "only optical mounts";
+    EXPECT_EQ(found("Wads", "NONE.WAD"), "<none>");
+    EXPECT_EQ(found(nullptr, "ostrevane"), dir.file("prog/ostrevane")) << "no folder, no extra separator";
+}
+
+TEST_F(FileFind, SettingWithOrWithoutTrailingSeparatorGivesOneCandidate)
+{
+    dir.write("hd/Music/TRACK.ASF", "m");
+    for (std::string value : {dir.file("hd"), dir.file("hd") + "/"}) {
+        SCOPED_TRACE(value);
+        reg_set_string("HDPath", value.c_str());
+        EXPECT_EQ(found("Music", "TRACK.ASF"), dir.file("hd/Music/TRACK.ASF"));
+    }
+}
+
+TEST_F(FileFind, EmptySettingIsTheCurrentFolder)
+{
+    dir.write("cwd/Wads/REL.WAD", "r");
+    std::string old = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.file("cwd"));
+    reg_set_string("HDPath", "");
+    EXPECT_EQ(found("Wads", "REL.WAD"), "Wads/REL.WAD") << "not the file-system root";
+    std::filesystem::current_path(old);
+}
+
+TEST_F(FileFind, ComponentsMatchExactlyThenIgnoringCase)
+{
+    dir.write("prog/wads/defanim.wad", "lower");
+    dir.write("prog/Movies/Intro.dat", "a");
+    dir.write("prog/movies/Intro.dat", "b");
+    EXPECT_EQ(found("Wads", "DEFANIM.WAD"), dir.file("prog/wads/defanim.wad"));
+    EXPECT_EQ(found("movies", "Intro.dat"), dir.file("prog/movies/Intro.dat")) << "the exact spelling wins";
+    EXPECT_EQ(found("MOVIES", "intro.DAT"), dir.file("prog/Movies/Intro.dat")) << "else the first name in order";
+}
+
+TEST_F(FileFind, OverlongCandidateIsAbsent)
+{
+    // Folders deep enough that the whole candidate passes the path limit.
+    std::string deep = "hd";
+    while (deep.size() < kDataPathSize)
+        deep += "/" + std::string(40, 'd');
+    dir.write(deep + "/F.BIN", "x");
+    reg_set_string("HDPath", dir.file(deep).c_str());
+    EXPECT_EQ(found(nullptr, "F.BIN"), "<none>");
+}
+
+TEST_F(FileFind, NextCallOverwritesTheResult)
+{
+    dir.write("prog/A.BIN", "a");
+    dir.write("prog/B.BIN", "b");
+    const char* first = file_find_path(nullptr, "A.BIN");
+    const char* second = file_find_path(nullptr, "B.BIN");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(std::string(first), dir.file("prog/B.BIN"));
+}
+
+}  // namespace
