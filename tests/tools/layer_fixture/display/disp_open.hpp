@@ -1,0 +1,4 @@
+#pragma once
+#include "core/planted.h"
+#include "input/pad.h"
+#include "raster/raster.h"

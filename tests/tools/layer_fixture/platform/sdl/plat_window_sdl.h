@@ -1,0 +1,3 @@
+#pragma once
+#include "platform/plat_glue.h"
+#include "../headless/headless_window.h"

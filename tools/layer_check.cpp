@@ -1,0 +1,175 @@
+// layer_check: checks that every engine file includes only headers of the
+// layers it may depend on.
+//
+//   layer_check ROOT   prints FILE:LINE: FOLDER may not include "HEADER" for
+//                      each include against the table below; exits 1 when
+//                      there is one, 0 when there is none, 2 when ROOT or a
+//                      file cannot be read
+//
+// Only quoted includes are read. One is resolved the way the compiler
+// resolves it with the source root as the only include folder: next to the
+// including file first ("raster_fast.h", "sdl/plat_window_sdl.h",
+// "../world/strat.h"), else from the root. One that lands outside the table's
+// folders ("gtest/gtest.h", a system header) is not ours to judge.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct Layer {
+    const char* folder;
+    const char* may_include[10];  // "*": anything
+};
+
+// Bottom to top. A folder lists itself; "platform" is the back ends' shared
+// part only, so nothing above it can tie itself to one back end, which is
+// chosen at link time.
+static const Layer layers[] = {
+    {"platform", {"platform"}},
+    {"platform/sdl", {"platform/sdl", "platform"}},
+    {"platform/headless", {"platform/headless", "platform"}},
+    {"core", {"core", "platform"}},
+    {"display", {"display", "core", "platform"}},
+    {"input", {"input", "core", "platform"}},
+    {"raster", {"raster", "core", "platform"}},
+    // The subsystems call each other both ways.
+    {"world", {"world", "render", "audio", "game", "display", "input", "raster", "core", "platform"}},
+    {"render", {"render", "world", "audio", "game", "display", "input", "raster", "core", "platform"}},
+    {"audio", {"audio", "world", "render", "game", "display", "input", "raster", "core", "platform"}},
+    {"game", {"game", "world", "render", "audio", "display", "input", "raster", "core", "platform"}},
+    {"app", {"app", "world", "render", "audio", "game", "display", "input", "raster", "core", "platform"}},
+    {"tests", {"*"}},
+    {"tools", {"*"}},
+    {"bench", {"*"}},
+};
+
+static bool is_source(const fs::path& p)
+{
+    const std::string ext = p.extension().string();
+    return ext == ".h" || ext == ".cpp" || ext == ".hpp" || ext == ".inc";
+}
+
+// The deepest folder of the table holding a root-relative path, or null.
+static const Layer* layer_of(const fs::path& rel)
+{
+    const std::string s = rel.generic_string();
+    const Layer* best = nullptr;
+    for (const Layer& l : layers) {
+        const size_t n = std::strlen(l.folder);
+        if (s.compare(0, n, l.folder) == 0 && s.size() > n && s[n] == '/' &&
+            (!best || n > std::strlen(best->folder)))
+            best = &l;
+    }
+    return best;
+}
+
+static bool may_include(const Layer& from, const Layer& to)
+{
+    for (const char* f : from.may_include)
+        if (f && (std::strcmp(f, "*") == 0 || std::strcmp(f, to.folder) == 0))
+            return true;
+    return false;
+}
+
+// The header text of a line `#include "..."`, or empty for any other line.
+static std::string quoted_include(const std::string& line)
+{
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#')
+        return {};
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0)
+        return {};
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || line[i] != '"')
+        return {};
+    const size_t end = line.find('"', i + 1);
+    if (end == std::string::npos)
+        return {};
+    return line.substr(i + 1, end - i - 1);
+}
+
+// Where the compiler finds HEADER included from the root-relative file REL.
+static fs::path resolve(const fs::path& root, const fs::path& rel, const std::string& header)
+{
+    const fs::path beside = (rel.parent_path() / header).lexically_normal();
+    const bool explicit_relative = header.starts_with("./") || header.starts_with("../");
+    std::error_code ec;
+    if (explicit_relative || fs::exists(root / beside, ec))
+        return beside;
+    return fs::path(header).lexically_normal();
+}
+
+// Walks one top folder of the table, leaving out build and hidden folders.
+static bool collect(const fs::path& root, const fs::path& top, std::vector<fs::path>& files)
+{
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root / top, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory(ec)) {
+            if (name.starts_with("build") || name.starts_with("."))
+                it.disable_recursion_pending();
+        } else if (is_source(it->path())) {
+            files.push_back(it->path().lexically_relative(root));
+        }
+    }
+    if (ec)
+        std::fprintf(stderr, "layer_check: %s: %s\n", (root / top).c_str(), ec.message().c_str());
+    return !ec;
+}
+
+static bool check_file(const fs::path& root, const fs::path& rel, const Layer& from, int& violations)
+{
+    std::ifstream in(root / rel);
+    if (!in) {
+        std::fprintf(stderr, "layer_check: cannot read %s\n", (root / rel).c_str());
+        return false;
+    }
+    const std::string shown = (root / rel).lexically_normal().generic_string();
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        const std::string header = quoted_include(line);
+        if (header.empty())
+            continue;
+        const fs::path target = resolve(root, rel, header);
+        const Layer* to = layer_of(target);
+        if (to && !may_include(from, *to)) {
+            std::printf("%s:%d: %s may not include \"%s\"\n", shown.c_str(), n, from.folder, header.c_str());
+            ++violations;
+        }
+    }
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    std::error_code ec;
+    if (argc != 2 || !fs::is_directory(argv[1], ec)) {
+        std::fputs("usage: layer_check ROOT\n", stderr);
+        return 2;
+    }
+    const fs::path root = argv[1];
+
+    std::vector<fs::path> files;
+    bool ok = true;
+    for (const Layer& l : layers) {
+        if (std::strchr(l.folder, '/'))
+            continue;  // walked with its parent
+        if (fs::is_directory(root / l.folder, ec))
+            ok = collect(root, l.folder, files) && ok;
+    }
+    std::sort(files.begin(), files.end());
+
+    int violations = 0;
+    for (const fs::path& rel : files)
+        ok = check_file(root, rel, *layer_of(rel), violations) && ok;
+    if (!ok)
+        return 2;
+    return violations ? 1 : 0;
+}
