@@ -25,24 +25,24 @@ bool run_frame()
 {
     app_wait_frame(gGameMode == MODE_MAP_SELECT ? 60 : 30);
     mem_frame_reset();
-    otable_clear();
+    gRender.otable_clear();
     // The play mode queues its overlays after its handlers, and before them
     // too while its exit codes 8 and 9 run.
     if (gGameMode != MODE_PLAY || gPlayExitCode == 8 || gPlayExitCode == 9)
-        screen_draw_overlays();
-    if (mode_frame() != 0)
+        gRender.screen_draw_overlays();
+    if (gGameFlow.mode_frame() != 0)
         return true;
     if (gLeaveFrameLoop) {
         // A handler may have shut the program down and closed the display.
         if (gDisplayOpen) {
-            render_clear_black();
-            render_present();
+            gRender.render_clear_black();
+            gRender.render_present();
         }
-        otable_clear();
+        gRender.otable_clear();
         return true;
     }
     if (gGameMode == MODE_PLAY)
-        screen_draw_overlays();
+        gRender.screen_draw_overlays();
     if (!app_draw_and_present()) {
         app_shutdown();
         return true;
@@ -79,13 +79,13 @@ i64 app_main_loop()
 {
     sLastWparam = 0;
     while (!gShutdownDone && gGameMode != MODE_QUIT) {
-        mode_enter();
+        gGameFlow.mode_enter();
         gStratClock = 0;
         demo_load(gGameMode == MODE_DEMO);
         if (!gLeaveFrameLoop)
             run_frames();
         // A transition still running when its mode ends is dropped.
-        screen_transition_stop();
+        gRender.screen_transition_stop();
     }
     return static_cast<i64>(sLastWparam);
 }
@@ -103,23 +103,23 @@ bool app_draw_and_present()
     if (!gDisplayOpen || !app_restore_surfaces())
         return true;
     if (!gCameraStrat && gGameMode >= MODE_LEVEL_SETUP_FIRST && gGameMode <= MODE_LEVEL_SETUP_LAST) {
-        render_clear_black();
-        render_present();
+        gRender.render_clear_black();
+        gRender.render_present();
         return true;
     }
-    render_clear();
-    if (!render_frame())
+    gRender.render_clear();
+    if (!gRender.render_frame())
         return false;
-    render_present();
+    gRender.render_present();
     return true;
 }
 
 void app_show_splash(const char* file, u32 ms)
 {
-    pic_load(file);
-    pic_show();
-    render_present();
-    pic_free();
+    gRender.pic_load(file);
+    gRender.pic_show();
+    gRender.render_present();
+    gRender.pic_free();
     // The pump runs with every poll, so the window's messages wait in the
     // queue while the keyboard is read.
     u32 start = plat_ms_time();

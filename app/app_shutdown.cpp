@@ -13,11 +13,11 @@ void app_shutdown()
     if (gShutdownDone)
         return;
     input_release();
-    snd_shutdown();
+    gAudio.snd_shutdown();
     mem_frame_destroy();
     mem_level_destroy();
     mem_heap_destroy();
-    mode_shutdown();
+    gGameFlow.mode_shutdown();
     disp_close();
     disp_free_drivers();
     gShutdownDone = 1;

@@ -25,7 +25,6 @@ AppState gApp;
 u8 gShutdownDone;
 u8 gAppActive;
 u8 gMessageFilterOn;
-Camera* gCamera;
 
 // The product's short name: window title and message-box caption.
 static constexpr const char* kShortName = "Ostrevane";
@@ -99,13 +98,13 @@ static bool open_display()
 
 static void show_logos()
 {
-    movie_play("marbecklogompeg.dat");
+    gGameFlow.movie_play("marbecklogompeg.dat");
     if (gMovieFailed) {
         app_show_splash("marbeck.cor", 3000);
         app_show_splash("qorlogo.cor", 3000);
         app_show_splash("movinfo.cor", 8000);
     } else {
-        movie_play("qorologompeg.dat");
+        gGameFlow.movie_play("qorologompeg.dat");
     }
     app_show_splash("osvlogo.cor", 3000);
 }
@@ -122,7 +121,7 @@ i32 WinMain(i32 argc, char** argv)
         if (strcasecmp(argv[i], "-display_diagnostics") == 0)
             gDisplayDiagnostics = true;
     }
-    save_create_missing();
+    gGameFlow.save_create_missing();
     if (!app_check_directx7())
         return startup_failed(TEXT_NO_VIDEO);
     if (!app_create_window())
@@ -141,22 +140,22 @@ i32 WinMain(i32 argc, char** argv)
     gAppActive = 1;
     while (plat_cursor_show(false) > 0) {
     }
-    snd_start();
+    gAudio.snd_start();
     input_init_bindings();
-    slides_play(1);
+    gGameFlow.slides_play(1);
     // No sound while the logos show.
-    snd_shutdown();
+    gAudio.snd_shutdown();
     if (!disp_open_from_registry())
         return startup_failed(TEXT_NO_DISPLAY_MODE);
     show_logos();
-    snd_start();
+    gAudio.snd_start();
     pad_reset();
 
     gCamera = new (std::nothrow) Camera{0, 0, 0, 0, 0, 0, 0.01f, 5.0f, 60.0f, 0, 0};
     light_lists_create();
     // The settings read again below decide the language when they hold one.
     app_reset_language();
-    mode_init();
+    gGameFlow.mode_init();
     level_load_default_anims();
     settings_load();
     apply_gamma();
@@ -165,9 +164,9 @@ i32 WinMain(i32 argc, char** argv)
     if (!gShutdownDone)
         last = app_main_loop();
 
-    snd_start();
-    slides_play(0);
-    snd_shutdown();
+    gAudio.snd_start();
+    gGameFlow.slides_play(0);
+    gAudio.snd_shutdown();
     // Runs app_shutdown unless it has run already.
     plat_window_destroy(gApp.window);
     gApp.window = nullptr;

@@ -1,6 +1,9 @@
 #pragma once
-// What the engine calls of the sound system. Every operation does nothing
-// (a play returns its failure value) while the sound system is not running.
+// What the other subsystems call of the sound system, as one table of
+// functions: the sound system fills it with its own, and a test may put a
+// recording function in place of any entry for as long as it runs
+// (tests/fixtures/service_scope.h). Every operation does nothing (a play
+// returns its failure value) while the sound system is not running.
 #include "platform/plat_types.h"
 
 #include <cstdio>
@@ -11,37 +14,43 @@ struct LevelRecord;
 // 1 when the audio driver started; read only.
 extern u32 gSoundEnabled;
 
-void snd_start();
-void snd_shutdown();
-// Effects group volume = value * 128 / scale, clamped to 0..128; ambience
-// and speech follow it.
-void snd_set_effects_volume(u16 value, u16 scale);
-void snd_unload_level_banks(u32 unused);
-// Reads one bank of `kind` (1 level effects, 2 speech index, 4 ambience
-// instruments) from the wad stream, consuming exactly its bytes.
-void snd_load_bank(LevelRecord* level, std::FILE* stream, i32 kind);
-
 // Effect ids 0-127 are the level's bank, 128-254 the front end's; 255 is
-// never played. Flag 8 marks a front-end sample. Returns the channel or -1.
+// never played. Flag 8 marks a front-end sample.
 constexpr u32 SND_FLAG_FRONT_END = 8;
-i8 snd_play_effect(Strat* owner, u8 effect, u32 flags);
-i8 snd_find_channel(Strat* owner, u8 effect);
-// A valid channel stops that channel when `owner` owns it; -1 stops them all.
-void snd_stop_owner_effects(Strat* owner, i8 channel);
-void snd_set_channel_volume(Strat* owner, i8 channel, u16 volume);
-void snd_set_channel_distance(Strat* owner, i8 channel, i32 min_distance, i32 max_distance);
-void snd_set_channel_pitch(Strat* owner, i8 channel, i32 pitch);
-void snd_set_channel_pitch_offset(Strat* owner, i8 channel, u16 offset);
-// Raised to at least 8192; returns the value stored.
-i32 snd_set_hearing_distance(i32 distance);
-// target: low 13 bits the master volume (0..4096), bits 0xE000 flags.
-void snd_start_fade(i32 target, i16 step);
-void snd_set_environment(i16 preset, i16 parameter);
 
-void stream_play_music(i32 track, i32 unused);
-void stream_stop_music();
-i32 stream_play_speech(i32 handle, Strat* owner, i16 line);
-void stream_stop_speech(i32 handle);
-void stream_set_speech_position(i32 handle, const i32* position);
-// 0 none, 1 allocated, 2 playing, 3 stopping.
-i32 stream_get_speech_state(i32 handle);
+struct AudioServices {
+    void (*snd_start)();
+    void (*snd_shutdown)();
+    // Effects group volume = value * 128 / scale, clamped to 0..128; ambience
+    // and speech follow it.
+    void (*snd_set_effects_volume)(u16 value, u16 scale);
+    void (*snd_unload_level_banks)(u32 unused);
+    // Reads one bank of `kind` (1 level effects, 2 speech index, 4 ambience
+    // instruments) from the wad stream, consuming exactly its bytes.
+    void (*snd_load_bank)(LevelRecord* level, std::FILE* stream, i32 kind);
+
+    // Returns the channel or -1.
+    i8 (*snd_play_effect)(Strat* owner, u8 effect, u32 flags);
+    i8 (*snd_find_channel)(Strat* owner, u8 effect);
+    // A valid channel stops that channel when `owner` owns it; -1 stops them all.
+    void (*snd_stop_owner_effects)(Strat* owner, i8 channel);
+    void (*snd_set_channel_volume)(Strat* owner, i8 channel, u16 volume);
+    void (*snd_set_channel_distance)(Strat* owner, i8 channel, i32 min_distance, i32 max_distance);
+    void (*snd_set_channel_pitch)(Strat* owner, i8 channel, i32 pitch);
+    void (*snd_set_channel_pitch_offset)(Strat* owner, i8 channel, u16 offset);
+    // Raised to at least 8192; returns the value stored.
+    i32 (*snd_set_hearing_distance)(i32 distance);
+    // target: low 13 bits the master volume (0..4096), bits 0xE000 flags.
+    void (*snd_start_fade)(i32 target, i16 step);
+    void (*snd_set_environment)(i16 preset, i16 parameter);
+
+    void (*stream_play_music)(i32 track, i32 unused);
+    void (*stream_stop_music)();
+    i32 (*stream_play_speech)(i32 handle, Strat* owner, i16 line);
+    void (*stream_stop_speech)(i32 handle);
+    void (*stream_set_speech_position)(i32 handle, const i32* position);
+    // 0 none, 1 allocated, 2 playing, 3 stopping.
+    i32 (*stream_get_speech_state)(i32 handle);
+};
+
+extern AudioServices gAudio;

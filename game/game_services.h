@@ -51,24 +51,32 @@ extern const char* const gUiText[kUiTextCount];
 // Set by movie_play when a movie frame failed to draw.
 extern u8 gMovieFailed;
 
-// Creates the save slots whose files cannot be opened for reading.
-void save_create_missing();
-// 1 the opening slideshow, 0 the closing one.
-void slides_play(i32 opening);
-void movie_play(const char* name);
-void mode_init();
-bool mode_enter();
-// Non-zero when the update handler changed the mode itself.
-i32 mode_frame();
-void mode_shutdown();
-bool mode_load_wad(i32 tribe, i32 level, i32 map, i32 type);
-void mode_sprite_panel_draw();
-void mapsel_draw();
-void save_count_collected();
-void front_draw_slot_summary(i32 slot);
-// 0 resets the heads-up display at level start; other kinds do nothing.
-void hud_reset(i32 kind);
-i32 mode_return_zero(i32, i32, i32, i32, i32);
+// The game flow's operations that the application and the world call, as
+// one table of functions: game flow fills it with its own, and a test may
+// put a recording function in place of any entry for as long as it runs
+// (tests/fixtures/service_scope.h).
+struct GameFlowServices {
+    // Creates the save slots whose files cannot be opened for reading.
+    void (*save_create_missing)();
+    // 1 the opening slideshow, 0 the closing one.
+    void (*slides_play)(i32 opening);
+    void (*movie_play)(const char* name);
+    void (*mode_init)();
+    bool (*mode_enter)();
+    // Non-zero when the update handler changed the mode itself.
+    i32 (*mode_frame)();
+    void (*mode_shutdown)();
+    bool (*mode_load_wad)(i32 tribe, i32 level, i32 map, i32 type);
+    void (*mode_sprite_panel_draw)();
+    void (*mapsel_draw)();
+    void (*save_count_collected)();
+    void (*front_draw_slot_summary)(i32 slot);
+    // 0 resets the heads-up display at level start; other kinds do nothing.
+    void (*hud_reset)(i32 kind);
+    i32 (*mode_return_zero)(i32, i32, i32, i32, i32);
+};
+
+extern GameFlowServices gGameFlow;
 
 // The progress record and heads-up display words that scripts read and
 // write through their variables. 20.12 unless stated.

@@ -6,6 +6,8 @@
 #include "game/game_services.h"
 #include "render/render_services.h"
 
+u16 gSaveEffectsVolume;
+
 static bool software_device_open()
 {
     return gDeviceCaps[0] != 0;
@@ -18,7 +20,7 @@ void settings_load()
 
 void settings_save()
 {
-    snd_set_effects_volume(gSaveEffectsVolume, 128);
+    gAudio.snd_set_effects_volume(gSaveEffectsVolume, 128);
     settings_write(software_device_open());
 }
 
@@ -29,5 +31,5 @@ void app_reset_language()
 
 void app_reset_level_state()
 {
-    world_reset_view_state();
+    gRender.world_reset_view_state();
 }

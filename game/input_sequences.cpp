@@ -28,6 +28,8 @@ u32 sProgress[kSequences];
 
 }  // namespace
 
+u32 gHiddenFeatures;
+
 void input_match_button_sequences(i32 first)
 {
     for (i32 n = first < 0 ? 0 : first; n < static_cast<i32>(kSequences); n++) {
@@ -44,9 +46,9 @@ void input_match_button_sequences(i32 first)
         gHiddenFeatures ^= 1u << n;
         if (!(gHiddenFeatures & (1u << n)))
             continue;
-        snd_play_effect(nullptr, kFeatureOnSound, SND_FLAG_FRONT_END);
+        gAudio.snd_play_effect(nullptr, kFeatureOnSound, SND_FLAG_FRONT_END);
         if (n == static_cast<i32>(kCreditsSequence)) {
-            screen_start_transition(1);
+            gRender.screen_start_transition(1);
             gModeAfterFade = MODE_CREDITS;
             gPlayExitCode = 4;
         }

@@ -22,8 +22,8 @@ void pad_read_devices(i32 mode)
             gModeSwitchKind = kMapSelectTransition;
             gNextMode = MODE_MAP_SELECT;
             gModeSwitchPending = 1;
-            if (!screen_transition_running())
-                screen_start_transition(1);
+            if (!gRender.screen_transition_running())
+                gRender.screen_start_transition(1);
         }
         return;
     }

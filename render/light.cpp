@@ -9,6 +9,7 @@
 
 LightList* gMapLightList;
 LightList* gPlayerLightList;
+Light* gPlayerLight;
 
 float light_fast_rsqrt(float v)
 {

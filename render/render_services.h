@@ -1,6 +1,9 @@
 #pragma once
-// What the world calls of renderer parts that are not built yet, and the
-// renderer state it reads. The bodies in render/pending.cpp are temporary.
+// What the other subsystems and the application call of the renderer, as
+// one table of functions, and the renderer state they read. The renderer
+// fills the table with its own functions (render/pending.cpp for the parts
+// not built yet); a test may put a recording function in place of any entry
+// for as long as it runs (tests/fixtures/service_scope.h).
 #include "platform/plat_types.h"
 
 struct Light;
@@ -31,75 +34,77 @@ extern RenderFeatures gRenderFeatures;
 // The light that follows the player; the world frame makes a new one when
 // it is null.
 extern Light* gPlayerLight;
-
-// Parses the loaded texture chunk image and builds the bank's surfaces;
-// false when there is no image or the parse fails.
-bool texbank_parse();
-// Frees the parsed records; the chunk image stays.
-void texbank_free();
-// Creates a surface for each raw image; true when every image got one.
-bool rimg_upload();
-// Releases the raw images' surfaces; the records stay in the arena.
-void rimg_free();
-// Applies the current map region's scene settings.
-void world_apply_region(u32 arg);
-// Resets the world frame's view state before a level loads and at shut-down.
-void world_reset_view_state();
-
-// Starts screen transition `kind` (0..12; 1 fades out, 2 fades in).
-void screen_start_transition(i32 kind);
-// True while a transition has a step function (fade-outs keep theirs, so a
-// screen faded to black counts as running).
-bool screen_transition_running();
-// The full-screen tint: on (black, alpha 0), off, and its colour from four
-// 20.12 values whose integer parts are red, green, blue and alpha.
-void screen_tint_on();
-void screen_tint_off();
-void screen_set_tint(i32 red, i32 green, i32 blue, i32 alpha);
-
-void camera_set_lens(i32 lens);
-// Remembers the current map region.
-void world_save_region();
-// 0 while a screen transition runs.
-i32 screen_get_transition_done();
 // The frame's draw range (20.12).
 extern i32 gDrawRange;
 // The zone height override that scripts set.
 extern u32 gZoneHeightOverride;
-
-// The weather drawers that the weather command installs as the draw
-// callback: drops as streaks (with splashes) or as flakes.
-void fxdraw_weather_streaks();
-void fxdraw_weather_flakes();
-
-// Font text on the 512 x 240 overlay: a line with its markup at grey 128,
-// and a menu item (mode flags bit 0; selected items grey 128 with flags bit
-// 2, else the pulse grey; others 64; all 32 when `selected` is -1).
-void text_print_markup_grey(const char* s, i32 x, i32 y);
-void text_print_menu_item(const char* s, i32 y, i32 index, i32 selected, u32 flags, i32 x);
-// Queues a flat half-transparent rectangle on the overlay; the node or null.
-void* sprite_queue_translucent_rect(i32 x0, i32 x1, i32 y0, i32 y1, i32 red, i32 green, i32 blue);
-// --- what the application shell calls ------------------------------------------
-
-// The frame: clear the target (to the clear colour, or black), draw the
-// world and the ordering table (false when drawing failed), present.
-void render_clear();
-void render_clear_black();
-bool render_frame();
-void render_present();
-// Empties the ordering table's buckets.
-void otable_clear();
-// Queues the running screen transition's overlays.
-void screen_draw_overlays();
-// Ends the running transition: done, no step function.
-void screen_transition_stop();
-// A full-screen picture: load it (false when it cannot be read), copy it to
-// the frame, free it.
-bool pic_load(const char* file);
-void pic_show();
-void pic_free();
 // The world camera's near plane, in world units.
 extern float gWorldNear;
+
+struct RenderServices {
+    // Parses the loaded texture chunk image and builds the bank's surfaces;
+    // false when there is no image or the parse fails.
+    bool (*texbank_parse)();
+    // Frees the parsed records; the chunk image stays.
+    void (*texbank_free)();
+    // Creates a surface for each raw image; true when every image got one.
+    bool (*rimg_upload)();
+    // Releases the raw images' surfaces; the records stay in the arena.
+    void (*rimg_free)();
+    // Applies the current map region's scene settings.
+    void (*world_apply_region)(u32 arg);
+    // Resets the world frame's view state before a level loads and at shut-down.
+    void (*world_reset_view_state)();
+    // Remembers the current map region.
+    void (*world_save_region)();
+    void (*camera_set_lens)(i32 lens);
+
+    // Starts screen transition `kind` (0..12; 1 fades out, 2 fades in).
+    void (*screen_start_transition)(i32 kind);
+    // True while a transition has a step function (fade-outs keep theirs, so a
+    // screen faded to black counts as running).
+    bool (*screen_transition_running)();
+    // 0 while a screen transition runs.
+    i32 (*screen_get_transition_done)();
+    // The full-screen tint: on (black, alpha 0), off, and its colour from four
+    // 20.12 values whose integer parts are red, green, blue and alpha.
+    void (*screen_tint_on)();
+    void (*screen_tint_off)();
+    void (*screen_set_tint)(i32 red, i32 green, i32 blue, i32 alpha);
+
+    // The weather drawers that the weather command installs as the draw
+    // callback: drops as streaks (with splashes) or as flakes.
+    void (*fxdraw_weather_streaks)();
+    void (*fxdraw_weather_flakes)();
+
+    // Font text on the 512 x 240 overlay: a line with its markup at grey 128,
+    // and a menu item (mode flags bit 0; selected items grey 128 with flags bit
+    // 2, else the pulse grey; others 64; all 32 when `selected` is -1).
+    void (*text_print_markup_grey)(const char* s, i32 x, i32 y);
+    void (*text_print_menu_item)(const char* s, i32 y, i32 index, i32 selected, u32 flags, i32 x);
+    // Queues a flat half-transparent rectangle on the overlay; the node or null.
+    void* (*sprite_queue_translucent_rect)(i32 x0, i32 x1, i32 y0, i32 y1, i32 red, i32 green, i32 blue);
+
+    // The frame: clear the target (to the clear colour, or black), draw the
+    // world and the ordering table (false when drawing failed), present.
+    void (*render_clear)();
+    void (*render_clear_black)();
+    bool (*render_frame)();
+    void (*render_present)();
+    // Empties the ordering table's buckets.
+    void (*otable_clear)();
+    // Queues the running screen transition's overlays.
+    void (*screen_draw_overlays)();
+    // Ends the running transition: done, no step function.
+    void (*screen_transition_stop)();
+    // A full-screen picture: load it (false when it cannot be read), copy it to
+    // the frame, free it.
+    bool (*pic_load)(const char* file);
+    void (*pic_show)();
+    void (*pic_free)();
+};
+
+extern RenderServices gRender;
 
 // The one camera: angles in radians, position in world units (z negated),
 // the near and far planes, the field of view and the projection centre's

@@ -1,6 +1,6 @@
 #include "render/rimg.h"
 
-#include "render/render_services.h"
+#include "render/pending.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"

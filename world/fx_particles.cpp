@@ -206,7 +206,7 @@ void fx_level_init()
     gDrops = static_cast<WeatherDrop*>(std::calloc(gDropCount, sizeof(WeatherDrop)));
     fx_drops_clear();
     gWeatherUpdate = fx_drops_update;
-    gWeatherDraw = fxdraw_weather_streaks;
+    gWeatherDraw = gRender.fxdraw_weather_streaks;
     for (u16& r : gFxRandom)
         r = static_cast<u16>(rand_next());
 }

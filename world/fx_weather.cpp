@@ -23,7 +23,7 @@ namespace {
 
 bool transition_running()
 {
-    return screen_get_transition_done() == 0;
+    return gRender.screen_get_transition_done() == 0;
 }
 
 // A flash of 8 updates at random intervals, never started mid-transition.

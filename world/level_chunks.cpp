@@ -123,7 +123,7 @@ static bool read_bank(LevelRecord* level, ByteReader* r, u32* count, void** bank
     }
     if (!r->stream)
         return true;  // nothing to hand over; the loader skips the payload
-    snd_load_bank(level, r->stream, kind);
+    gAudio.snd_load_bank(level, r->stream, kind);
     rd_resync(r);
     return !r->failed;
 }

@@ -76,7 +76,7 @@ static bool chunk_srpc(LevelRecord* level, ByteReader* r, u32 size)
     if (!gSoundEnabled)
         return rd_skip(r, size);
     if (r->stream) {
-        snd_load_bank(level, r->stream, 2);
+        gAudio.snd_load_bank(level, r->stream, 2);
         rd_resync(r);
     }
     return !r->failed;
@@ -143,7 +143,7 @@ static void forget_level_data()
 
 static void begin_load(LevelRecord* level)
 {
-    snd_unload_level_banks(0);
+    gAudio.snd_unload_level_banks(0);
     forget_level_data();
     mem_level_reset();
     gWorldFlags = 0;
@@ -179,10 +179,10 @@ static bool read_wad(LevelRecord* level, std::FILE* stream)
         return false;
     }
     // No 'TEXT' is an empty bank; a 'TEXT' that does not parse fails.
-    if (gTextureBank.image && !texbank_parse())
+    if (gTextureBank.image && !gRender.texbank_parse())
         return false;
-    rimg_upload();
-    world_apply_region(0);
+    gRender.rimg_upload();
+    gRender.world_apply_region(0);
     gPlayerLight = nullptr;
     gLanguage = gLanguageSetting;
     gLetterboxHeight = 0;
@@ -229,10 +229,10 @@ void level_reset(LevelRecord* level, i32 tribe, i32 level_number, i32 map, i32 t
 
 void level_unload(LevelRecord* level)
 {
-    rimg_free();
-    texbank_free();
+    gRender.rimg_free();
+    gRender.texbank_free();
     forget_level_data();
     level->font = nullptr;
-    snd_unload_level_banks(0);
+    gAudio.snd_unload_level_banks(0);
     level->loaded = 0;
 }

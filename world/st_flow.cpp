@@ -15,7 +15,7 @@ void stPlayMusic(Strat* s)
     u32 track = static_cast<u32>(st_pop_int(s));
     if (track == gModeMusicTrack)
         return;
-    stream_play_music(static_cast<i32>(track), 0);
+    gAudio.stream_play_music(static_cast<i32>(track), 0);
     gModeMusicTrack = track;
 }
 
@@ -23,7 +23,7 @@ void stStopSpeech(Strat*)
 {
     if (gSpeechLine == -1)
         return;
-    stream_stop_speech(gSpeechLine);
+    gAudio.stream_stop_speech(gSpeechLine);
     gSpeechLine = -1;
 }
 
@@ -31,14 +31,14 @@ void stStopSpeech(Strat*)
 void stPlaceSpeech(Strat* s)
 {
     strat_pop(s);
-    stream_set_speech_position(gSpeechLine, s->pose.pos);
+    gAudio.stream_set_speech_position(gSpeechLine, s->pose.pos);
 }
 
 // A level already ending toward the next one (7, 10) keeps its exit code.
 void stFadeOut(Strat* s)
 {
     i32 kind = st_pop_int(s);
-    screen_start_transition(kind == 1 ? 1 : kind == 2 ? 5 : kind == 3 ? 11 : 3);
+    gRender.screen_start_transition(kind == 1 ? 1 : kind == 2 ? 5 : kind == 3 ? 11 : 3);
     if (gPlayExitCode != 7 && gPlayExitCode != 10)
         gPlayExitCode = 6;
 }
@@ -46,16 +46,16 @@ void stFadeOut(Strat* s)
 void stFadeIn(Strat* s)
 {
     i32 kind = st_pop_int(s);
-    screen_start_transition(kind == 1 ? 2 : kind == 3 ? 10 : 4);
+    gRender.screen_start_transition(kind == 1 ? 2 : kind == 3 ? 10 : 4);
     gPlayExitCode = 0;
 }
 
 void stTint(Strat* s)
 {
     if (vm_fetch(s))
-        screen_tint_on();
+        gRender.screen_tint_on();
     else
-        screen_tint_off();
+        gRender.screen_tint_off();
 }
 
 void stSetTint(Strat* s)
@@ -63,7 +63,7 @@ void stSetTint(Strat* s)
     i32 alpha = st_pop(s);
     i32 blue = st_pop(s);
     i32 green = st_pop(s);
-    screen_set_tint(st_pop(s), green, blue, alpha);
+    gRender.screen_set_tint(st_pop(s), green, blue, alpha);
 }
 
 void stCameraHere(Strat* s)
@@ -86,7 +86,7 @@ void stShowLevelStartInfo(Strat* s)
 }
 
 void stSetPaused(Strat* s) { gPaused = st_pop_int(s); }
-void stDrawSlotSummary(Strat* s) { front_draw_slot_summary(st_pop_int(s)); }
+void stDrawSlotSummary(Strat* s) { gGameFlow.front_draw_slot_summary(st_pop_int(s)); }
 
 // In play only; the hidden feature keeps lives from dropping and the game
 // from ending.
@@ -166,7 +166,7 @@ void stExitLevel(Strat* s)
     gPlayExitCode = 10;
 
     mark_map_left(L, M);
-    save_count_collected();
+    gGameFlow.save_count_collected();
 
     if (L >= gHighestLevel && M >= gHighestMap) {
         gHighestLevel = static_cast<u8>(L);
@@ -192,7 +192,7 @@ void stExitLevel(Strat* s)
     } else {
         gReturnToMapSelect = 0;
     }
-    screen_start_transition(1);
+    gRender.screen_start_transition(1);
 }
 
 void stAngleDiff(Strat* s)

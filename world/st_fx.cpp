@@ -113,11 +113,11 @@ void stSetWeatherStyle(Strat* s)
     switch (st_pop_int(s)) {
     case 0:
         gWeatherUpdate = fx_drops_update;
-        gWeatherDraw = fxdraw_weather_streaks;
+        gWeatherDraw = gRender.fxdraw_weather_streaks;
         break;
     case 1:
         gWeatherUpdate = fx_drops_idle;
-        gWeatherDraw = fxdraw_weather_flakes;
+        gWeatherDraw = gRender.fxdraw_weather_flakes;
         gWeatherPulse = 0;
         break;
     default: break;

@@ -93,11 +93,11 @@ void strat_apply_region(Strat* s, const MapRegion* r)
             s->pose.pos[k] = static_cast<i32>(r->position[k] & 0x0FFFFF00);
         s->pose.angle[1] = static_cast<i32>((r->flag_yaw & 0xFF0) << 12);
     }
-    world_apply_region(0);
+    gRender.world_apply_region(0);
     if (gGameMode == MODE_PLAY && r->music != 0 && r->music != gModeMusicTrack) {
-        stream_stop_music();
+        gAudio.stream_stop_music();
         gModeMusicTrack = r->music;
-        stream_play_music(static_cast<i32>(r->music), 0);
+        gAudio.stream_play_music(static_cast<i32>(r->music), 0);
     }
 }
 

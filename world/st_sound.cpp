@@ -30,19 +30,19 @@ static u16 pop_u16(Strat* s)
 void stPlayEffect(Strat* s)
 {
     u8 id = pop_effect(s);
-    st_push(s, in_play_or_demo() ? snd_play_effect(s, id, 0) : -1);
+    st_push(s, in_play_or_demo() ? gAudio.snd_play_effect(s, id, 0) : -1);
 }
 
 // Plays in every game mode, and leaves the mode alone.
 void stPlayEffectNoResult(Strat* s)
 {
-    snd_play_effect(s, pop_effect(s), 0);
+    gAudio.snd_play_effect(s, pop_effect(s), 0);
 }
 
 static i8 play_with_volume(Strat* s, u8 id, u16 volume)
 {
-    i8 ch = snd_play_effect(s, id, 0);
-    snd_set_channel_volume(s, ch, volume);
+    i8 ch = gAudio.snd_play_effect(s, id, 0);
+    gAudio.snd_set_channel_volume(s, ch, volume);
     return ch;
 }
 
@@ -69,7 +69,7 @@ static i32 play_with_volume_pitch(Strat* s)
     if (!in_play_or_demo())
         return -1;
     i8 ch = play_with_volume(s, id, volume);
-    snd_set_channel_pitch_offset(s, ch, offset);
+    gAudio.snd_set_channel_pitch_offset(s, ch, offset);
     return ch;
 }
 
@@ -79,32 +79,32 @@ void stPlayEffectVolumePitchNoResult(Strat* s) { play_with_volume_pitch(s); }
 // Unlike the channels pushed by the plays, this one is 20.12.
 void stFindEffect(Strat* s)
 {
-    st_push(s, static_cast<i32>(static_cast<u32>(snd_find_channel(s, pop_effect(s))) << 12));
+    st_push(s, static_cast<i32>(static_cast<u32>(gAudio.snd_find_channel(s, pop_effect(s))) << 12));
 }
 
-void stStopEffect(Strat* s) { snd_stop_owner_effects(s, pop_channel(s)); }
+void stStopEffect(Strat* s) { gAudio.snd_stop_owner_effects(s, pop_channel(s)); }
 
 void stSetEffectVolume(Strat* s)
 {
     u16 volume = pop_u16(s);
-    snd_set_channel_volume(s, pop_channel(s), volume);
+    gAudio.snd_set_channel_volume(s, pop_channel(s), volume);
 }
 
 void stSetEffectPitch(Strat* s)
 {
     i32 pitch = st_pop_int(s);
-    snd_set_channel_pitch(s, pop_channel(s), pitch);
+    gAudio.snd_set_channel_pitch(s, pop_channel(s), pitch);
 }
 
 void stSetEffectPitchOffset(Strat* s)
 {
     u16 offset = pop_u16(s);
-    snd_set_channel_pitch_offset(s, pop_channel(s), offset);
+    gAudio.snd_set_channel_pitch_offset(s, pop_channel(s), offset);
 }
 
 void stSetEffectDistance(Strat* s)
 {
     i32 maximum = st_pop_int(s);
     i32 minimum = st_pop_int(s);
-    snd_set_channel_distance(s, pop_channel(s), minimum, maximum);
+    gAudio.snd_set_channel_distance(s, pop_channel(s), minimum, maximum);
 }

@@ -15,7 +15,7 @@ static constexpr i32 kNormalLens = 192;
 
 void strat_camera_reset()
 {
-    camera_set_lens(kNormalLens);
+    gRender.camera_set_lens(kNormalLens);
     gCameraWord = 4096;
     gCameraPose.angle[1] = 0;
     gCameraPose.pos[1] = 4096;

@@ -372,7 +372,7 @@ void strat_spawn_placed(MapRecord* map)
         p.posW = static_cast<i32>(m.unset2);
         strat_spawn(r, p, m.script, m.locals, 0);
     }
-    world_save_region();
+    gRender.world_save_region();
 }
 
 bool strat_anim_ok(u32 addr)

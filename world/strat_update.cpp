@@ -26,7 +26,7 @@ static void free_strat(Strat* s)
         mem_heap_free(block);
     if (CollisionRecord* c = strat_collision(s))
         mem_heap_free(c);
-    snd_stop_owner_effects(s, -1);
+    gAudio.snd_stop_owner_effects(s, -1);
     for (u8& e : s->emitters) {
         if (e != 255)
             emitter_free_index(e);

@@ -162,7 +162,7 @@ void layout_frame(TextBox* box, const TextBoxStyle& st)
 void close_done(TextBox* box)
 {
     if (gSpeechLine != -1) {
-        stream_stop_speech(gSpeechLine);
+        gAudio.stream_stop_speech(gSpeechLine);
         gSpeechLine = -1;
     }
     box->state = TEXTBOX_CLOSING;
@@ -220,8 +220,8 @@ void textbox_open(TextBox* box, Strat* owner, u32 n)
     const char* speech = level_text_speech(n);
     if (speech && speech[0] == '#') {
         if (gSpeechLine != -1)
-            stream_stop_speech(gSpeechLine);
-        gSpeechLine = stream_play_speech(0, owner, static_cast<i16>(textbox_parse_hex(speech + 1)));
+            gAudio.stream_stop_speech(gSpeechLine);
+        gSpeechLine = gAudio.stream_play_speech(0, owner, static_cast<i16>(textbox_parse_hex(speech + 1)));
     }
     const char* text = level_text(n);
     if (!text)
@@ -258,7 +258,7 @@ void textbox_update(TextBox* box)
         return;
     }
     bool pressed = box->advance && box->readingTime == 0;
-    bool read = box->readingTime == 1 && stream_get_speech_state(gSpeechLine) != 2;
+    bool read = box->readingTime == 1 && gAudio.stream_get_speech_state(gSpeechLine) != 2;
     if (pressed || read) {
         if (box->lineCount - box->firstLine <= box->linesPerPage) {
             close_done(box);
@@ -274,12 +274,12 @@ void textbox_update(TextBox* box)
         }
     }
     for (u32 i = 0; i < box->linesPerPage && box->firstLine + i < box->lineCount; ++i)
-        text_print_markup_grey(box->lines[box->firstLine + i], box->lineX, box->firstY + kLineHeight * static_cast<i32>(i));
+        gRender.text_print_markup_grey(box->lines[box->firstLine + i], box->lineX, box->firstY + kLineHeight * static_cast<i32>(i));
     if (box->readingTime > 1)
         --box->readingTime;
-    sprite_queue_translucent_rect(box->x0, box->x1, box->top, box->bottom + 1, 0, 0, 0);
+    gRender.sprite_queue_translucent_rect(box->x0, box->x1, box->top, box->bottom + 1, 0, 0, 0);
     if ((gFrameClock & 16) && !gTextAutoAdvance)
-        text_print_menu_item("\x01", 235, 0, 0, 4, 477);
+        gRender.text_print_menu_item("\x01", 235, 0, 0, 4, 477);
 }
 
 void textbox_update_all()

@@ -314,9 +314,9 @@ u32 vm_var_value(Strat* caller, Strat* t, i32 n)
     case 110: return textbox_is_open(1) ? 0 : 4096;
     case 111: return textbox_is_open(2) ? 0 : 4096;
     case 137: return textbox_is_open(1) || textbox_is_open(2) ? 0 : 4096;
-    case 106: return screen_get_transition_done() == 0 ? 4096 : 0;
+    case 106: return gRender.screen_get_transition_done() == 0 ? 4096 : 0;
     case 203: case 204: return sAudioWords[n - 203];
-    case 253: return stream_get_speech_state(gSpeechLine) == 2 ? 1 : 0;
+    case 253: return gAudio.stream_get_speech_state(gSpeechLine) == 2 ? 1 : 0;
     case 94: case 96: return 84;
     case 95: case 97: return 123;
     case 130: case 131: return 42;
@@ -344,7 +344,7 @@ static void audio_word_requested(i32 which)
     i32 b = static_cast<i32>(sAudioWords[1]);
     i32 sum = static_cast<i32>(static_cast<u32>(a) * static_cast<u32>(a) + static_cast<u32>(b) * static_cast<u32>(b));
     i32 s = sum >> 12;
-    snd_set_hearing_distance(4 * sat_i32(std::sqrt(s / 4096.0) * 4096.0));
+    gAudio.snd_set_hearing_distance(4 * sat_i32(std::sqrt(s / 4096.0) * 4096.0));
 }
 
 static u32 field(const void* p)

@@ -8,6 +8,7 @@
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
 #include "tests/app/app_fixture.h"
+#include "tests/fixtures/service_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -23,42 +24,35 @@ int gSwitchAtFrame;
 int gFrames;
 std::vector<std::string> gCalls;  // the renderer's frame calls, in order
 
-}  // namespace
-
-bool mode_enter()
-{
-    gLeaveFrameLoop = 0;
-    return true;
-}
-
-i32 mode_frame()
-{
-    if (++gFrames != gSwitchAtFrame)
-        return 0;
-    gGameMode = MODE_QUIT;
-    if (gSwitch == Switch::ThroughFlag) {
-        gLeaveFrameLoop = 1;
-        return 0;
-    }
-    return 1;
-}
-
-void render_clear() { gCalls.push_back("clear"); }
-void render_clear_black() { gCalls.push_back("black"); }
-bool render_frame()
-{
-    gCalls.push_back("frame");
-    return true;
-}
-void render_present() { gCalls.push_back("present " + std::to_string(gFrames)); }
-
-namespace {
-
 class AppLoop : public AppFixture {
 protected:
+    ServiceScope<GameFlowServices> game{gGameFlow};
+    ServiceScope<RenderServices> render{gRender};
+
     void SetUp() override
     {
         AppFixture::SetUp();
+        game->mode_enter = [] {
+            gLeaveFrameLoop = 0;
+            return true;
+        };
+        game->mode_frame = []() -> i32 {
+            if (++gFrames != gSwitchAtFrame)
+                return 0;
+            gGameMode = MODE_QUIT;
+            if (gSwitch == Switch::ThroughFlag) {
+                gLeaveFrameLoop = 1;
+                return 0;
+            }
+            return 1;
+        };
+        render->render_clear = [] { gCalls.push_back("clear"); };
+        render->render_clear_black = [] { gCalls.push_back("black"); };
+        render->render_frame = [] {
+            gCalls.push_back("frame");
+            return true;
+        };
+        render->render_present = [] { gCalls.push_back("present " + std::to_string(gFrames)); };
         gGameMode = 1;
         start();
         ASSERT_TRUE(disp_enumerate());

@@ -1,6 +1,7 @@
 // Emitter slots and bursts; weather drops, splashes and the flash pulse;
 // the trail ring.
 #include "render/render_services.h"
+#include "tests/fixtures/service_scope.h"
 #include "tests/world/fx_fixture.h"
 
 #include <algorithm>
@@ -14,16 +15,14 @@ namespace {
 // transition runs.
 i32 sTransitionDone = 1;
 
-}  // namespace
-
-i32 screen_get_transition_done()
-{
-    return sTransitionDone;
-}
-
-namespace {
-
 struct Emitters : FxTest {
+    ServiceScope<RenderServices> render{gRender};
+
+    void SetUp() override
+    {
+        FxTest::SetUp();
+        render->screen_get_transition_done = [] { return sTransitionDone; };
+    }
     void TearDown() override
     {
         sTransitionDone = 1;

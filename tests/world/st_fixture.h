@@ -16,6 +16,8 @@
 
 class StratCmdTest : public WorldTest {
 protected:
+    ServiceRecorder recorder;
+
     void SetUp() override
     {
         WorldTest::SetUp();

@@ -2,10 +2,12 @@
 // turns and speech, run through their commands. The font text, the overlay
 // rectangle and the speech stream are recorded here in place of the
 // renderer's and the sound system's.
+#include "audio/audio_services.h"
+#include "core/frame_clock.h"
 #include "game/game_services.h"
 #include "render/font_glyph.h"
 #include "render/render_services.h"
-#include "app/app.h"
+#include "tests/fixtures/service_scope.h"
 #include "tests/world/world_fixture.h"
 #include "world/textbox.h"
 
@@ -27,46 +29,25 @@ std::vector<i32> sSpeechStarted;
 std::vector<i32> sSpeechStopped;
 i32 sSpeechState;
 
-}  // namespace
-
-i32 stream_play_speech(i32, Strat*, i16 line)
-{
-    sSpeechStarted.push_back(line);
-    return 7;
-}
-
-void stream_stop_speech(i32 handle)
-{
-    sSpeechStopped.push_back(handle);
-}
-
-i32 stream_get_speech_state(i32 handle)
-{
-    return handle == 7 ? sSpeechState : 0;
-}
-
-void text_print_markup_grey(const char* s, i32 x, i32 y)
-{
-    sPrinted.push_back({s, x, y});
-}
-
-void text_print_menu_item(const char*, i32, i32, i32, u32, i32)
-{
-    ++sPrompts;
-}
-
-void* sprite_queue_translucent_rect(i32 x0, i32 x1, i32 y0, i32 y1, i32, i32, i32)
-{
-    sRects.push_back({x0, x1, y0, y1});
-    return nullptr;
-}
-
-namespace {
-
 struct TextBoxes : WorldTest {
+    ServiceScope<AudioServices> audio{gAudio};
+    ServiceScope<RenderServices> render{gRender};
+
     void SetUp() override
     {
         WorldTest::SetUp();
+        audio->stream_play_speech = [](i32, Strat*, i16 line) {
+            sSpeechStarted.push_back(line);
+            return 7;
+        };
+        audio->stream_stop_speech = [](i32 handle) { sSpeechStopped.push_back(handle); };
+        audio->stream_get_speech_state = [](i32 handle) { return handle == 7 ? sSpeechState : 0; };
+        render->text_print_markup_grey = [](const char* s, i32 x, i32 y) { sPrinted.push_back({s, x, y}); };
+        render->text_print_menu_item = [](const char*, i32, i32, i32, u32, i32) { ++sPrompts; };
+        render->sprite_queue_translucent_rect = [](i32 x0, i32 x1, i32 y0, i32 y1, i32, i32, i32) -> void* {
+            sRects.push_back({x0, x1, y0, y1});
+            return nullptr;
+        };
         for (FontGlyph& g : glyphs)
             g = {0, 0, 8, 0};
         sPrinted.clear();

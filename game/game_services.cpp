@@ -1,0 +1,20 @@
+#include "game/game_services.h"
+
+#include "game/pending.h"
+
+GameFlowServices gGameFlow = {
+    save_create_missing,
+    slides_play,
+    movie_play,
+    mode_init,
+    mode_enter,
+    mode_frame,
+    mode_shutdown,
+    mode_load_wad,
+    mode_sprite_panel_draw,
+    mapsel_draw,
+    save_count_collected,
+    front_draw_slot_summary,
+    hud_reset,
+    mode_return_zero,
+};

@@ -1,0 +1,3 @@
+#include "render/render_services.h"
+
+Camera* gCamera;

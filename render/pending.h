@@ -1,0 +1,35 @@
+#pragma once
+// The renderer's operations that are not built yet: each does nothing and
+// reports what an empty renderer would. Each body goes when its real one
+// lands.
+#include "render/render_services.h"
+
+bool texbank_parse();
+void texbank_free();
+bool rimg_upload();
+void rimg_free();
+void world_apply_region(u32 arg);
+void world_reset_view_state();
+void world_save_region();
+void camera_set_lens(i32 lens);
+void screen_start_transition(i32 kind);
+bool screen_transition_running();
+i32 screen_get_transition_done();
+void screen_tint_on();
+void screen_tint_off();
+void screen_set_tint(i32 red, i32 green, i32 blue, i32 alpha);
+void fxdraw_weather_streaks();
+void fxdraw_weather_flakes();
+void text_print_markup_grey(const char* s, i32 x, i32 y);
+void text_print_menu_item(const char* s, i32 y, i32 index, i32 selected, u32 flags, i32 x);
+void* sprite_queue_translucent_rect(i32 x0, i32 x1, i32 y0, i32 y1, i32 red, i32 green, i32 blue);
+void render_clear();
+void render_clear_black();
+bool render_frame();
+void render_present();
+void otable_clear();
+void screen_draw_overlays();
+void screen_transition_stop();
+bool pic_load(const char* file);
+void pic_show();
+void pic_free();

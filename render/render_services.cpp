@@ -1,0 +1,35 @@
+#include "render/render_services.h"
+
+#include "render/pending.h"
+
+RenderServices gRender = {
+    texbank_parse,
+    texbank_free,
+    rimg_upload,
+    rimg_free,
+    world_apply_region,
+    world_reset_view_state,
+    world_save_region,
+    camera_set_lens,
+    screen_start_transition,
+    screen_transition_running,
+    screen_get_transition_done,
+    screen_tint_on,
+    screen_tint_off,
+    screen_set_tint,
+    fxdraw_weather_streaks,
+    fxdraw_weather_flakes,
+    text_print_markup_grey,
+    text_print_menu_item,
+    sprite_queue_translucent_rect,
+    render_clear,
+    render_clear_black,
+    render_frame,
+    render_present,
+    otable_clear,
+    screen_draw_overlays,
+    screen_transition_stop,
+    pic_load,
+    pic_show,
+    pic_free,
+};
