@@ -154,10 +154,5 @@ void map_use_group_model(const i32 pos[3], bool second)
 
 MapLightRecord* map_light_record_at(u32 addr)
 {
-    if (!gMapLightTable || addr < gMapLightTable)
-        return nullptr;
-    u64 off = static_cast<u64>(addr) - gMapLightTable;
-    if (off % sizeof(MapLightRecord) != 0 || off / sizeof(MapLightRecord) >= gMapLightTableCount)
-        return nullptr;
-    return addr_ptr<MapLightRecord>(addr);
+    return addr_elem_at<MapLightRecord>(gMapLightTable, gMapLightTableCount, addr);
 }

@@ -38,12 +38,7 @@ static constexpr u32 kStackBytes = kStratStackWords * 4;
 
 Strat* strat_at(u32 addr)
 {
-    if (!gStratPool || addr < sPoolAddr)
-        return nullptr;
-    u32 offset = addr - sPoolAddr;
-    if (offset % sizeof(Strat) != 0 || offset / sizeof(Strat) >= gStratPoolSize)
-        return nullptr;
-    return gStratPool + offset / sizeof(Strat);
+    return gStratPool ? addr_elem_at<Strat>(sPoolAddr, gStratPoolSize, addr) : nullptr;
 }
 
 u32 strat_addr(const Strat* s)
