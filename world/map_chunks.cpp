@@ -251,8 +251,8 @@ void map_set_light(u32 i)
     if (!gMap || i >= gMap->light_count || i >= gMapLightTableCount)
         return;
     const u32* table = static_cast<const u32*>(addr_bytes(gMap->lights, gMap->light_count * 4));
-    u64 at = gMapLightTable + 28 * static_cast<u64>(i);
-    const u8* rec = at <= 0xFFFFFFFFu ? static_cast<const u8*>(addr_bytes(static_cast<u32>(at), 28)) : nullptr;
+    // Bytes, not a MapLightRecord: nothing aligns the table.
+    const u8* rec = static_cast<const u8*>(addr_bytes(gMapLightTable + 28ull * i, 28));
     Light* l = table ? addr_ptr<Light>(table[i]) : nullptr;
     if (!l || !rec)
         return;

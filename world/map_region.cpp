@@ -22,9 +22,7 @@ MapRegion* map_find_region_under(const Strat* s)
 {
     if (!gMap || !s)
         return nullptr;
-    u64 bytes = static_cast<u64>(gMap->region_count) * sizeof(MapRegion);
-    MapRegion* regions =
-        bytes <= 0xFFFFFFFFu ? static_cast<MapRegion*>(addr_bytes(gMap->regions, static_cast<u32>(bytes))) : nullptr;
+    MapRegion* regions = addr_array<MapRegion>(gMap->regions, gMap->region_count);
     if (!regions)
         return nullptr;
     i32 tx = s->pose.pos[0] >> 12;

@@ -343,10 +343,7 @@ Strat* strat_spawn(const SpawnRequest& r, const Pose& pose, u32 script, u32 loca
 void strat_spawn_placed(MapRecord* map)
 {
     gStratCount = 0;
-    u64 bytes = static_cast<u64>(map->placement_count) * sizeof(MapStrat);
-    const MapStrat* placements =
-        bytes <= 0xFFFFFFFFu ? static_cast<const MapStrat*>(addr_bytes(map->placements, static_cast<u32>(bytes)))
-                             : nullptr;
+    const MapStrat* placements = addr_array<const MapStrat>(map->placements, map->placement_count);
     for (u32 i = 0; placements && i < map->placement_count; ++i) {
         const MapStrat& m = placements[i];
         // The loader leaves the script 0 when the placement's offset was bad.
@@ -354,7 +351,7 @@ void strat_spawn_placed(MapRecord* map)
             continue;
         Strat creator{};
         u64 argBytes = 4ull * m.arg_count;
-        if (m.args && argBytes <= 0xFFFFFFFFu && addr_bytes(m.args, static_cast<u32>(argBytes)))
+        if (m.args && addr_bytes(m.args, argBytes))
             creator.stackPtr = m.args + static_cast<u32>(argBytes);
         creator.wpHead = creator.wpCurrent = m.first_waypoint;
         creator.wpTail = m.last_waypoint;
