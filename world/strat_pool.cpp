@@ -73,9 +73,7 @@ static u32 block_words(const Strat* s)
 
 u32* strat_local(Strat* s, i32 i)
 {
-    if (i < 0 || static_cast<u32>(i) >= block_words(s))
-        return nullptr;
-    return addr_ptr<u32>(s->block + 4 * static_cast<u32>(i));
+    return i >= 0 ? addr_elem<u32>(s->block, block_words(s), static_cast<u32>(i)) : nullptr;
 }
 
 CollisionRecord* strat_collision(const Strat* s)
@@ -372,7 +370,7 @@ bool strat_anim_ok(u32 addr)
     if (map_is_anim_set(addr))
         return true;
     for (u32 i = 0; addr && i < gDefaultAnimCount; ++i) {
-        const u32* entry = addr_ptr<u32>(gDefaultAnims + 4 * i);
+        const u32* entry = addr_elem<const u32>(gDefaultAnims, gDefaultAnimCount, i);
         if (entry && *entry == addr)
             return true;
     }
