@@ -88,7 +88,7 @@ u32 addr_of(const void* p)
     return static_cast<u32>(b - sBase);
 }
 
-void* addr_bytes(u32 addr, u32 size)
+void* addr_bytes(u64 addr, u64 size)
 {
     if (!sBase || addr < kNullGuard || addr > sSize || size > sSize - addr)
         return nullptr;

@@ -47,8 +47,10 @@ void addr_slot_set_failing(AddrSlot slot, bool failing);
 // The address of a byte inside the region; 0 for null or anything outside.
 u32 addr_of(const void* p);
 // A pointer to `size` bytes at `addr`; null for 0, for a range that leaves
-// the region, or for a region that does not exist.
-void* addr_bytes(u32 addr, u32 size);
+// the region, or for a region that does not exist. Both are taken in 64
+// bits: a sum or product a caller makes in 64 bits is refused once it passes
+// 4 GB instead of being cut to 32 bits and wrapping onto other data.
+void* addr_bytes(u64 addr, u64 size);
 
 // A typed pointer to a record at `addr`: null when the record would leave
 // the region or `addr` is not aligned for it. Records reached this way hold
@@ -60,4 +62,39 @@ T* addr_ptr(u32 addr)
     if (addr % alignof(T) != 0)
         return nullptr;
     return static_cast<T*>(addr_bytes(addr, sizeof(T)));
+}
+
+// Arrays of records at a base address with a count, as the loaded data and
+// the strats keep them. A base of 0 is no array, and a misaligned base makes
+// every record misaligned, so both give null.
+
+// Record i of the array; null when i >= count or the record leaves the region.
+template <class T>
+T* addr_elem(u32 base, u64 count, u64 i)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "region records are plain data");
+    // i below 2^32 keeps i * sizeof(T) inside 64 bits.
+    if (base == 0 || base % alignof(T) != 0 || i >= count || i > 0xFFFFFFFFu)
+        return nullptr;
+    return static_cast<T*>(addr_bytes(base + i * sizeof(T), sizeof(T)));
+}
+
+// The whole array; null when its `count` records do not all lie in the region.
+template <class T>
+T* addr_array(u32 base, u64 count)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "region records are plain data");
+    if (base == 0 || base % alignof(T) != 0 || count > 0xFFFFFFFFu)
+        return nullptr;
+    return static_cast<T*>(addr_bytes(base, count * sizeof(T)));
+}
+
+// The record at `addr` when `addr` is the start of one of the array's
+// records; null for any other address, such as one inside a record.
+template <class T>
+T* addr_elem_at(u32 base, u64 count, u32 addr)
+{
+    if (addr < base || (addr - base) % sizeof(T) != 0)
+        return nullptr;
+    return addr_elem<T>(base, count, (addr - base) / sizeof(T));
 }

@@ -83,15 +83,14 @@ bool anim_load(u32 addr, AnimSet* out)
 // Address stored in entry `frame` of a frame table.
 static u32 table_entry(u32 table, u32 frame)
 {
-    u64 at = table + 4 * static_cast<u64>(frame);
-    const u8* p = at <= 0xFFFFFFFFu ? static_cast<const u8*>(addr_bytes(static_cast<u32>(at), 4)) : nullptr;
+    // Bytes: the arrays of a model block are packed with no alignment.
+    const u8* p = static_cast<const u8*>(addr_bytes(table + 4ull * frame, 4));
     return p ? le_u32(p) : 0;
 }
 
-// addr_bytes for a 64-bit size: null when the size alone leaves the space.
 static u8* bytes_at(u32 addr, u64 size)
 {
-    return size <= 0xFFFFFFFFu ? static_cast<u8*>(addr_bytes(addr, static_cast<u32>(size))) : nullptr;
+    return static_cast<u8*>(addr_bytes(addr, size));
 }
 
 static float nibble(u32 w, u32 at, u32 shift)

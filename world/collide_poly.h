@@ -102,9 +102,9 @@ void collide_cell_pieces(const MapRecord* map, u32 levelModels, u32 cx, u32 cz, 
     if (!map || cx >= map->width || cz >= map->depth || map->piece_count >= 0xFFFF)
         return;
     u32 cell = cx + cz * map->width;
-    const u32* heads = addr_ptr<u32>(map->cell_heads + 4 * cell);
-    const MapPiece* pieces = static_cast<const MapPiece*>(addr_bytes(map->pieces, map->piece_count * sizeof(MapPiece)));
-    const u32* models = static_cast<const u32*>(addr_bytes(map->piece_models, map->piece_count * 4));
+    const u32* heads = addr_elem<const u32>(map->cell_heads, map->cell_count, cell);
+    const MapPiece* pieces = addr_array<const MapPiece>(map->pieces, map->piece_count);
+    const u32* models = addr_array<const u32>(map->piece_models, map->piece_count);
     if (!heads || !pieces || !models)
         return;
     // A cell never lists more nodes than there are pieces.

@@ -14,10 +14,10 @@ static bool sSlopeCached;
 static bool map_floor_poly(const CollisionRecord* c, CollisionPoly* p, i32* yaw)
 {
     const MapRecord* map = gMap;
-    if (!map || c->floorPiece >= map->piece_count)
+    if (!map)
         return false;
-    const MapPiece* piece = addr_ptr<MapPiece>(map->pieces + sizeof(MapPiece) * c->floorPiece);
-    const u32* model = addr_ptr<u32>(map->piece_models + 4 * c->floorPiece);
+    const MapPiece* piece = addr_elem<const MapPiece>(map->pieces, map->piece_count, c->floorPiece);
+    const u32* model = addr_elem<const u32>(map->piece_models, map->piece_count, c->floorPiece);
     CollideMesh mesh;
     if (!piece || !model || *model >= gMapModelCount || !collide_model_mesh(gMapModels + *model * kLevelModelSize, &mesh) ||
         c->floorPiecePoly >= mesh.count)

@@ -22,7 +22,7 @@ void collide_sphere_world(i32 out[4], const Strat* s, u32 i)
     // A bone sphere whose entry, bone or frame does not exist is the
     // centre sphere.
     if (i >= 1 && i <= s->sphereCount && strat_anim_ok(s->animSet)) {
-        const u8* e = static_cast<const u8*>(addr_bytes(s->sphereTable + 4 * (i - 1), 4));
+        const u8* e = static_cast<const u8*>(addr_bytes(s->sphereTable + 4ull * (i - 1), 4));
         if (e && anim_bone_offset(s->animSet, static_cast<u32>(s->animFrame), e[0], o))
             r = le_u16(e + 2);
     }

@@ -92,10 +92,8 @@ bool level_read_texts(ByteReader* r)
 
 static const char* text_entry(u32 n, u32 slot)
 {
-    if (!gLevelTexts || n >= gLevelTextCount)
-        return nullptr;
-    u64 at = gLevelTexts + (static_cast<u64>(n) * gLevelTextStride + slot) * 4;
-    const u32* entry = at <= 0xFFFFFFFFu ? static_cast<const u32*>(addr_bytes(static_cast<u32>(at), 4)) : nullptr;
+    u64 stride = gLevelTextStride;
+    const u32* entry = addr_elem<const u32>(gLevelTexts, gLevelTextCount * stride, n * stride + slot);
     return entry ? static_cast<const char*>(addr_bytes(*entry, 1)) : nullptr;
 }
 

@@ -239,7 +239,7 @@ bool map_read_lights(MapRecord* map, ByteReader* r)
 
 void map_free_lights(MapRecord* map)
 {
-    const u32* table = map ? static_cast<const u32*>(addr_bytes(map->lights, map->light_count * 4)) : nullptr;
+    const u32* table = map ? addr_array<const u32>(map->lights, map->light_count) : nullptr;
     // Newest first: each is then at the head of the chain.
     for (u32 i = map->light_count; table && i-- > 0;)
         light_list_remove(gMapLightList, addr_ptr<Light>(table[i]));
@@ -250,9 +250,9 @@ void map_set_light(u32 i)
 {
     if (!gMap || i >= gMap->light_count || i >= gMapLightTableCount)
         return;
-    const u32* table = static_cast<const u32*>(addr_bytes(gMap->lights, gMap->light_count * 4));
-    u64 at = gMapLightTable + 28 * static_cast<u64>(i);
-    const u8* rec = at <= 0xFFFFFFFFu ? static_cast<const u8*>(addr_bytes(static_cast<u32>(at), 28)) : nullptr;
+    const u32* table = addr_array<const u32>(gMap->lights, gMap->light_count);
+    // Bytes, not a MapLightRecord: nothing aligns the table.
+    const u8* rec = static_cast<const u8*>(addr_bytes(gMapLightTable + 28ull * i, 28));
     Light* l = table ? addr_ptr<Light>(table[i]) : nullptr;
     if (!l || !rec)
         return;

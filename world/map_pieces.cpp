@@ -12,21 +12,17 @@ namespace {
 u32* colour_entry(const MapRecord* map, u64 i)
 {
     u64 entries = static_cast<u64>(map->piece_count) * ((gWorldFlags & WORLD_GROUP_COLOURS) ? 2 : 1);
-    if (i >= entries || !map->piece_colours)
-        return nullptr;
-    return addr_ptr<u32>(map->piece_colours + static_cast<u32>(i) * 4);
+    return addr_elem<u32>(map->piece_colours, entries, i);
 }
 
 const MapPiece* piece_at(const MapRecord* map, u32 i)
 {
-    if (i >= map->piece_count)
-        return nullptr;
-    return addr_ptr<MapPiece>(map->pieces + i * static_cast<u32>(sizeof(MapPiece)));
+    return addr_elem<const MapPiece>(map->pieces, map->piece_count, i);
 }
 
 u32 piece_vertex_count(const MapRecord* map, u32 i)
 {
-    const u32* index = addr_ptr<u32>(map->piece_models + i * 4);
+    const u32* index = addr_elem<const u32>(map->piece_models, map->piece_count, i);
     LevelModel m{};
     if (!index || *index >= gMapModelCount || !model_load_level(gMapModels + *index * kLevelModelSize, &m))
         return 0;
@@ -38,7 +34,7 @@ template <class F>
 void each_piece_in_cell(const MapRecord* map, u32 cx, u32 cz, F&& f)
 {
     u64 cell = cx + static_cast<u64>(cz) * map->width;
-    const u32* head = cell < map->cell_count ? addr_ptr<u32>(map->cell_heads + static_cast<u32>(cell) * 4) : nullptr;
+    const u32* head = addr_elem<const u32>(map->cell_heads, map->cell_count, cell);
     u32 node = head ? *head : 0;
     // A cell never lists more nodes than there are pieces.
     for (u32 n = 0; node && n < map->piece_count; ++n) {
@@ -103,7 +99,7 @@ i32 map_find_group_at(const i32 pos[3])
     if (!map || !map->groups || map->group_count >= 0x10000)
         return -1;
     for (u32 g = 0; g < map->group_count; ++g) {
-        const MapPieceGroup* grp = addr_ptr<MapPieceGroup>(map->groups + g * static_cast<u32>(sizeof(MapPieceGroup)));
+        const MapPieceGroup* grp = addr_elem<const MapPieceGroup>(map->groups, map->group_count, g);
         if (!grp)
             return -1;
         if (static_cast<i32>(grp->words[0]) == pos[0] >> 12 && static_cast<i32>(grp->words[1]) == pos[1] >> 12 &&
@@ -119,7 +115,7 @@ void map_use_group_model(const i32 pos[3], bool second)
     if (g < 0)
         return;
     MapRecord* map = gMap;
-    const MapPieceGroup* grp = addr_ptr<MapPieceGroup>(map->groups + static_cast<u32>(g) * sizeof(MapPieceGroup));
+    const MapPieceGroup* grp = addr_elem<const MapPieceGroup>(map->groups, map->group_count, static_cast<u32>(g));
     u32* head = grp ? addr_ptr<u32>(grp->head) : nullptr;
     if (!head)
         return;
@@ -154,10 +150,5 @@ void map_use_group_model(const i32 pos[3], bool second)
 
 MapLightRecord* map_light_record_at(u32 addr)
 {
-    if (!gMapLightTable || addr < gMapLightTable)
-        return nullptr;
-    u64 off = static_cast<u64>(addr) - gMapLightTable;
-    if (off % sizeof(MapLightRecord) != 0 || off / sizeof(MapLightRecord) >= gMapLightTableCount)
-        return nullptr;
-    return addr_ptr<MapLightRecord>(addr);
+    return addr_elem_at<MapLightRecord>(gMapLightTable, gMapLightTableCount, addr);
 }

@@ -230,7 +230,7 @@ static bool read_groups(MapRecord* map, ByteReader* r, const std::vector<u32>& h
     map->group_count = rd_u32(r);
     TAKE(groups, MapPieceGroup, map->group_count, 20);
     map->groups = addr_of(groups);
-    u32* models = static_cast<u32*>(addr_bytes(map->piece_models, map->piece_count * 4));
+    u32* models = addr_array<u32>(map->piece_models, map->piece_count);
     for (u32 j = 0; j < map->group_count; ++j) {
         for (u32& w : groups[j].words)
             w = rd_u32(r);
@@ -260,9 +260,8 @@ static bool read_piece_colours(MapRecord* map, ByteReader* r, const std::vector<
     if (table)
         std::memset(table, 0, entries * 4);
     map->piece_colours = addr_of(table);
-    const u32* models = static_cast<const u32*>(addr_bytes(map->piece_models, n * 4));
-    const MapPieceGroup* groups =
-        static_cast<const MapPieceGroup*>(addr_bytes(map->groups, map->group_count * sizeof(MapPieceGroup)));
+    const u32* models = addr_array<const u32>(map->piece_models, n);
+    const MapPieceGroup* groups = addr_array<const MapPieceGroup>(map->groups, map->group_count);
     u32 heads_met = 0;
     for (u32 i = 0; i < n; ++i) {
         u32 frames = 0;
@@ -293,8 +292,7 @@ static bool read_placements(MapRecord* map, ByteReader* r, u32 arg_count)
     u32 m = map->placement_count;
     TAKE(ps, MapStrat, m, 58);
     map->placements = addr_of(ps);
-    const Waypoint* wps =
-        static_cast<const Waypoint*>(addr_bytes(map->waypoints, map->waypoint_count * sizeof(Waypoint)));
+    const Waypoint* wps = addr_array<const Waypoint>(map->waypoints, map->waypoint_count);
     // The last waypoint of each chain, found once from the end.
     std::vector<u32> chain_end(map->waypoint_count);
     for (u32 i = map->waypoint_count; i-- > 0;)

@@ -5,27 +5,14 @@
 #include "world/map_lookup.h"
 #include "world/strat.h"
 
-// Record `addr` of an array of `count` records at `base`; null for any
-// other address.
-template <class T>
-static T* record_at(u32 base, u32 count, u32 addr)
-{
-    if (addr < base)
-        return nullptr;
-    u32 offset = addr - base;
-    if (offset % sizeof(T) != 0 || offset / sizeof(T) >= count)
-        return nullptr;
-    return addr_ptr<T>(addr);
-}
-
 Waypoint* map_waypoint_at(u32 addr)
 {
-    return gMap ? record_at<Waypoint>(gMap->waypoints, gMap->waypoint_count, addr) : nullptr;
+    return gMap ? addr_elem_at<Waypoint>(gMap->waypoints, gMap->waypoint_count, addr) : nullptr;
 }
 
 MapRegion* map_region_at(u32 addr)
 {
-    return gMap ? record_at<MapRegion>(gMap->regions, gMap->region_count, addr) : nullptr;
+    return gMap ? addr_elem_at<MapRegion>(gMap->regions, gMap->region_count, addr) : nullptr;
 }
 
 // Among the regions on the strat's tile column, the lowest whose tile y is
@@ -35,9 +22,7 @@ MapRegion* map_find_region_under(const Strat* s)
 {
     if (!gMap || !s)
         return nullptr;
-    u64 bytes = static_cast<u64>(gMap->region_count) * sizeof(MapRegion);
-    MapRegion* regions =
-        bytes <= 0xFFFFFFFFu ? static_cast<MapRegion*>(addr_bytes(gMap->regions, static_cast<u32>(bytes))) : nullptr;
+    MapRegion* regions = addr_array<MapRegion>(gMap->regions, gMap->region_count);
     if (!regions)
         return nullptr;
     i32 tx = s->pose.pos[0] >> 12;

@@ -97,9 +97,7 @@ void stMoveBeforeCamera(Strat* s) { strat_move_next_to(s, gCameraStrat, true); }
 
 static TriggerSlot* trigger_slot(Strat* s, i32 i)
 {
-    if (i < 0 || static_cast<u32>(i) >= s->triggerCount)
-        return nullptr;
-    return addr_ptr<TriggerSlot>(s->triggers + static_cast<u32>(i) * sizeof(TriggerSlot));
+    return i >= 0 ? addr_elem<TriggerSlot>(s->triggers, s->triggerCount, static_cast<u32>(i)) : nullptr;
 }
 
 // Inline words d and s: slot s takes the description {type, parameter,

@@ -38,12 +38,7 @@ static constexpr u32 kStackBytes = kStratStackWords * 4;
 
 Strat* strat_at(u32 addr)
 {
-    if (!gStratPool || addr < sPoolAddr)
-        return nullptr;
-    u32 offset = addr - sPoolAddr;
-    if (offset % sizeof(Strat) != 0 || offset / sizeof(Strat) >= gStratPoolSize)
-        return nullptr;
-    return gStratPool + offset / sizeof(Strat);
+    return gStratPool ? addr_elem_at<Strat>(sPoolAddr, gStratPoolSize, addr) : nullptr;
 }
 
 u32 strat_addr(const Strat* s)
@@ -78,9 +73,7 @@ static u32 block_words(const Strat* s)
 
 u32* strat_local(Strat* s, i32 i)
 {
-    if (i < 0 || static_cast<u32>(i) >= block_words(s))
-        return nullptr;
-    return addr_ptr<u32>(s->block + 4 * static_cast<u32>(i));
+    return i >= 0 ? addr_elem<u32>(s->block, block_words(s), static_cast<u32>(i)) : nullptr;
 }
 
 CollisionRecord* strat_collision(const Strat* s)
@@ -348,10 +341,7 @@ Strat* strat_spawn(const SpawnRequest& r, const Pose& pose, u32 script, u32 loca
 void strat_spawn_placed(MapRecord* map)
 {
     gStratCount = 0;
-    u64 bytes = static_cast<u64>(map->placement_count) * sizeof(MapStrat);
-    const MapStrat* placements =
-        bytes <= 0xFFFFFFFFu ? static_cast<const MapStrat*>(addr_bytes(map->placements, static_cast<u32>(bytes)))
-                             : nullptr;
+    const MapStrat* placements = addr_array<const MapStrat>(map->placements, map->placement_count);
     for (u32 i = 0; placements && i < map->placement_count; ++i) {
         const MapStrat& m = placements[i];
         // The loader leaves the script 0 when the placement's offset was bad.
@@ -359,7 +349,7 @@ void strat_spawn_placed(MapRecord* map)
             continue;
         Strat creator{};
         u64 argBytes = 4ull * m.arg_count;
-        if (m.args && argBytes <= 0xFFFFFFFFu && addr_bytes(m.args, static_cast<u32>(argBytes)))
+        if (m.args && addr_bytes(m.args, argBytes))
             creator.stackPtr = m.args + static_cast<u32>(argBytes);
         creator.wpHead = creator.wpCurrent = m.first_waypoint;
         creator.wpTail = m.last_waypoint;
@@ -380,7 +370,7 @@ bool strat_anim_ok(u32 addr)
     if (map_is_anim_set(addr))
         return true;
     for (u32 i = 0; addr && i < gDefaultAnimCount; ++i) {
-        const u32* entry = addr_ptr<u32>(gDefaultAnims + 4 * i);
+        const u32* entry = addr_elem<const u32>(gDefaultAnims, gDefaultAnimCount, i);
         if (entry && *entry == addr)
             return true;
     }

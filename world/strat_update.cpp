@@ -72,7 +72,7 @@ static void step_animation(Strat* s)
         phase -= 4096;
         for (u32 i = 0; i < a.event_count; ++i) {
             u16 ev[2];
-            const void* p = addr_bytes(a.events + 4 * i, sizeof ev);
+            const void* p = addr_bytes(a.events + 4ull * i, sizeof ev);
             if (!p)
                 break;
             std::memcpy(ev, p, sizeof ev);
@@ -134,7 +134,7 @@ static bool trigger_fires(Strat* s, TriggerSlot& t)
 static void scan_triggers(Strat* s)
 {
     for (u32 i = 0; i < s->triggerCount; ++i) {
-        TriggerSlot* t = addr_ptr<TriggerSlot>(s->triggers + i * sizeof(TriggerSlot));
+        TriggerSlot* t = addr_elem<TriggerSlot>(s->triggers, s->triggerCount, i);
         if (!t || !trigger_fires(s, *t))
             continue;
         if (s->stackPtr + 4 > s->triggers) {

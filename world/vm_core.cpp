@@ -63,7 +63,7 @@ void vm_push_reloc(Strat* s)
         value = gStratCode + static_cast<u32>(n);
     } else {
         u32 set = static_cast<u32>(~n);
-        const u32* entry = set < gDefaultAnimCount ? addr_ptr<u32>(gDefaultAnims + 4 * set) : nullptr;
+        const u32* entry = addr_elem<const u32>(gDefaultAnims, gDefaultAnimCount, set);
         value = entry ? *entry : 0;
     }
     set_code_word(at, 69);

@@ -147,9 +147,8 @@ static bool level_word(u32 addr)
         return false;
     if (inside(addr, gMap->waypoints, static_cast<u64>(gMap->waypoint_count) * sizeof(Waypoint)))
         return (addr - gMap->waypoints) % sizeof(Waypoint) >= offsetof(Waypoint, angle);
-    const MapStrat* placements = static_cast<const MapStrat*>(
-        gMap->placement_count <= 0x10000 ? addr_bytes(gMap->placements, gMap->placement_count * sizeof(MapStrat))
-                                         : nullptr);
+    const MapStrat* placements =
+        gMap->placement_count <= 0x10000 ? addr_array<const MapStrat>(gMap->placements, gMap->placement_count) : nullptr;
     for (u32 i = 0; placements && i < gMap->placement_count; ++i) {
         if (placements[i].args && inside(addr, placements[i].args, 4ull * placements[i].arg_count))
             return true;

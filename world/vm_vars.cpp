@@ -52,9 +52,7 @@ static MapStrat* placement_of(const Strat* t)
 static u32* placement_arg(const Strat* t, u32 i)
 {
     MapStrat* p = placement_of(t);
-    if (!p || !p->args || p->arg_count <= i)
-        return nullptr;
-    return addr_ptr<u32>(p->args + 4 * i);
+    return p ? addr_elem<u32>(p->args, p->arg_count, i) : nullptr;
 }
 
 static u32* map_coin_entry()
