@@ -241,7 +241,7 @@ void map_free_lights(MapRecord* map)
 {
     const u32* table = map ? addr_array<const u32>(map->lights, map->light_count) : nullptr;
     // Newest first: each is then at the head of the chain.
-    for (u32 i = map->light_count; table && i-- > 0;)
+    for (u32 i = table ? map->light_count : 0; i-- > 0;)
         light_list_remove(gMapLightList, addr_ptr<Light>(table[i]));
     light_list_remove(gPlayerLightList, gPlayerLight);
 }
