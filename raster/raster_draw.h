@@ -3,24 +3,25 @@
 // fan, untextured), the route per key and per triangle, and the triangle
 // walks of lists and fans.
 #include "raster/raster_fast.h"
-#include "raster/raster_fill.h"
+#include "raster/raster_mode.h"
 #include "raster/raster_route.h"
 #include "raster/raster_triangle.h"
 
-using RasterRouteFn = void (*)(const RasterTarget& tg, const void* texels, const RasterTriangle& tri,
-                               RasterModeKey key);
+#include <array>
 
+using RasterRoutine = void(const RasterTarget& tg, const void* texels, const RasterTriangle& tri,
+                           RasterModeKey key);
+using RasterRouteFn = RasterRoutine*;
+
+// The generic filler and the loops with their key fixed, only declared
+// here: raster_draw_loops.h defines them and each road's source
+// (raster_entry_<layout>_<road>.cpp) instantiates its own, so that no one
+// source compiles them all and the entries' sources compile none.
 template <class L>
-void raster_route_any(const RasterTarget& tg, const void* texels, const RasterTriangle& tri, RasterModeKey key)
-{
-    raster_fill_any<L>(tg, texels, tri.v[tri.top], tri.v[tri.mid], tri.v[tri.bottom], key);
-}
+void raster_route_any(const RasterTarget& tg, const void* texels, const RasterTriangle& tri, RasterModeKey key);
 
 template <class L, RasterModeKey Key, bool Textured>
-void raster_route_key(const RasterTarget& tg, const void* texels, const RasterTriangle& tri, RasterModeKey)
-{
-    raster_fill_key<L, Key, Textured>(tg, texels, tri.v[tri.top], tri.v[tri.mid], tri.v[tri.bottom]);
-}
+void raster_route_key(const RasterTarget& tg, const void* texels, const RasterTriangle& tri, RasterModeKey key);
 
 // A fast path: the triangle's corners in array order, in the fast form, in
 // scratch of its own; the filler sorts them and finds its buffers in the
