@@ -4,8 +4,7 @@
 #include "input/input_devices.h"
 #include "input/pad.h"
 #include "render/render_services.h"
-#include "world/textbox.h"
-#include "world/world_pad.h"
+#include "world/world_services.h"
 
 namespace {
 

@@ -5,8 +5,14 @@
 // not built yet); a test may put a recording function in place of any entry
 // for as long as it runs (tests/fixtures/service_scope.h).
 #include "platform/plat_types.h"
-
-struct Light;
+// The renderer's records that the level loader fills and the world reads:
+// animations, font glyphs, lights, models, raw images, the texture bank.
+#include "render/anim.h"
+#include "render/font_glyph.h"
+#include "render/light.h"
+#include "render/model.h"
+#include "render/rimg.h"
+#include "render/texbank.h"
 
 // The renderer's feature bytes, derived from the options and the device.
 struct RenderFeatures {

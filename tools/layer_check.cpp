@@ -24,28 +24,32 @@ namespace fs = std::filesystem;
 struct Layer {
     const char* folder;
     const char* may_include[10];  // "*": anything
+    // Folders reached sideways: only their services header,
+    // FOLDER/FOLDER_services.h, may be included.
+    const char* services_of[3];
 };
 
 // Bottom to top. A folder lists itself; "platform" is the back ends' shared
 // part only, so nothing above it can tie itself to one back end, which is
 // chosen at link time.
 static const Layer layers[] = {
-    {"platform", {"platform"}},
-    {"platform/sdl", {"platform/sdl", "platform"}},
-    {"platform/headless", {"platform/headless", "platform"}},
-    {"core", {"core", "platform"}},
-    {"display", {"display", "core", "platform"}},
-    {"input", {"input", "core", "platform"}},
-    {"raster", {"raster", "core", "platform"}},
-    // The subsystems call each other both ways.
-    {"world", {"world", "render", "audio", "game", "display", "input", "raster", "core", "platform"}},
-    {"render", {"render", "world", "audio", "game", "display", "input", "raster", "core", "platform"}},
-    {"audio", {"audio", "world", "render", "game", "display", "input", "raster", "core", "platform"}},
-    {"game", {"game", "world", "render", "audio", "display", "input", "raster", "core", "platform"}},
-    {"app", {"app", "world", "render", "audio", "game", "display", "input", "raster", "core", "platform"}},
-    {"tests", {"*"}},
-    {"tools", {"*"}},
-    {"bench", {"*"}},
+    {"platform", {"platform"}, {}},
+    {"platform/sdl", {"platform/sdl", "platform"}, {}},
+    {"platform/headless", {"platform/headless", "platform"}, {}},
+    {"core", {"core", "platform"}, {}},
+    {"display", {"display", "core", "platform"}, {}},
+    {"input", {"input", "core", "platform"}, {}},
+    {"raster", {"raster", "core", "platform"}, {}},
+    // The subsystems call each other both ways, through each owner's
+    // services header.
+    {"world", {"world", "display", "input", "raster", "core", "platform"}, {"render", "audio", "game"}},
+    {"render", {"render", "display", "input", "raster", "core", "platform"}, {"world", "audio", "game"}},
+    {"audio", {"audio", "display", "input", "raster", "core", "platform"}, {"world", "render", "game"}},
+    {"game", {"game", "display", "input", "raster", "core", "platform"}, {"world", "render", "audio"}},
+    {"app", {"app", "world", "render", "audio", "game", "display", "input", "raster", "core", "platform"}, {}},
+    {"tests", {"*"}, {}},
+    {"tools", {"*"}, {}},
+    {"bench", {"*"}, {}},
 };
 
 static bool is_source(const fs::path& p)
@@ -74,6 +78,15 @@ static bool may_include(const Layer& from, const Layer& to)
         if (f && (std::strcmp(f, "*") == 0 || std::strcmp(f, to.folder) == 0))
             return true;
     return false;
+}
+
+// TO's services header when FROM reaches TO sideways, else empty.
+static std::string sideways_header(const Layer& from, const Layer& to)
+{
+    for (const char* f : from.services_of)
+        if (f && std::strcmp(f, to.folder) == 0)
+            return std::string(to.folder) + "/" + to.folder + "_services.h";
+    return {};
 }
 
 // The header text of a line `#include "..."`, or empty for any other line.
@@ -139,10 +152,17 @@ static bool check_file(const fs::path& root, const fs::path& rel, const Layer& f
             continue;
         const fs::path target = resolve(root, rel, header);
         const Layer* to = layer_of(target);
-        if (to && !may_include(from, *to)) {
+        if (!to || may_include(from, *to))
+            continue;
+        const std::string services = sideways_header(from, *to);
+        if (!services.empty() && target.generic_string() == services)
+            continue;
+        if (services.empty())
             std::printf("%s:%d: %s may not include \"%s\"\n", shown.c_str(), n, from.folder, header.c_str());
-            ++violations;
-        }
+        else
+            std::printf("%s:%d: %s may not include \"%s\" (only \"%s\")\n", shown.c_str(), n, from.folder,
+                        header.c_str(), services.c_str());
+        ++violations;
     }
     return true;
 }

@@ -3,7 +3,7 @@
 // floor and wall searches share. Sums of products are taken in 64 bits: a
 // probe more than about 128 units from a piece's origin would overflow 32.
 #include "platform/plat_types.h"
-#include "render/model.h"
+#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "world/map.h"
 

@@ -3,7 +3,7 @@
 // the player's spheres against every strat that can hit or be hit.
 #include "world/collide.h"
 
-#include "render/anim.h"
+#include "render/render_services.h"
 #include "core/fix_math.h"
 #include "core/le_bytes.h"
 #include "world/collide_poly.h"

@@ -3,7 +3,7 @@
 
 #include "audio/audio_services.h"
 #include "game/game_services.h"
-#include "render/font_glyph.h"
+#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/debug.h"
 #include "core/mem_pools.h"

@@ -2,7 +2,7 @@
 // their own slot of the address space, where they live for the whole run.
 #include "world/level.h"
 
-#include "render/anim.h"
+#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/debug.h"
 #include "core/rd_reader.h"

@@ -4,11 +4,7 @@
 
 #include "audio/audio_services.h"
 #include "game/game_services.h"
-#include "render/light.h"
-#include "render/model.h"
 #include "render/render_services.h"
-#include "render/rimg.h"
-#include "render/texbank.h"
 #include "core/debug.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"

@@ -2,9 +2,6 @@
 // strat block ('STPC') and the map lights ('LGHT').
 #include "world/map.h"
 
-#include "render/anim.h"
-#include "render/light.h"
-#include "render/model.h"
 #include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/debug.h"

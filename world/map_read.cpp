@@ -4,7 +4,6 @@
 #include "world/map.h"
 #include "world/strat.h"
 
-#include "render/model.h"
 #include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/debug.h"

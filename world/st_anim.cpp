@@ -1,6 +1,6 @@
 // Strat commands that set a strat's animation, frame and speed, its scale,
 // its collision probe and its colour.
-#include "render/anim.h"
+#include "render/render_services.h"
 #include "world/collide_record.h"
 #include "world/map.h"
 #include "world/strat_cmd.h"

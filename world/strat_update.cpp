@@ -6,7 +6,7 @@
 #include "core/fix_math.h"
 #include "core/mem_pools.h"
 #include "world/collide_record.h"
-#include "render/anim.h"
+#include "render/render_services.h"
 #include "world/strat.h"
 #include "world/vm.h"
 #include "world/world_services.h"

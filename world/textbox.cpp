@@ -5,7 +5,6 @@
 
 #include "audio/audio_services.h"
 #include "game/game_services.h"
-#include "render/font_glyph.h"
 #include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/frame_clock.h"

@@ -2,7 +2,7 @@
 // comparisons, jumps, calls, the switch, waits, halts and removal, turning,
 // the model and name setters and the skip blocks.
 #include "core/addr_space.h"
-#include "render/model.h"
+#include "render/render_services.h"
 #include "world/level.h"
 #include "world/map.h"
 #include "world/vm_ops.h"

@@ -2,7 +2,7 @@
 // list-order commands that move a strat next to the player or register 1.
 #include "core/addr_space.h"
 #include "core/debug.h"
-#include "render/anim.h"
+#include "render/render_services.h"
 #include "world/strat_cmd.h"
 #include "world/vm_ops.h"
 

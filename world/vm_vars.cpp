@@ -10,7 +10,6 @@
 #include "input/pad.h"
 #include "core/sat_convert.h"
 #include "world/collide_record.h"
-#include "render/anim.h"
 #include "world/map.h"
 #include "world/map_lookup.h"
 #include "world/strat.h"

@@ -22,6 +22,7 @@ platform/sdl/plat_window_sdl.h:3: platform/sdl may not include "../headless/head
 raster/raster_fast.inc:2: raster may not include "render/render.h"
 render/render.h:3: render may not include "tests/fixtures/wad_builder.h"
 render/render.h:4: render may not include "platform/headless/headless_window.h"
+world/strat.h:2: world may not include "render/render.h" (only "render/render_services.h")
 world/strat.h:4: world may not include "app/app.h"
 world/strat.h:5: world may not include "../app/app.h"
 world/strat.h:6: world may not include "core/../app/app.h"
@@ -43,10 +44,10 @@ core/mem_pools.h platform/plat_memory.h core/fix_math.h
 display/disp_open.cpp display/disp_open.h core/mem_pools.h platform/plat_display.h
 input/pad.cpp input/pad.h core/mem_pools.h platform/plat_input.h
 raster/raster_fast_fill.cpp raster_fast.h raster/raster.h core/fix_math.h
-world/strat.h world/level.h render/render.h audio/audio.h game/game.h display/disp.h input/pad.h raster/raster.h core/mem_pools.h platform/plat_types.h
-render/render.h world/strat.h audio/audio.h game/game.h raster/raster.h
-audio/audio.h world/strat.h render/render.h game/game.h
-game/game.h world/strat.h render/render.h audio/audio.h input/pad.h
+world/strat.h world/level.h render/render_services.h audio/audio_services.h game/game_services.h display/disp.h input/pad.h raster/raster.h core/mem_pools.h platform/plat_types.h
+render/render.h world/world_services.h audio/audio_services.h game/game_services.h raster/raster.h
+audio/audio.h world/world_services.h render/render_services.h game/game_services.h
+game/game.h world/world_services.h render/render_services.h audio/audio_services.h input/pad.h
 app/main.cpp app/app.h world/strat.h render/render.h audio/audio.h game/game.h display/disp.h input/pad.h raster/raster.h core/mem_pools.h platform/plat_window.h
 tests/app/app_fixture.h app/app.h platform/headless/headless_window.h tools/x.h bench/b.h
 tools/layer_check.cpp gtest/gtest.h platform/sdl/plat_window_sdl.h tests/fixtures/f.h

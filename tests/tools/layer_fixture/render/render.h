@@ -1,4 +1,4 @@
 #pragma once
-#include "world/strat.h"
+#include "world/world_services.h"
 #include "tests/fixtures/wad_builder.h"
 #include "platform/headless/headless_window.h"
