@@ -1,8 +1,8 @@
 #pragma once
 // The application shell: start-up, the window procedure, the main loop,
 // frame pacing and the orderly shut-down.
-#include "platform/plat_types.h"
 #include "core/frame_clock.h"
+#include "platform/plat_types.h"
 #include "platform/plat_window.h"
 
 struct AppState {

@@ -1,16 +1,16 @@
 // The main loop: an outer level once per game mode, an inner level that
 // pumps messages and runs one timed frame per pass; the frame's draw and
 // present, and the timed splash picture.
+#include "app/app.h"
+#include "core/mem_pools.h"
+#include "display/disp_open.h"
 #include "game/game_services.h"
+#include "input/demo.h"
+#include "input/input_devices.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_input.h"
 #include "render/render_services.h"
-#include "app/app.h"
-#include "input/demo.h"
 #include "world/level.h"
-#include "display/disp_open.h"
-#include "input/input_devices.h"
-#include "core/mem_pools.h"
 #include "world/strat.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The orderly shut-down: the window's destruction, the quit command, a failed
 // level load, render or display-mode change all end here, and it runs once.
-#include "audio/audio_services.h"
-#include "game/game_services.h"
 #include "app/app.h"
+#include "audio/audio_services.h"
+#include "core/mem_pools.h"
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
+#include "game/game_services.h"
 #include "input/input_devices.h"
-#include "core/mem_pools.h"
 
 void app_shutdown()
 {

@@ -1,8 +1,8 @@
 // Frame pacing: whole ticks of the high-resolution counter, counted from a
 // fixed base so that fractions of a tick are never lost.
-#include "platform/plat_clock.h"
 #include "app/app.h"
 #include "core/frame_clock.h"
+#include "platform/plat_clock.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The window procedure, its message filter and the F6 screenshot.
-#include "game/game_services.h"
-#include "platform/plat_input.h"
 #include "app/app.h"
 #include "core/debug.h"
 #include "display/disp_open.h"
-#include "input/input_devices.h"
 #include "display/screen_capture.h"
+#include "game/game_services.h"
+#include "input/input_devices.h"
+#include "platform/plat_input.h"
 
 #include <cstdio>
 

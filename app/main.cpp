@@ -1,8 +1,8 @@
 // The program's entry point: the platform layer and the address space, then
 // the application.
-#include "platform/plat_system.h"
-#include "core/addr_space.h"
 #include "app/app.h"
+#include "core/addr_space.h"
+#include "platform/plat_system.h"
 
 #include <cstdio>
 

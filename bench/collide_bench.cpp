@@ -2,9 +2,9 @@
 // pieces with walls among them, solid platforms among the strats, and every
 // other strat moving and testing walls and floor each tick.
 #include "audio/audio_services.h"
-#include "render/light.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
+#include "render/light.h"
 #include "tests/fixtures/collision_models.h"
 #include "tests/fixtures/map_builder.h"
 #include "tests/fixtures/script_asm.h"

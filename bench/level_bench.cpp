@@ -1,8 +1,8 @@
 // Loading a large generated level wad from a file: thousands of map pieces
 // and level models, a strat block of models and animation sets.
-#include "render/light.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
+#include "render/light.h"
 #include "tests/fixtures/wad_samples.h"
 #include "world/level.h"
 

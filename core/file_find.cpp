@@ -1,7 +1,7 @@
 #include "core/file_find.h"
 
-#include "platform/plat_files.h"
 #include "core/reg_store.h"
+#include "platform/plat_files.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,8 +2,8 @@
 // Windows bitmap files (.bmp): 1, 4 and 8 bits with a palette, 24 and 32
 // bits, bottom-up or top-down, uncompressed (32 bits also with channel
 // masks). Every size and offset is checked against the file before use.
-#include "platform/plat_types.h"
 #include "core/rd_reader.h"
+#include "platform/plat_types.h"
 
 #include <vector>
 

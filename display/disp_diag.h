@@ -3,8 +3,8 @@
 // display tree is built and each mode is tried. A record is a tag byte
 // (none for DIAG_UNTAGGED), a NUL-terminated label (none when null), then a
 // payload whose size the tag fixes; the file ends with one 0 byte.
-#include "platform/plat_display.h"
 #include "core/render_options.h"
+#include "platform/plat_display.h"
 
 #include <string>
 

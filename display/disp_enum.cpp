@@ -3,11 +3,11 @@
 #include "display/disp_enum.h"
 
 #include "core/debug.h"
-#include "display/disp_diag.h"
 #include "core/disp_exception.h"
-#include "display/disp_open.h"
 #include "core/reg_store.h"
 #include "core/render_options.h"
+#include "display/disp_diag.h"
+#include "display/disp_open.h"
 
 #include <bit>
 #include <cstdio>

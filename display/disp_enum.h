@@ -2,9 +2,9 @@
 // The display tree: every driver, device, colour depth and screen size the
 // display layer could open, built at start-up. Throws the display
 // exceptions (core/disp_exception.h).
-#include "platform/plat_display.h"
-#include "display/disp_services.h"
 #include "core/list.h"
+#include "display/disp_services.h"
+#include "platform/plat_display.h"
 
 // Capability booleans of a device, in the order the diagnostics write them.
 enum DeviceCap : u32 {

@@ -2,8 +2,8 @@
 // The open display: finding the best path through the display tree for a
 // wanted driver, device, depth and size, opening it with fallbacks, and
 // what it publishes for the renderer.
-#include "platform/plat_display.h"
 #include "display/disp_enum.h"
+#include "platform/plat_display.h"
 
 struct DisplaySize {
     u32 width;

@@ -1,7 +1,7 @@
 #include "display/disp_quality.h"
 
-#include "display/disp_services.h"
 #include "core/sat_convert.h"
+#include "display/disp_services.h"
 
 #include <cmath>
 

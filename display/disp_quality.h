@@ -1,8 +1,8 @@
 #pragma once
 // The render-quality preset and the gamma ramp: two services of the display
 // layer that start-up and the option screens use.
-#include "platform/plat_types.h"
 #include "core/render_options.h"
+#include "platform/plat_types.h"
 
 // One row per kind of device: its table of quality levels, each a whole
 // options block, the range the option screens move the current level in,

@@ -1,7 +1,7 @@
 #pragma once
 // Bitmap files copied into surfaces, and colour keys given as colours.
-#include "platform/plat_display.h"
 #include "display/bmp_read.h"
+#include "platform/plat_display.h"
 
 // The colour value that names no colour.
 constexpr u32 kColourInvalid = 0xFFFFFFFF;

@@ -2,9 +2,9 @@
 // and the settings text ("InputDevice Keyboard", "InputDevice <product> <n>").
 #include "input/input_bindings.h"
 
+#include "core/reg_store.h"
 #include "input/input_devices.h"
 #include "input/pad.h"
-#include "core/reg_store.h"
 
 #include <cctype>
 #include <cstdio>

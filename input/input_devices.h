@@ -1,9 +1,9 @@
 #pragma once
 // The input devices: the keyboard and every attached joystick, read once a
 // frame, and how many frames each key and joystick button has been held.
-#include "platform/plat_input.h"
-#include "input/input_bindings.h"
 #include "core/list.h"
+#include "input/input_bindings.h"
+#include "platform/plat_input.h"
 
 // Joystick flags: 0 means the device is unusable; otherwise one kind bit.
 constexpr u32 JOY_KIND_TRADITIONAL = 1;

@@ -2,9 +2,9 @@
 // into one button word, a stick and camera-relative directions.
 #include "input/pad.h"
 
+#include "core/sat_convert.h"
 #include "input/demo.h"
 #include "input/input_devices.h"
-#include "core/sat_convert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // The generic filler picks the loop from a table by key; a loop with its key
 // fixed (raster_fill_key) is the same walk with the loop known at compile
 // time.
-#include "raster/raster_span.h"
 #include "core/sat_convert.h"
+#include "raster/raster_span.h"
 
 #include <algorithm>
 #include <array>

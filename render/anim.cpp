@@ -1,9 +1,9 @@
 #include "render/anim.h"
 
-#include "render/model.h"
 #include "core/addr_space.h"
 #include "core/le_bytes.h"
 #include "core/sat_convert.h"
+#include "render/model.h"
 
 u64 anim_vertex_frame_size(u32 frame, u32 vertex_count)
 {

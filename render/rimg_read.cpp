@@ -1,9 +1,9 @@
 #include "render/rimg.h"
 
-#include "render/pending.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
+#include "render/pending.h"
 
 #include <cstring>
 

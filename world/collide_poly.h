@@ -2,9 +2,9 @@
 // Collision polygons and the plane, edge and frame arithmetic that the
 // floor and wall searches share. Sums of products are taken in 64 bits: a
 // probe more than about 128 units from a piece's origin would overflow 32.
+#include "core/addr_space.h"
 #include "platform/plat_types.h"
 #include "render/render_services.h"
-#include "core/addr_space.h"
 #include "world/map.h"
 
 struct Strat;

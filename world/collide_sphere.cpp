@@ -3,9 +3,9 @@
 // the player's spheres against every strat that can hit or be hit.
 #include "world/collide.h"
 
-#include "render/render_services.h"
 #include "core/fix_math.h"
 #include "core/le_bytes.h"
+#include "render/render_services.h"
 #include "world/collide_poly.h"
 #include "world/strat.h"
 

@@ -1,9 +1,9 @@
 // Particles: the pool and its lists, the level start, spawning by effect
 // type, the per-update step and the visibility test that gates spawning.
-#include "render/render_services.h"
-#include "core/frame_clock.h"
 #include "core/fix_math.h"
+#include "core/frame_clock.h"
 #include "core/rand.h"
+#include "render/render_services.h"
 #include "world/fx.h"
 #include "world/map.h"
 #include "world/strat.h"

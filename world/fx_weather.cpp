@@ -1,9 +1,9 @@
 // Weather: drops that fall round the camera's aim point with the wind, find
 // the ground below them in the map and splash; and the flash pulse.
-#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/fix_math.h"
 #include "core/rand.h"
+#include "render/render_services.h"
 #include "world/collide_poly.h"
 #include "world/fx.h"
 #include "world/map.h"

@@ -2,12 +2,12 @@
 #include "world/level.h"
 
 #include "audio/audio_services.h"
-#include "game/game_services.h"
-#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/debug.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
+#include "game/game_services.h"
+#include "render/render_services.h"
 #include "world/map.h"
 
 #include <cstring>

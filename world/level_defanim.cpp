@@ -2,10 +2,10 @@
 // their own slot of the address space, where they live for the whole run.
 #include "world/level.h"
 
-#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/debug.h"
 #include "core/rd_reader.h"
+#include "render/render_services.h"
 
 u32 gDefaultAnims;
 u32 gDefaultAnimCount;

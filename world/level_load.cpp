@@ -3,12 +3,12 @@
 #include "world/level.h"
 
 #include "audio/audio_services.h"
-#include "game/game_services.h"
-#include "render/render_services.h"
 #include "core/debug.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
 #include "core/settings.h"
+#include "game/game_services.h"
+#include "render/render_services.h"
 #include "world/map.h"
 
 #include <cstring>

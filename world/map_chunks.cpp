@@ -2,12 +2,12 @@
 // strat block ('STPC') and the map lights ('LGHT').
 #include "world/map.h"
 
-#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/debug.h"
 #include "core/le_bytes.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
+#include "render/render_services.h"
 
 #include <algorithm>
 #include <cstring>

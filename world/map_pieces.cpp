@@ -1,7 +1,7 @@
 // What scripts change of the placed pieces: the vertex colours round an
 // installed map light, and the model of a piece group.
-#include "render/render_services.h"
 #include "core/addr_space.h"
+#include "render/render_services.h"
 #include "world/map.h"
 #include "world/map_pieces.h"
 

@@ -4,12 +4,12 @@
 #include "world/map.h"
 #include "world/strat.h"
 
-#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/debug.h"
 #include "core/le_bytes.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
+#include "render/render_services.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Strat commands of game flow: music and speech, screen fades and tint,
 // lives, secrets, the level counter, pausing and leaving the level.
 #include "audio/audio_services.h"
+#include "core/debug.h"
 #include "game/game_services.h"
 #include "render/render_services.h"
-#include "core/debug.h"
 #include "world/strat_cmd.h"
 #include "world/vm_ops.h"
 #include "world/world_services.h"

@@ -1,8 +1,8 @@
 // Strat commands of particles, emitters, weather, trails, map lights and
 // piece models. Arguments come off the stack last pushed first.
-#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/fix_math.h"
+#include "render/render_services.h"
 #include "world/fx.h"
 #include "world/map.h"
 #include "world/map_pieces.h"

@@ -1,10 +1,10 @@
 // Strat commands that copy poses between strats, waypoints and the saved
 // pose, and that put strats into map regions and checkpoints.
 #include "audio/audio_services.h"
-#include "game/game_services.h"
-#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/fix_math.h"
+#include "game/game_services.h"
+#include "render/render_services.h"
 #include "world/collide_record.h"
 #include "world/map.h"
 #include "world/map_lookup.h"

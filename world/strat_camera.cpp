@@ -1,8 +1,8 @@
 // The camera strat's pose: copied once a frame into the camera globals and
 // gCameraPose, with the direction to the look point that scripts set.
 #include "audio/audio_services.h"
-#include "render/render_services.h"
 #include "core/fix_math.h"
+#include "render/render_services.h"
 #include "world/strat.h"
 
 Pose gCameraPose;

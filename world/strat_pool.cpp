@@ -4,11 +4,11 @@
 #include "core/debug.h"
 #include "core/fix_math.h"
 #include "core/mem_pools.h"
+#include "render/render_services.h"
 #include "world/collide_record.h"
 #include "world/level.h"
 #include "world/map.h"
 #include "world/strat.h"
-#include "render/render_services.h"
 
 #include <cstring>
 

@@ -4,10 +4,10 @@
 #include "world/textbox.h"
 
 #include "audio/audio_services.h"
-#include "game/game_services.h"
-#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/frame_clock.h"
+#include "game/game_services.h"
+#include "render/render_services.h"
 #include "world/level.h"
 #include "world/strat.h"
 

@@ -2,8 +2,8 @@
 // Handlers of the script machine's opcodes. The opcode manifest
 // (world/vm_manifest.cpp) is the one list of which opcode runs which of
 // them; each command family declares its handlers here.
-#include "platform/plat_types.h"
 #include "core/debug.h"
+#include "platform/plat_types.h"
 #include "world/strat.h"
 #include "world/vm.h"
 

@@ -2,13 +2,13 @@
 // it, and game-wide words. vm_read_var pushes a value; vm_var_address gives
 // the address of the writable ones.
 #include "audio/audio_services.h"
-#include "game/game_services.h"
-#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/debug.h"
 #include "core/fix_math.h"
-#include "input/pad.h"
 #include "core/sat_convert.h"
+#include "game/game_services.h"
+#include "input/pad.h"
+#include "render/render_services.h"
 #include "world/collide_record.h"
 #include "world/map.h"
 #include "world/map_lookup.h"

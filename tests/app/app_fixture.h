@@ -2,17 +2,17 @@
 // The application shell's test fixture on the headless back end: a settings
 // store and a lock of the test's own, a manual clock, and the window and
 // input devices as start-up leaves them (`start`). Debug lines are kept.
+#include "app/app.h"
+#include "core/addr_space.h"
+#include "core/mem_pools.h"
 #include "game/game_services.h"
+#include "input/input_devices.h"
 #include "platform/headless/headless_clock.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window.h"
 #include "platform/headless/plat_display_headless.h"
 #include "platform/plat_debug.h"
 #include "platform/plat_instance.h"
-#include "core/addr_space.h"
-#include "app/app.h"
-#include "input/input_devices.h"
-#include "core/mem_pools.h"
 #include "tests/fixtures/registry_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // calls recorded: a frame whose handler changes the mode itself is not
 // presented; one that asks for the next mode through the frame-loop flag is
 // cleared to black and presented.
-#include "game/game_services.h"
-#include "render/render_services.h"
 #include "app/app.h"
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
+#include "game/game_services.h"
+#include "render/render_services.h"
 #include "tests/app/app_fixture.h"
 #include "tests/fixtures/service_scope.h"
 

@@ -1,24 +1,24 @@
 // The application shell on the headless back end: start-up failures, the
 // command line, the window procedure, focus, screenshots, splash pictures
 // and the shut-down.
+#include "app/app.h"
+#include "core/addr_space.h"
+#include "core/mem_pools.h"
+#include "display/disp_enum.h"
+#include "display/disp_open.h"
 #include "game/game_services.h"
+#include "input/demo.h"
+#include "input/input_devices.h"
 #include "platform/headless/headless_clock.h"
-#include "platform/headless/plat_display_headless.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window.h"
+#include "platform/headless/plat_display_headless.h"
 #include "platform/plat_debug.h"
 #include "platform/plat_input.h"
 #include "platform/plat_instance.h"
-#include "core/addr_space.h"
-#include "app/app.h"
-#include "input/demo.h"
-#include "world/level.h"
-#include "display/disp_enum.h"
-#include "display/disp_open.h"
-#include "input/input_devices.h"
-#include "core/mem_pools.h"
-#include "tests/fixtures/registry_fixture.h"
 #include "tests/app/app_fixture.h"
+#include "tests/fixtures/registry_fixture.h"
+#include "world/level.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Frame pacing on the manual clock: whole ticks from a fixed base.
-#include "platform/headless/headless_clock.h"
 #include "app/app.h"
+#include "platform/headless/headless_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/plat_debug.h"
 #include "core/debug.h"
 #include "core/disp_exception.h"
+#include "platform/plat_debug.h"
 
 #include <gtest/gtest.h>
 

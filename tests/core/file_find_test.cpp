@@ -1,6 +1,6 @@
-#include "platform/plat_files.h"
 #include "core/file_find.h"
 #include "core/reg_store.h"
+#include "platform/plat_files.h"
 #include "tests/fixtures/registry_fixture.h"
 
 #include <gtest/gtest.h>

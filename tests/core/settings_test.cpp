@@ -1,8 +1,8 @@
-#include "display/disp_quality.h"
-#include "display/disp_services.h"
 #include "core/reg_store.h"
 #include "core/render_options.h"
 #include "core/settings.h"
+#include "display/disp_quality.h"
+#include "display/disp_services.h"
 #include "game/game_settings.h"
 #include "tests/fixtures/registry_fixture.h"
 

@@ -1,8 +1,8 @@
 // Bitmap files, bitmaps copied into surfaces, colour keys and screenshots.
-#include "platform/headless/plat_display_headless.h"
 #include "display/bmp_read.h"
 #include "display/screen_capture.h"
 #include "display/surface_bitmap.h"
+#include "platform/headless/plat_display_headless.h"
 #include "tests/fixtures/bmp_fixture.h"
 #include "tests/fixtures/temp_dir.h"
 

@@ -1,12 +1,12 @@
 // The display tree built from the headless back end, the comparisons the
 // choice uses, the texture-format choosers and the diagnostics file.
+#include "core/disp_exception.h"
+#include "core/render_options.h"
 #include "display/disp_diag.h"
 #include "display/disp_enum.h"
-#include "core/disp_exception.h"
 #include "display/disp_open.h"
-#include "core/render_options.h"
-#include "tests/fixtures/temp_dir.h"
 #include "tests/display/disp_tree.h"
+#include "tests/fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
 

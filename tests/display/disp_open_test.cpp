@@ -1,10 +1,10 @@
 // The display choice and opening on the headless back end, with the
 // settings store in a file of its own.
+#include "core/reg_store.h"
 #include "display/disp_open.h"
 #include "display/disp_quality.h"
-#include "core/reg_store.h"
-#include "tests/fixtures/registry_fixture.h"
 #include "tests/display/disp_tree.h"
+#include "tests/fixtures/registry_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "input/demo.h"
 #include "core/mem_pools.h"
+#include "input/demo.h"
 #include "input/pad.h"
+#include "platform/plat_files.h"
 #include "tests/fixtures/demo_fixture.h"
 #include "tests/input/input_fixture.h"
-#include "platform/plat_files.h"
 #include "world/level.h"
 
 #include <gtest/gtest.h>

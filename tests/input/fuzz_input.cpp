@@ -1,11 +1,11 @@
 // Fuzz target for the readers of outside input data: demo recordings and
 // the bindings text from the settings store. The first byte picks the
 // reader; the rest is the file or the text.
-#include "platform/headless/headless_input.h"
+#include "core/mem_pools.h"
 #include "input/demo.h"
 #include "input/input_bindings.h"
 #include "input/input_devices.h"
-#include "core/mem_pools.h"
+#include "platform/headless/headless_input.h"
 #include "tests/fixtures/demo_fixture.h"
 #include "tests/fuzz/fuzz_replay.h"
 

@@ -4,9 +4,9 @@
 #include "game/game_services.h"
 #include "game/input_sequences.h"
 #include "game/pad_play.h"
-#include "platform/headless/headless_input.h"
 #include "input/input_devices.h"
 #include "input/pad.h"
+#include "platform/headless/headless_input.h"
 #include "tests/fixtures/registry_fixture.h"
 #include "world/world_pad.h"
 

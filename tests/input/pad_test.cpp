@@ -1,6 +1,6 @@
-#include "platform/headless/headless_input.h"
 #include "input/input_devices.h"
 #include "input/pad.h"
+#include "platform/headless/headless_input.h"
 #include "tests/input/input_fixture.h"
 #include "world/strat.h"
 

@@ -1,10 +1,10 @@
 // The display on the SDL back end, under SDL's dummy video driver: the tree
 // it reports, a mode opened through the display layer, and a presented
 // frame read back after the gamma ramp.
-#include "platform/plat_display.h"
+#include "core/reg_store.h"
 #include "display/disp_open.h"
 #include "display/disp_quality.h"
-#include "core/reg_store.h"
+#include "platform/plat_display.h"
 #include "tests/fixtures/registry_fixture.h"
 
 #include <gtest/gtest.h>

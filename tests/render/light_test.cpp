@@ -1,7 +1,7 @@
-#include "render/light.h"
-#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
+#include "render/light.h"
+#include "render/render_services.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "render/model.h"
 #include "core/addr_space.h"
 #include "core/le_bytes.h"
 #include "core/mem_pools.h"
+#include "render/model.h"
 #include "tests/fixtures/model_builder.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // Effects without a level: a fresh pool of 200 particles and 100 drops, no
 // map and no camera, a seeded random sequence, and a strat record whose
 // emitter handles are all empty.
-#include "core/addr_space.h"
 #include "app/app.h"
+#include "core/addr_space.h"
 #include "core/rand.h"
 #include "world/fx.h"
 #include "world/map.h"

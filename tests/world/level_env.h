@@ -2,10 +2,10 @@
 // A level-loading environment: the address space, the level arena, the two
 // light lists, sound off and coloured lighting on.
 #include "audio/audio_services.h"
-#include "render/light.h"
-#include "render/render_services.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
+#include "render/light.h"
+#include "render/render_services.h"
 #include "tests/fixtures/map_builder.h"
 #include "tests/fixtures/model_builder.h"
 #include "tests/fixtures/wad_builder.h"

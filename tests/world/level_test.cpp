@@ -1,6 +1,6 @@
+#include "core/settings.h"
 #include "game/game_services.h"
 #include "platform/plat_files.h"
-#include "core/settings.h"
 #include "render/font_glyph.h"
 #include "render/rimg.h"
 #include "render/texbank.h"

@@ -1,7 +1,7 @@
 // Fuzz target: whole level wads through the loader, as read from a file.
-#include "render/light.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
+#include "render/light.h"
 #include "tests/fixtures/model_builder.h"
 #include "tests/fixtures/wad_load.h"
 #include "tests/fixtures/wad_samples.h"

@@ -3,16 +3,17 @@
 // pickup, jumps and lands; the camera follows; the same run twice gives the
 // same poses. The pad words are set directly, as the virtual pad would set
 // them.
+#include "app/app.h"
 #include "audio/audio_services.h"
+#include "core/addr_space.h"
+#include "core/mem_pools.h"
+#include "core/rand.h"
+#include "input/pad.h"
 #include "platform/plat_files.h"
 #include "render/light.h"
 #include "render/render_services.h"
-#include "core/addr_space.h"
-#include "app/app.h"
-#include "core/mem_pools.h"
-#include "input/pad.h"
-#include "core/rand.h"
 #include "tests/fixtures/sample_level.h"
+#include "tests/world/world_fixture.h"
 #include "world/collide_record.h"
 #include "world/fx.h"
 #include "world/level.h"
@@ -20,7 +21,6 @@
 #include "world/strat.h"
 #include "world/textbox.h"
 #include "world/vm.h"
-#include "tests/world/world_fixture.h"
 
 #include <gtest/gtest.h>
 

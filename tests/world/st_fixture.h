@@ -3,8 +3,8 @@
 // slots, a full collision record and a two-entry sphere table, running a
 // script that halts; game-flow state at its level-start values; the
 // service calls recorded.
-#include "game/game_services.h"
 #include "core/rand.h"
+#include "game/game_services.h"
 #include "tests/world/service_recorder.h"
 #include "tests/world/world_fixture.h"
 #include "world/strat_cmd.h"

@@ -1,7 +1,7 @@
 // Special strats and their saving, list order, trigger slots, flags, poses,
 // regions and checkpoints.
-#include "tests/world/st_fixture.h"
 #include "render/render_services.h"
+#include "tests/world/st_fixture.h"
 #include "world/collide_record.h"
 #include "world/map.h"
 

@@ -2,9 +2,9 @@
 // number of ticks. Input: four set-up bytes (special strats, collision,
 // start offsets), then code words whose opcodes are folded into 0..447 so
 // that most reach a handler and some stay out of range.
-#include "platform/plat_debug.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
+#include "platform/plat_debug.h"
 #include "tests/fixtures/script_asm.h"
 #include "tests/fuzz/fuzz_replay.h"
 #include "world/fx.h"

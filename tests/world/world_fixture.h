@@ -3,15 +3,15 @@
 // the level arena, a map record with a strat limit, placements and
 // waypoints, the block heap and the script globals, and a trace catcher.
 #include "audio/audio_services.h"
+#include "core/addr_space.h"
+#include "core/mem_pools.h"
 #include "platform/plat_debug.h"
 #include "render/light.h"
 #include "tests/fixtures/map_builder.h"
 #include "tests/fixtures/model_builder.h"
+#include "tests/fixtures/script_asm.h"
 #include "tests/fixtures/wad_builder.h"
 #include "tests/fixtures/wad_load.h"
-#include "core/addr_space.h"
-#include "core/mem_pools.h"
-#include "tests/fixtures/script_asm.h"
 #include "world/level.h"
 #include "world/map.h"
 #include "world/strat.h"
