@@ -27,7 +27,6 @@ void render_clear();
 void render_clear_black();
 bool render_frame();
 void render_present();
-void otable_clear();
 void screen_draw_overlays();
 void screen_transition_stop();
 bool pic_load(const char* file);
