@@ -3,6 +3,7 @@
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
 #include "raster/tl_vertex.h"
+#include "render/prim.h"
 
 #include <cmath>
 #include <cstring>
@@ -61,9 +62,28 @@ void otable_push(OrderingTableNode* node, u32 layer, u32 bucket)
 OrderingTableNode* otable_alloc_node(i32 vertex_count)
 {
     u32 n = vertex_count > 0 ? static_cast<u32>(vertex_count) : 0u;
+    if (n > kVertexBufferSize)
+        return nullptr;
     auto* node = static_cast<OrderingTableNode*>(mem_frame_alloc(sizeof(OrderingTableNode) + n * sizeof(TlVertex)));
     if (!node)
         return nullptr;
     *node = OrderingTableNode{0, n ? addr_of(node + 1) : 0u, vertex_count, 0, 0, -1, -1, 0};
     return node;
+}
+
+void otable_flush()
+{
+    for (u32 layer = kOtableLayers; layer-- > 0;) {
+        for (u32 bucket = kOtableBuckets; bucket-- > 0;) {
+            u32& head = gOrderingTable.heads[layer * kOtableBuckets + bucket];
+            for (u32 a = head; a;) {
+                const OrderingTableNode* node = addr_ptr<OrderingTableNode>(a);
+                if (!node)
+                    break;
+                prim_draw_node(*node);
+                a = node->next;
+            }
+            head = 0;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "render/otable.h"
 #include "render/pending.h"
+#include "render/render_frame.h"
 
 RenderServices gRender = {
     texbank_parse,
