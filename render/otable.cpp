@@ -5,7 +5,7 @@
 #include "raster/tl_vertex.h"
 #include "render/prim.h"
 
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 OrderingTable gOrderingTable;
@@ -61,9 +61,14 @@ void otable_push(OrderingTableNode* node, u32 layer, u32 bucket)
 
 OrderingTableNode* otable_alloc_node(i32 vertex_count)
 {
+    // No primitive is larger than the vertex array, which also keeps the
+    // size in range.
     u32 n = vertex_count > 0 ? static_cast<u32>(vertex_count) : 0u;
     if (n > kVertexBufferSize)
         return nullptr;
+    // Other users of the pool may leave the cursor unaligned.
+    if (u32 pad = static_cast<u32>(-reinterpret_cast<uintptr_t>(gFrameArena.cursor)) & 3u)
+        mem_frame_alloc(pad);
     auto* node = static_cast<OrderingTableNode*>(mem_frame_alloc(sizeof(OrderingTableNode) + n * sizeof(TlVertex)));
     if (!node)
         return nullptr;

@@ -74,7 +74,7 @@ static void apply_states(TexturePage* page, const TexturePalette* palette, PrimF
     bool flat = (p & PRIM_FLAT) || !gDeviceCaps[CAP_GOURAUD];
     send_state(RS_SHADEMODE, c.shade_mode, flat ? SHADE_FLAT : SHADE_GOURAUD);
     send_state(RS_MONOENABLE, c.mono_enable, (p & PRIM_MONO) != 0);
-    send_state(RS_COLORKEYENABLE, c.colour_key, (p & PRIM_COLOURKEY) && f.ColourKeyUsable && !(p & 0x8000));
+    send_state(RS_COLORKEYENABLE, c.colour_key, (p & PRIM_COLOURKEY) && f.ColourKeyUsable && !(p & PRIM_ALPHA_NO_KEY));
     send_state(RS_ZENABLE, c.z_enable, (p & (PRIM_NO_ZTEST | PRIM_NO_ZWRITE)) != (PRIM_NO_ZTEST | PRIM_NO_ZWRITE));
     send_state(RS_ZWRITEENABLE, c.z_write, !(p & PRIM_NO_ZWRITE));
     send_state(RS_ZFUNC, c.z_func, (p & PRIM_NO_ZTEST) ? CMPF_ALWAYS : CMPF_LESSEQUAL);

@@ -46,9 +46,9 @@ RasterFlags prim_raster_flags(PrimFlags flags);
 // Whether draw sites go to the software rasterizer.
 bool prim_software();
 // Draws one primitive through the open device's back end. A count of 0 or
-// less draws nothing and changes no state. Depth-biased vertices may be
-// pulled in place, and the rasterizer's fast paths rewrite them: refill the
-// array before drawing it again.
+// less draws nothing and changes no state. Depth-biased vertices are pulled
+// in place where the back end has no z bias: refill the array before drawing
+// it again.
 void prim_draw(TlVertex* vertices, i32 count, const u16* indices, u32 index_count, TexturePage* page,
                const TexturePalette* palette, PrimFlags flags);
 // Draws a queued node, its page and palette looked up in the texture bank.

@@ -20,3 +20,4 @@ constexpr u32 PRIM_BLEND_SHIFT = 12;
 constexpr u32 PRIM_ALPHA_SHIFT = 14;
 constexpr u32 PRIM_BLEND_MASK = 3u << PRIM_BLEND_SHIFT;
 constexpr u32 PRIM_ALPHA_MASK = 3u << PRIM_ALPHA_SHIFT;
+constexpr u32 PRIM_ALPHA_NO_KEY = 2u << PRIM_ALPHA_SHIFT;

@@ -2,6 +2,7 @@
 
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
+#include "render/prim.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,15 @@ TEST_F(OtableTest, PushLinksTheNewestNodeFirstAndClampsItsSlot)
     OrderingTableNode* c = otable_alloc_node(3);
     otable_push(c, 9, 5000);
     EXPECT_EQ(gOrderingTable.heads[kOtableLayers * kOtableBuckets - 1], addr_of(c));
+}
+
+TEST_F(OtableTest, NodesAreAlignedAfterOddAllocations)
+{
+    ASSERT_NE(mem_frame_alloc(3), nullptr);
+    OrderingTableNode* n = otable_alloc_node(3);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(addr_ptr<OrderingTableNode>(addr_of(n)), n);
+    EXPECT_EQ(otable_alloc_node(kVertexBufferSize + 1), nullptr);
 }
 
 TEST_F(OtableTest, AnExhaustedFramePoolGivesNoNode)
