@@ -67,6 +67,33 @@ TEST_F(SoftwareDraw, FlushDrawsLayersFarBucketsAndNewestFirst)
     EXPECT_EQ(depth(20, 20), 0xFFFF) << "no depth write";
 }
 
+TEST_F(SoftwareDraw, TexturedQuadShowsItsPageQuadrants)
+{
+    open_software(true);
+    render_clear();
+    std::vector<u16> texels(256 * 256);
+    const u16 quadrant[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    for (u32 y = 0; y < 256; ++y)
+        for (u32 x = 0; x < 256; ++x)
+            texels[y * 256 + x] = quadrant[(y / 128) * 2 + x / 128];
+    TexturePage page{1, 256, 256, nullptr, nullptr, nullptr, texels.data(), nullptr};
+    gTextureBank.pages = &page;
+    gTextureBank.page_count = 1;
+    OrderingTableNode* n = queue_rect(0, 0, kScreenW, kScreenH, 0.5f, 0xFFFFFFFFu, PRIM_MONO);
+    auto* v = addr_ptr<TlVertex>(n->vertices);
+    const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        v[i].u = us[i];
+        v[i].v = vs[i];
+    }
+    n->page = 0;
+    ASSERT_TRUE(render_frame());
+    EXPECT_EQ(pixel(80, 50), 0xF800);
+    EXPECT_EQ(pixel(240, 50), 0x07E0);
+    EXPECT_EQ(pixel(80, 150), 0x001F);
+    EXPECT_EQ(pixel(240, 150), 0xFFFF);
+}
+
 TEST(PrimFlagsToRaster, EveryBitLandsWhereTheRasterizerReadsIt)
 {
     struct Case {
@@ -250,13 +277,14 @@ TEST_F(DeviceDraw, NodesFindTheirPageAndPaletteInTheBank)
     gTextureBank.page_count = 1;
     gTextureBank.palettes = &palette;
     gTextureBank.palette_count = 1;
+    OrderingTableNode* b = queue_rect(0, 0, 10, 10, 0.5f, 0xFFFFFFFFu, 0);
+    b->page = 3;  // no such page: drawn untextured, after a
     OrderingTableNode* a = queue_rect(0, 0, 10, 10, 0.5f, 0xFFFFFFFFu, 0);
     a->page = 0;
     a->palette = 0;
-    OrderingTableNode* b = queue_rect(0, 0, 10, 10, 0.5f, 0xFFFFFFFFu, 0);
-    b->page = 3;  // no such page: drawn untextured
     otable_flush();
-    EXPECT_EQ(d3d_texts(), (Texts{"draw 6 4", "tex 0", "tss 0 1 2", "draw 6 4"}));
+    EXPECT_EQ(d3d_texts(), (Texts{"tex 0", "tss 0 1 2", "draw 6 4", "tss 0 1 1", "draw 6 4"}))
+        << "an untextured node disables the texture stage";
     EXPECT_EQ(tex.page.attached, &palette);
     EXPECT_EQ(tex.surface->palette, device_palette);
     plat_palette_release(device_palette);
