@@ -462,6 +462,8 @@ u32 plat_flip(PlatSurface* primary, PlatSurface* target, bool wait)
         return PLAT_ERR_INVALID;
     if (primary->lost || shown->lost)
         return PLAT_ERR_SURFACE_LOST;
+    if (u32 r = plat_be_fault(PlatFault::flip))
+        return r;
     PlatDriver* driver = primary->driver;
     u32 w = shown->desc.width, h = shown->desc.height, bytes = bytes_per_pixel(shown);
     const PlatPixelFormat& f = shown->desc.format;

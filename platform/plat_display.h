@@ -318,7 +318,8 @@ u32 plat_gamma_get(PlatSurface* primary, PlatGammaRamp* out);
 u32 plat_gamma_set(PlatSurface* primary, const PlatGammaRamp& ramp, u32 flags);
 
 // The 3D device of hardware devices: the operations the display layer and the
-// renderer call on it. A back end without hardware devices has none.
+// renderer call on it. A back end without hardware devices has none; the
+// headless one records every state, binding, clear and draw.
 struct PlatDevice3D;
 struct PlatViewport;
 struct PlatViewportDesc {
@@ -333,6 +334,111 @@ struct PlatViewportDesc {
     float min_z;
     float max_z;
 };
+
+// Render states: the numbers the renderer sends with set_render_state.
+enum : u32 {
+    RS_TEXTUREHANDLE = 1,
+    RS_ANTIALIAS = 2,
+    RS_TEXTUREADDRESS = 3,
+    RS_TEXTUREPERSPECTIVE = 4,
+    RS_WRAPU = 5,
+    RS_WRAPV = 6,
+    RS_ZENABLE = 7,
+    RS_FILLMODE = 8,
+    RS_SHADEMODE = 9,
+    RS_MONOENABLE = 11,
+    RS_ROP2 = 12,
+    RS_PLANEMASK = 13,
+    RS_ZWRITEENABLE = 14,
+    RS_ALPHATESTENABLE = 15,
+    RS_LASTPIXEL = 16,
+    RS_TEXTUREMAG = 17,
+    RS_TEXTUREMIN = 18,
+    RS_SRCBLEND = 19,
+    RS_DESTBLEND = 20,
+    RS_TEXTUREMAPBLEND = 21,
+    RS_CULLMODE = 22,
+    RS_ZFUNC = 23,
+    RS_ALPHAREF = 24,
+    RS_ALPHAFUNC = 25,
+    RS_DITHERENABLE = 26,
+    RS_ALPHABLENDENABLE = 27,
+    RS_FOGENABLE = 28,
+    RS_SPECULARENABLE = 29,
+    RS_SUBPIXEL = 31,
+    RS_SUBPIXELX = 32,
+    RS_STIPPLEDALPHA = 33,
+    RS_FOGCOLOR = 34,
+    RS_FOGTABLEMODE = 35,
+    RS_FOGTABLESTART = 36,
+    RS_FOGTABLEEND = 37,
+    RS_FOGTABLEDENSITY = 38,
+    RS_STIPPLEENABLE = 39,
+    RS_EDGEANTIALIAS = 40,
+    RS_COLORKEYENABLE = 41,
+    RS_BORDERCOLOR = 43,
+    RS_TEXTUREADDRESSU = 44,
+    RS_TEXTUREADDRESSV = 45,
+    RS_MIPMAPLODBIAS = 46,
+    RS_ZBIAS = 47,
+    RS_RANGEFOGENABLE = 48,
+    RS_ANISOTROPY = 49,
+    RS_STIPPLEPATTERN00 = 64, // to 95
+};
+// Render-state values.
+enum : u32 {
+    SHADE_FLAT = 1,
+    SHADE_GOURAUD = 2,
+    CMPF_LESSEQUAL = 4,
+    CMPF_GREATER = 5,
+    CMPF_ALWAYS = 8,
+    BLENDF_ONE = 2,
+    BLENDF_SRCALPHA = 5,
+    BLENDF_INVSRCALPHA = 6,
+    ADDRESS_WRAP = 1,
+    ADDRESS_CLAMP = 3,
+    FILTER_POINT = 1,
+    FILTER_LINEAR = 2,
+    FILL_SOLID = 3,
+    CULLMODE_NONE = 1,
+    FOGMODE_LINEAR = 3,
+};
+// Texture-stage states and their operation and argument values.
+enum : u32 {
+    TSS_COLOROP = 1,
+    TSS_COLORARG1 = 2,
+    TSS_COLORARG2 = 3,
+    TSS_ALPHAOP = 4,
+    TSS_ALPHAARG1 = 5,
+    TSS_ALPHAARG2 = 6,
+    TSS_BUMPENVMAT00 = 7, // 00, 01, 10, 11: 7 to 10
+    TSS_TEXCOORDINDEX = 11,
+    TSS_ADDRESS = 12,
+    TSS_ADDRESSU = 13,
+    TSS_ADDRESSV = 14,
+    TSS_BORDERCOLOR = 15,
+    TSS_MAGFILTER = 16,
+    TSS_MINFILTER = 17,
+    TSS_MIPFILTER = 18,
+    TSS_MIPMAPLODBIAS = 19,
+    TSS_MAXMIPLEVEL = 20,
+    TSS_MAXANISOTROPY = 21,
+    TSS_BUMPENVLSCALE = 22,
+    TSS_BUMPENVLOFFSET = 23,
+};
+enum : u32 { TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TOP_SELECTARG2 = 3, TOP_MODULATE = 4 };
+enum : u32 { TA_CURRENT = 1, TA_TEXTURE = 2 };
+enum : u32 { TFILTER_NONE = 1 };
+// Primitives: transformed-and-lit vertices of 32 bytes (x, y, z, rhw, diffuse,
+// specular, u, v), drawn as a list of triangles or one fan.
+enum : u32 { PT_TRIANGLELIST = 4, PT_TRIANGLEFAN = 6 };
+constexpr u32 FVF_TLVERTEX = 0x1C4;
+constexpr u32 kTlVertexBytes = 32;
+// Draw flags: the caller has clipped, wants no extents and no lighting.
+enum : u32 { DP_DONOTCLIP = 0x4, DP_DONOTUPDATEEXTENTS = 0x8, DP_DONOTLIGHT = 0x10 };
+// What a viewport clear clears.
+enum : u32 { CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2 };
+
 struct PlatD3d {
     u32 (*create_device)(PlatDriver* driver, const Guid& device, PlatSurface* target, PlatDevice3D** out);
     u32 (*enum_texture_formats)(PlatDevice3D* device, PlatFormatEnumFn fn, void* ctx);
@@ -343,6 +449,19 @@ struct PlatD3d {
     u32 (*delete_viewport)(PlatDevice3D* device, PlatViewport* viewport);
     void (*release_viewport)(PlatViewport* viewport);
     void (*release_device)(PlatDevice3D* device);
+    // A frame's drawing lies between begin_scene and end_scene.
+    u32 (*begin_scene)(PlatDevice3D* device);
+    u32 (*end_scene)(PlatDevice3D* device);
+    // Clears the rectangles to a 0x00RRGGBB colour and a depth (CLEAR_*).
+    u32 (*clear)(PlatViewport* viewport, const PlatRect* rects, u32 count, u32 flags, u32 colour, float z,
+                 u32 stencil);
+    u32 (*set_render_state)(PlatDevice3D* device, u32 state, u32 value);
+    u32 (*set_texture_stage_state)(PlatDevice3D* device, u32 stage, u32 state, u32 value);
+    // A texture is its texture surface; null unbinds the stage.
+    u32 (*set_texture)(PlatDevice3D* device, u32 stage, PlatSurface* texture);
+    u32 (*draw_primitive)(PlatDevice3D* device, u32 type, u32 fvf, const void* vertices, u32 count, u32 flags);
+    u32 (*draw_indexed_primitive)(PlatDevice3D* device, u32 type, u32 fvf, const void* vertices, u32 count,
+                                  const u16* indices, u32 index_count, u32 flags);
 };
 // The driver's 3D interface; null when it has none.
 const PlatD3d* plat_driver_d3d(PlatDriver* driver);

@@ -42,7 +42,7 @@ struct PlatSurface {
 };
 
 // Points where the headless back end injects failures.
-enum class PlatFault { driver_create, surface_create, lock, gamma_read, gamma_control, d3d };
+enum class PlatFault { driver_create, surface_create, lock, gamma_read, gamma_control, d3d, flip, begin_scene, end_scene };
 
 bool plat_be_start();
 void plat_be_stop();

@@ -1,6 +1,6 @@
 // Temporary bodies for renderer parts not built yet: the texture bank's
 // parse and build, raw-image surfaces, the world frame, screen transitions,
-// the frame and pictures, font text and the overlay. Each body goes when its
+// pictures, font text and the overlay. Each body goes when its
 // real one lands; gRender (render_services.cpp) then names the real function.
 #include "render/pending.h"
 
@@ -36,14 +36,10 @@ void text_print_markup_grey(const char*, i32, i32) {}
 void text_print_menu_item(const char*, i32, i32, i32, u32, i32) {}
 void* sprite_queue_translucent_rect(i32, i32, i32, i32, i32, i32, i32) { return nullptr; }
 
-// The frame and pictures: nothing is drawn or presented yet.
-void render_clear() {}
-void render_clear_black() {}
-bool render_frame() { return true; }
-void render_present() {}
-void otable_clear() {}
+// Screen transitions' overlays and pictures: nothing is drawn yet.
 void screen_draw_overlays() {}
 void screen_transition_stop() {}
 bool pic_load(const char*) { return false; }
-void pic_show() {}
+// No picture is ever loaded, so none is shown.
+i32 pic_show() { return 0; }
 void pic_free() {}

@@ -1,6 +1,8 @@
 #include "render/render_services.h"
 
+#include "render/otable.h"
 #include "render/pending.h"
+#include "render/render_frame.h"
 
 RenderServices gRender = {
     texbank_parse,

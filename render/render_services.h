@@ -92,11 +92,12 @@ struct RenderServices {
     void* (*sprite_queue_translucent_rect)(i32 x0, i32 x1, i32 y0, i32 y1, i32 red, i32 green, i32 blue);
 
     // The frame: clear the target (to the clear colour, or black), draw the
-    // world and the ordering table (false when drawing failed), present.
+    // world and the ordering table (false when drawing failed), present (the
+    // flip's result, PLAT_OK when shown).
     void (*render_clear)();
     void (*render_clear_black)();
     bool (*render_frame)();
-    void (*render_present)();
+    u32 (*render_present)();
     // Empties the ordering table's buckets.
     void (*otable_clear)();
     // Queues the running screen transition's overlays.
@@ -104,9 +105,9 @@ struct RenderServices {
     // Ends the running transition: done, no step function.
     void (*screen_transition_stop)();
     // A full-screen picture: load it (false when it cannot be read), copy it to
-    // the frame, free it.
+    // the frame (positive when it was copied), free it.
     bool (*pic_load)(const char* file);
-    void (*pic_show)();
+    i32 (*pic_show)();
     void (*pic_free)();
 };
 

@@ -10,6 +10,7 @@
 static std::vector<HeadlessDriver> sDrivers;
 static HeadlessDisplayFaults sFaults;
 static std::vector<std::string> sCalls;
+static std::vector<HeadlessD3dCall> sD3dCalls;
 static std::vector<PlatDriver*> sOpen;
 static std::string sComputerName = "headless";
 static bool sHasComputerName = true;
@@ -90,6 +91,7 @@ void headless_display_reset()
     sDrivers = {headless_software_driver(1024, 768)};
     sFaults = HeadlessDisplayFaults{};
     sCalls.clear();
+    sD3dCalls.clear();
     sComputerName = "headless";
     sHasComputerName = true;
 }
@@ -291,12 +293,20 @@ u32 plat_be_fault(PlatFault point)
     case PlatFault::gamma_control: return sFaults.no_gamma_control ? PLAT_ERR_UNSUPPORTED : PLAT_OK;
     case PlatFault::d3d: return sFaults.no_d3d ? PLAT_ERR_UNSUPPORTED : PLAT_OK;
     case PlatFault::driver_create: return PLAT_OK;
+    case PlatFault::flip:
+        if (sFaults.flips_lost == 0)
+            return PLAT_OK;
+        --sFaults.flips_lost;
+        return PLAT_ERR_SURFACE_LOST;
+    case PlatFault::begin_scene: return sFaults.begin_scene_fails ? PLAT_ERR_GENERIC : PLAT_OK;
+    case PlatFault::end_scene: return sFaults.end_scene_fails ? PLAT_ERR_GENERIC : PLAT_OK;
     }
     return PLAT_OK;
 }
 
-// A 3D device for hardware devices of test trees: it makes viewports and
-// reports the texture formats the tree gives.
+// A 3D device for hardware devices of test trees: it makes viewports,
+// reports the texture formats the tree gives, and records what it is asked
+// to draw instead of drawing it.
 struct PlatDevice3D {
     const HeadlessDevice* device;
 };
@@ -350,9 +360,85 @@ static void d3d_release_device(PlatDevice3D* device)
     delete device;
 }
 
+const std::vector<HeadlessD3dCall>& headless_d3d_calls()
+{
+    return sD3dCalls;
+}
+
+void headless_d3d_clear_calls()
+{
+    sD3dCalls.clear();
+}
+
+static void record(const char* format, u32 a = 0, u32 b = 0, u32 c = 0)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, format, a, b, c);
+    sD3dCalls.push_back(HeadlessD3dCall{line, nullptr, {}, {}});
+}
+
+static u32 d3d_begin_scene(PlatDevice3D*)
+{
+    record("begin");
+    return plat_be_fault(PlatFault::begin_scene);
+}
+
+static u32 d3d_end_scene(PlatDevice3D*)
+{
+    record("end");
+    return plat_be_fault(PlatFault::end_scene);
+}
+
+static u32 d3d_clear(PlatViewport*, const PlatRect*, u32 count, u32 flags, u32 colour, float z, u32)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "clear %u %06x %g", flags, colour, z);
+    sD3dCalls.push_back(HeadlessD3dCall{line, nullptr, {}, {}});
+    return count ? PLAT_OK : PLAT_ERR_INVALID;
+}
+
+static u32 d3d_render_state(PlatDevice3D*, u32 state, u32 value)
+{
+    record("rs %u %u", state, value);
+    return PLAT_OK;
+}
+
+static u32 d3d_stage_state(PlatDevice3D*, u32 stage, u32 state, u32 value)
+{
+    record("tss %u %u %u", stage, state, value);
+    return PLAT_OK;
+}
+
+static u32 d3d_set_texture(PlatDevice3D*, u32 stage, PlatSurface* texture)
+{
+    record(texture ? "tex %u" : "tex %u none", stage);
+    sD3dCalls.back().texture = texture;
+    return PLAT_OK;
+}
+
+static u32 d3d_draw(PlatDevice3D* device, u32 type, u32 fvf, const void* vertices, u32 count, u32 flags)
+{
+    record("draw %u %u", type, count);
+    const u8* v = static_cast<const u8*>(vertices);
+    sD3dCalls.back().vertices.assign(v, v + static_cast<std::size_t>(count) * kTlVertexBytes);
+    return fvf == FVF_TLVERTEX ? PLAT_OK : PLAT_ERR_INVALID;
+}
+
+static u32 d3d_draw_indexed(PlatDevice3D* device, u32 type, u32 fvf, const void* vertices, u32 count,
+                            const u16* indices, u32 index_count, u32 flags)
+{
+    record("draw-indexed %u %u %u", type, count, index_count);
+    const u8* v = static_cast<const u8*>(vertices);
+    sD3dCalls.back().vertices.assign(v, v + static_cast<std::size_t>(count) * kTlVertexBytes);
+    sD3dCalls.back().indices.assign(indices, indices + index_count);
+    return fvf == FVF_TLVERTEX ? PLAT_OK : PLAT_ERR_INVALID;
+}
+
 static const PlatD3d kHeadlessD3d = {
-    d3d_create_device, d3d_enum_texture_formats, d3d_create_viewport, d3d_ok,     d3d_ok,
-    d3d_set_viewport,  d3d_ok,                   d3d_release_viewport, d3d_release_device,
+    d3d_create_device, d3d_enum_texture_formats, d3d_create_viewport,  d3d_ok,           d3d_ok,
+    d3d_set_viewport,  d3d_ok,                   d3d_release_viewport, d3d_release_device, d3d_begin_scene,
+    d3d_end_scene,     d3d_clear,                d3d_render_state,     d3d_stage_state,  d3d_set_texture,
+    d3d_draw,          d3d_draw_indexed,
 };
 
 const PlatD3d* plat_be_d3d(PlatDriver* driver)

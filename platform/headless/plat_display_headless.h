@@ -48,7 +48,24 @@ struct HeadlessDisplayFaults {
     bool gamma_read_fails;
     bool no_gamma_control;
     bool no_d3d;
+    u32 flips_lost;  // that many flips report a lost surface
+    bool begin_scene_fails;
+    bool end_scene_fails;
 };
+
+// What a hardware device of the tree was asked to do, in order: "begin",
+// "end", "clear F C Z" (flags, colour in hex, depth), "rs S V", "tss T S V"
+// (stage, state, value), "tex T" or "tex T none", "draw P N" and
+// "draw-indexed P N I" (primitive type, vertex count, index count). Draws
+// keep their vertex bytes and indices, bindings their texture.
+struct HeadlessD3dCall {
+    std::string text;
+    const PlatSurface* texture;
+    std::vector<u8> vertices;
+    std::vector<u16> indices;
+};
+const std::vector<HeadlessD3dCall>& headless_d3d_calls();
+void headless_d3d_clear_calls();
 
 // Back to the default tree, no faults, an empty log, computer name "headless".
 void headless_display_reset();

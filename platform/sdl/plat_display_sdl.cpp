@@ -235,10 +235,41 @@ static u32 no_set_viewport(PlatViewport*, const PlatViewportDesc&)
 }
 static void no_release_viewport(PlatViewport*) {}
 static void no_release_device(PlatDevice3D*) {}
+// No device is ever made, so nothing below is reached.
+static u32 no_scene(PlatDevice3D*)
+{
+    return PLAT_ERR_UNSUPPORTED;
+}
+static u32 no_clear(PlatViewport*, const PlatRect*, u32, u32, u32, float, u32)
+{
+    return PLAT_ERR_UNSUPPORTED;
+}
+static u32 no_render_state(PlatDevice3D*, u32, u32)
+{
+    return PLAT_ERR_UNSUPPORTED;
+}
+static u32 no_stage_state(PlatDevice3D*, u32, u32, u32)
+{
+    return PLAT_ERR_UNSUPPORTED;
+}
+static u32 no_texture(PlatDevice3D*, u32, PlatSurface*)
+{
+    return PLAT_ERR_UNSUPPORTED;
+}
+static u32 no_draw(PlatDevice3D*, u32, u32, const void*, u32, u32)
+{
+    return PLAT_ERR_UNSUPPORTED;
+}
+static u32 no_draw_indexed(PlatDevice3D*, u32, u32, const void*, u32, const u16*, u32, u32)
+{
+    return PLAT_ERR_UNSUPPORTED;
+}
 
 static const PlatD3d kNoD3d = {
-    no_create_device, no_enum,        no_create_viewport,  no_viewport_op,    no_viewport_op,
-    no_set_viewport,  no_viewport_op, no_release_viewport, no_release_device,
+    no_create_device, no_enum,         no_create_viewport, no_viewport_op, no_viewport_op,
+    no_set_viewport,  no_viewport_op,  no_release_viewport, no_release_device, no_scene,
+    no_scene,         no_clear,        no_render_state,    no_stage_state, no_texture,
+    no_draw,          no_draw_indexed,
 };
 
 const PlatD3d* plat_be_d3d(PlatDriver* driver)

@@ -52,7 +52,10 @@ protected:
             gCalls.push_back("frame");
             return true;
         };
-        render->render_present = [] { gCalls.push_back("present " + std::to_string(gFrames)); };
+        render->render_present = [] {
+            gCalls.push_back("present " + std::to_string(gFrames));
+            return u32{0};
+        };
         gGameMode = 1;
         start();
         ASSERT_TRUE(disp_enumerate());
