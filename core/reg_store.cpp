@@ -152,7 +152,7 @@ static bool reg_query(PlatRegKey root, const char* path, const char* name, u32* 
 bool reg_read_string(char* out, PlatRegKey root, const char* path, const char* name)
 {
     u32 type;
-    u32 word;
+    u32 word = 0;
     if (!reg_query(root, path, name, &type, &word, out))
         return false;
     if (type == PLAT_REG_DWORD)
@@ -164,7 +164,7 @@ bool reg_read_float(float* out, PlatRegKey root, const char* path, const char* n
 {
     char text[kRegMaxData];
     u32 type;
-    u32 word;
+    u32 word = 0;
     if (!reg_query(root, path, name, &type, &word, text))
         return false;
     *out = type == PLAT_REG_DWORD ? static_cast<float>(word) : reg_to_float(reg_atof(text));
