@@ -36,9 +36,9 @@ std::vector<std::string> start_up_names()
 
 // Two copies of a store of `values` values under the product key: the
 // start-up's names and filler; a read switches copies to start cold. Unless
-// `fresh`, the files are left to age past the two seconds within which the
-// store compares a file's bytes again, as a store written by an earlier run
-// has.
+// `fresh`, the files are left to age past the time within which the store
+// compares a file's bytes again (at most two seconds), as a store written
+// by an earlier run has.
 std::string sStore[2];
 
 void write_stores(int values, bool fresh)
@@ -108,8 +108,8 @@ BENCHMARK(BM_StartUp<before_reg_get_float, false>)->Name("start_up_300_reads/bef
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp<reg_get_float, false>)->Name("start_up_300_reads/after")->Arg(50)->Arg(1000)->Arg(20000)
     ->Unit(benchmark::kMillisecond);
-// A store written less than two seconds before: its bytes are compared
-// again on each query until its times can be trusted.
+// A store just written: its bytes are compared again on each query until
+// its times can be trusted.
 BENCHMARK(BM_StartUp<reg_get_float, true>)->Name("start_up_300_reads/after_just_written")->Arg(50)->Arg(20000)
     ->Unit(benchmark::kMillisecond);
 

@@ -14,8 +14,13 @@
 
 namespace {
 
-// Coarser than any file system's timestamps (two seconds on FAT).
-constexpr i64 kStampGrainNs = 2'000'000'000;
+// How far a file's times may lag behind the change they record. Times with
+// a fraction of a second come from the kernel's coarse clock, a tick of a
+// few milliseconds; whole seconds from a file system that keeps no fraction
+// (two-second steps on FAT).
+constexpr i64 kSecondNs = 1'000'000'000;
+constexpr i64 kFineGrainNs = 100'000'000;
+constexpr i64 kWholeGrainNs = 2 * kSecondNs;
 // How many links a path may go through, as the kernel allows.
 constexpr int kMaxLinks = 40;
 // Our temporary files: "<store name>.tmp-<pid>-XXXXXX".
@@ -30,7 +35,7 @@ i64 now_ns()
 {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<i64>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    return static_cast<i64>(ts.tv_sec) * kSecondNs + ts.tv_nsec;
 }
 
 PlatRegStamp stamp_of(const struct stat& st)
@@ -39,15 +44,18 @@ PlatRegStamp stamp_of(const struct stat& st)
             static_cast<u64>(st.st_dev),
             static_cast<u64>(st.st_ino),
             static_cast<u64>(st.st_size),
-            static_cast<i64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-            static_cast<i64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+            static_cast<i64>(st.st_mtim.tv_sec) * kSecondNs + st.st_mtim.tv_nsec,
+            static_cast<i64>(st.st_ctim.tv_sec) * kSecondNs + st.st_ctim.tv_nsec};
 }
 
 // A change after `read_at` shows in the stamp only when the file's times
 // lie at least one timestamp grain before it.
 bool settled_at(const PlatRegStamp& s, i64 read_at)
 {
-    return !s.exists || (s.mtime_ns + kStampGrainNs <= read_at && s.ctime_ns + kStampGrainNs <= read_at);
+    if (!s.exists)
+        return true;
+    i64 grain = (s.mtime_ns % kSecondNs || s.ctime_ns % kSecondNs) ? kFineGrainNs : kWholeGrainNs;
+    return s.mtime_ns + grain <= read_at && s.ctime_ns + grain <= read_at;
 }
 
 std::string folder_of(const std::string& path)
