@@ -43,8 +43,9 @@ std::string sStore[2];
 
 void write_stores(int values, bool fresh)
 {
-    std::string dir = std::filesystem::temp_directory_path() / "ostrevane-reg-bench";
-    std::filesystem::create_directories(dir);
+    static const std::string dir = std::filesystem::temp_directory_path() / "ostrevane-reg-bench";
+    if (std::filesystem::create_directories(dir))
+        std::atexit([] { std::filesystem::remove_all(dir); });
     std::string text = "OSTREVANE-REGISTRY 1\n[Software\\Marbeck Interactive\\Ostrevane\\1.0]\n";
     std::vector<std::string> names = start_up_names();
     for (int i = 0; i < values; i++) {
