@@ -44,6 +44,15 @@ void debug_log_start()
     debug_log("Logfile %s started now/today (write this code!)\n", debug_log_path());
 }
 
+static int debug_log_append(const char* line)
+{
+    std::FILE* f = std::fopen(debug_log_path(), "a");
+    if (!f)
+        return 0;
+    std::fputs(line, f);
+    return std::fclose(f);
+}
+
 int debug_log(const char* format, ...)
 {
     va_list args;
@@ -51,11 +60,21 @@ int debug_log(const char* format, ...)
     std::vsnprintf(sLogLine, sizeof sLogLine, format, args);
     va_end(args);
     std::fputs(sLogLine, stdout);
-    std::FILE* f = std::fopen(debug_log_path(), "a");
-    if (!f)
-        return 0;
-    std::fputs(sLogLine, f);
-    return std::fclose(f);
+    return debug_log_append(sLogLine);
+}
+
+void debug_warning(const char* format, ...)
+{
+    static char line[1024];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(line, sizeof line - 1, format, args);
+    va_end(args);
+    std::size_t len = n < 0 ? 0 : std::strlen(line);
+    line[len] = '\n';
+    line[len + 1] = '\0';
+    std::fputs(line, stderr);
+    debug_log_append(line);
 }
 
 const char* debug_error_text(u32)

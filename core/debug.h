@@ -11,6 +11,9 @@ void debug_log_start();
 // Prints to standard output and appends to the debug log; returns the
 // result of closing the log, 0 when it could not be opened.
 int debug_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line that the player should see even without a debugger: to standard
+// error and appended to the debug log, with a newline added.
+void debug_warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Path of the debug log: "wendmoor_dbg.txt" in $OSTREVANE_LOG_DIR, else in
 // the current directory.
 const char* debug_log_path();

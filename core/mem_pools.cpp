@@ -149,6 +149,22 @@ void* mem_heap_alloc_words(u32 n)
     return reinterpret_cast<u8*>(b) + sizeof(HeapBlock);
 }
 
+u32 mem_heap_largest_words()
+{
+    u32 largest = 0;
+    HeapBlock* b = nullptr;
+    for (u32 at = gHeapHead; (b = block_at(at)) != nullptr; at = b->next) {
+        if (b->used)
+            continue;
+        // The last block keeps the heap's tail: it gives only what leaves
+        // room for a header after it.
+        u32 gives = b->next ? b->size : (b->size >= 3 ? b->size - 3u : 0u);
+        if (gives > largest)
+            largest = gives;
+    }
+    return largest;
+}
+
 // A header is live when its neighbours point back at it. A header that an
 // earlier free merged into its neighbour fails this, however its bytes read.
 static bool block_is_linked(u32 at, const HeapBlock* b)

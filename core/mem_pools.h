@@ -54,5 +54,7 @@ void mem_heap_init(void* buffer, u32 size_words);
 void mem_heap_reset();
 void* mem_heap_alloc(u32 bytes);
 void* mem_heap_alloc_words(u32 n);
+// The most words mem_heap_alloc_words can give now; 0 when no heap is laid.
+u32 mem_heap_largest_words();
 void mem_heap_free(void* payload);
 void mem_heap_destroy();

@@ -1,5 +1,6 @@
 #include "core/reg_store.h"
 
+#include "core/debug.h"
 #include "core/le_bytes.h"
 
 #include <cfloat>
@@ -9,12 +10,54 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <locale.h>
 
 static char sRegString[kRegMaxData];
 static char sRegFloatText[64];
 static char sRegGuidText[40];
+static RegFault sRegFault;
+static std::string sRegFaultText;
+static bool sRegWarnings = true;
+static std::vector<std::string> sRegWarned;  // causes warned about
+
+static bool reg_fail(RegFault fault)
+{
+    sRegFault = fault;
+    sRegFaultText.clear();
+    return false;
+}
+
+// After a failed store call: the store's fault, or `other` when the store
+// itself is fine. A fault of the store is warned about once per cause, not
+// once per call: start-up reads and writes dozens of values.
+static bool reg_fail_store(RegFault other)
+{
+    const char* text;
+    switch (plat_reg_fault(&text)) {
+    case PLAT_REG_FAULT_NO_PATH:
+        sRegFault = REG_FAULT_NO_STORE;
+        break;
+    case PLAT_REG_FAULT_READ:
+        sRegFault = REG_FAULT_UNREADABLE;
+        break;
+    case PLAT_REG_FAULT_WRITE:
+        sRegFault = REG_FAULT_UNWRITABLE;
+        break;
+    default:
+        return reg_fail(other);
+    }
+    sRegFaultText = text;
+    if (sRegWarnings) {
+        for (const std::string& seen : sRegWarned)
+            if (seen == sRegFaultText)
+                return false;
+        sRegWarned.push_back(sRegFaultText);
+        debug_warning("warning: %s", text);
+    }
+    return false;
+}
 
 // Number text is always in the C locale, whatever locale the process runs
 // in, so that a stored "0.5" means the same everywhere.
@@ -82,16 +125,21 @@ static bool reg_query(PlatRegKey root, const char* path, const char* name, u32* 
 {
     PlatRegKey key = reg_open_key_path(root, path, PLAT_REG_QUERY);
     if (!key)
-        return false;
+        return reg_fail(REG_FAULT_INVALID);
     u8 buf[kRegMaxData];
     u32 size = kRegMaxData;
     PlatRegStatus status = plat_reg_query(key, name, type, buf, &size);
     plat_reg_close(key);
-    if (status != PLAT_REG_OK || size >= kRegMaxData)
-        return false;
+    if (status == PLAT_REG_FAILED)
+        return reg_fail_store(REG_FAULT_INVALID);
+    if (status == PLAT_REG_NOT_FOUND)
+        return reg_fail(REG_FAULT_NOT_FOUND);
+    if (status == PLAT_REG_MORE_DATA || size >= kRegMaxData)
+        return reg_fail(REG_FAULT_TOO_LONG);
+    reg_fail(REG_FAULT_NONE);
     if (*type == PLAT_REG_DWORD) {
         if (size != 4)
-            return false;
+            return reg_fail(REG_FAULT_INVALID);
         *word = reg_dword_of(buf);
         return true;
     }
@@ -104,7 +152,7 @@ static bool reg_query(PlatRegKey root, const char* path, const char* name, u32* 
 bool reg_read_string(char* out, PlatRegKey root, const char* path, const char* name)
 {
     u32 type;
-    u32 word;
+    u32 word = 0;
     if (!reg_query(root, path, name, &type, &word, out))
         return false;
     if (type == PLAT_REG_DWORD)
@@ -116,34 +164,45 @@ bool reg_read_float(float* out, PlatRegKey root, const char* path, const char* n
 {
     char text[kRegMaxData];
     u32 type;
-    u32 word;
+    u32 word = 0;
     if (!reg_query(root, path, name, &type, &word, text))
         return false;
     *out = type == PLAT_REG_DWORD ? static_cast<float>(word) : reg_to_float(reg_atof(text));
     return true;
 }
 
+static bool reg_written(bool ok)
+{
+    if (!ok)
+        return reg_fail_store(REG_FAULT_INVALID);
+    reg_fail(REG_FAULT_NONE);
+    return true;
+}
+
 bool reg_write_string(PlatRegKey root, const char* path, const char* name, const char* text)
 {
+    // What could not be read back is not written.
+    size_t size = std::strlen(text) + 1;
+    if (size >= kRegMaxData)
+        return reg_fail(REG_FAULT_TOO_LONG);
     PlatRegKey key = reg_open_key_path(root, path, PLAT_REG_SET);
     if (!key)
-        return false;
-    bool ok = plat_reg_set(key, name, PLAT_REG_SZ, reinterpret_cast<const u8*>(text),
-                           static_cast<u32>(std::strlen(text) + 1));
+        return reg_fail(REG_FAULT_INVALID);
+    bool ok = plat_reg_set(key, name, PLAT_REG_SZ, reinterpret_cast<const u8*>(text), static_cast<u32>(size));
     plat_reg_close(key);
-    return ok;
+    return reg_written(ok);
 }
 
 bool reg_write_dword(PlatRegKey root, const char* path, const char* name, u32 value)
 {
     PlatRegKey key = reg_open_key_path(root, path, PLAT_REG_SET);
     if (!key)
-        return false;
+        return reg_fail(REG_FAULT_INVALID);
     const u8 bytes[4] = {static_cast<u8>(value), static_cast<u8>(value >> 8), static_cast<u8>(value >> 16),
                          static_cast<u8>(value >> 24)};
     bool ok = plat_reg_set(key, name, PLAT_REG_DWORD, bytes, 4);
     plat_reg_close(key);
-    return ok;
+    return reg_written(ok);
 }
 
 const char* reg_get_string(const char* name, const char* def)
@@ -183,4 +242,19 @@ const char* reg_guid_text(const Guid* g)
                   g->data2, g->data3, g->data4[0], g->data4[1], g->data4[2], g->data4[3], g->data4[4], g->data4[5],
                   g->data4[6], g->data4[7]);
     return sRegGuidText;
+}
+
+RegFault reg_fault()
+{
+    return sRegFault;
+}
+
+const char* reg_fault_text()
+{
+    return sRegFaultText.c_str();
+}
+
+void reg_set_warnings(bool on)
+{
+    sRegWarnings = on;
 }

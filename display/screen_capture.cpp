@@ -45,6 +45,13 @@ bool screen_capture_tga(const char* name, PlatDriver* ddraw, PlatSurface* surfac
     const Channel red = channel_of(desc.format.r_mask);
     const Channel green = channel_of(desc.format.g_mask);
     const Channel blue = channel_of(desc.format.b_mask);
+    // An indexed pixel holds no colour of its own; without its palette the
+    // picture would come out black.
+    const bool indexed = (desc.format.flags & PF_PALETTEINDEXED8) != 0;
+    u32 palette[256];
+    if (indexed ? bytes != 1 || plat_surface_get_palette(surface, palette) != PLAT_OK
+                : !(red.mask | green.mask | blue.mask))
+        return false;
     PlatLock lock;
     if (plat_surface_lock(surface, true, &lock) != PLAT_OK)
         return false;
@@ -69,6 +76,13 @@ bool screen_capture_tga(const char* name, PlatDriver* ddraw, PlatSurface* surfac
             u32 pixel = 0;
             for (u32 i = 0; i < bytes; ++i)
                 pixel |= static_cast<u32>(src[i]) << (8 * i);
+            if (indexed) {
+                const u32 bgr = palette[pixel];  // 0x00BBGGRR
+                row[x * 3 + 0] = static_cast<u8>(bgr >> 16);
+                row[x * 3 + 1] = static_cast<u8>(bgr >> 8);
+                row[x * 3 + 2] = static_cast<u8>(bgr);
+                continue;
+            }
             row[x * 3 + 0] = channel_value(pixel, blue);
             row[x * 3 + 1] = channel_value(pixel, green);
             row[x * 3 + 2] = channel_value(pixel, red);

@@ -27,10 +27,14 @@ u32 demo_read(std::FILE* stream, DemoRecord** records)
     // In 64 bits: count x 8 must not wrap into a small block.
     if (r.failed || count == 0 || static_cast<u64>(count) * kDemoRecordSize > kHeapBlockMaxBytes)
         return 0;
-    // A file shorter than its count plays the records it holds.
+    // A file shorter than its count plays the records it holds, and a count
+    // no free heap block can hold the records that fit.
     u64 held = rd_left(&r) / kDemoRecordSize;
+    u64 fits = u64{mem_heap_largest_words()} * 4 / kDemoRecordSize;
     if (held < count)
         count = static_cast<u32>(held);
+    if (fits < count)
+        count = static_cast<u32>(fits);
     if (count == 0)
         return 0;
     DemoRecord* out = static_cast<DemoRecord*>(mem_heap_alloc(count * kDemoRecordSize));

@@ -24,6 +24,7 @@ extern u32 gDemoIndex;
 extern i32 gDemoLeft;
 
 // Reads a recording from an open stream into the block heap: the records
-// the file holds, up to its count; 0 when none or the heap cannot hold the
-// count. `records` is null when there are none.
+// the file holds, up to its count and to what the largest free heap block
+// holds; 0 when none, or when the count is beyond any heap block (a corrupt
+// header). `records` is null when there are none.
 u32 demo_read(std::FILE* stream, DemoRecord** records);

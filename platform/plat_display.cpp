@@ -450,6 +450,14 @@ u32 plat_surface_set_palette(PlatSurface* surface, PlatPalette* palette)
     return PLAT_OK;
 }
 
+u32 plat_surface_get_palette(PlatSurface* surface, u32* entries)
+{
+    if (!surface || !surface->palette)
+        return PLAT_ERR_INVALID;
+    std::memcpy(entries, surface->palette->entries, sizeof surface->palette->entries);
+    return PLAT_OK;
+}
+
 void plat_palette_release(PlatPalette* palette)
 {
     delete palette;

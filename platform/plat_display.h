@@ -298,6 +298,9 @@ u32 plat_surface_attach(PlatSurface* target, PlatSurface* zbuffer);
 // 256 entries 0x00BBGGRR.
 u32 plat_palette_create(PlatDriver* driver, const u32* entries, PlatPalette** out);
 u32 plat_surface_set_palette(PlatSurface* surface, PlatPalette* palette);
+// Copies the 256 entries of the surface's palette; PLAT_ERR_INVALID when it
+// has none.
+u32 plat_surface_get_palette(PlatSurface* surface, u32* entries);
 void plat_palette_release(PlatPalette* palette);
 
 // Shows the primary's back buffer (`target`) and returns PLAT_ERR_SURFACE_LOST

@@ -4,13 +4,21 @@
 // $XDG_CONFIG_HOME/ostrevane/registry.txt (~/.config/ostrevane/registry.txt).
 //
 // The file: a version line "OSTREVANE-REGISTRY 1", then a line "[key path]"
-// (components separated by "\") before the values of that key, one value a
-// line: name TAB "sz" or "dword" TAB text or 0xXXXXXXXX, with "\\", "\t" and
-// "\n" escaped in names and texts. A line that does not parse is ignored and
-// written back unchanged. Key paths and value names are matched ignoring
-// case; a value keeps the case it was first written with. Every query reads
-// the file afresh and never writes; every set rewrites it through a
-// temporary file that is flushed to disk and renamed over the old one.
+// (components separated by "\", no tab) before the values of that key, one
+// value a line: name TAB "sz" or "dword" TAB text or 0xXXXXXXXX, with "\\",
+// "\t", "\n" and "\r" escaped in names and texts. Lines may end in CR LF and
+// the file may start with a UTF-8 byte-order mark (both kept when it is
+// rewritten); a blank file is an empty store. A line that does not parse is
+// ignored and written back unchanged. Key paths and value names are matched
+// ignoring (ASCII) case; a value keeps the case it was first written with.
+//
+// The store is parsed once and kept; a query parses the file again only
+// when its stamp (device, inode, size, times) changed, or compares its bytes
+// while its times are too recent to be trusted. Queries never write. A file
+// larger than 1 MB, or anything but a regular file, is refused unread. Every
+// set rewrites the file through a temporary file beside it that is flushed
+// and renamed over it (a symbolic link's target is replaced, permission bits
+// are kept); a set that would make the file larger than 1 MB fails.
 #include "platform/plat_types.h"
 
 enum PlatRegType : u32 {
@@ -49,3 +57,15 @@ bool plat_reg_set(PlatRegKey key, const char* name, u32 type, const u8* data, u3
 // The store file's path; empty when neither variable nor a home folder
 // gives one.
 const char* plat_reg_store_path();
+
+// Why the last plat_reg_* call failed.
+enum PlatRegFault : u32 {
+    PLAT_REG_FAULT_NONE,     // it did not fail (a missing value is no fault)
+    PLAT_REG_FAULT_NO_PATH,  // no variable and no home folder gives a store path
+    PLAT_REG_FAULT_READ,     // the store cannot be read, or is another version's
+    PLAT_REG_FAULT_WRITE,    // the store cannot be written
+    PLAT_REG_FAULT_CALL,     // a closed key, access not asked for, a bad name, type or size
+};
+// The fault of the last call; `text` (may be null) gets one line naming the
+// store and the reason, "" for none. The same cause gives the same text.
+PlatRegFault plat_reg_fault(const char** text);

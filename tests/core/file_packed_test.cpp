@@ -1,10 +1,14 @@
 #include "core/file_packed.h"
+#include "tests/fixtures/packed_fixture.h"
 #include "tests/fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,16 +113,6 @@ TEST(LzDecode, RoundTripThroughAGreedyEncoder)
     }
 }
 
-Bytes packed_file(u32 magic1, u32 magic2, u32 unpacked, u32 packed, const Bytes& body)
-{
-    Bytes f;
-    for (u32 v : {magic1, magic2, 0xDEADBEEFu, unpacked, packed})
-        for (int i = 0; i < 4; i++)
-            f.push_back(static_cast<u8>(v >> (8 * i)));
-    f.insert(f.end(), body.begin(), body.end());
-    return f;
-}
-
 TEST(FileLoadPacked, HeaderAndBodyChecks)
 {
     const Bytes body = {0x03, 'a', 'b', 'c', 0x80, 0x03};
@@ -151,6 +145,48 @@ TEST(FileLoadPacked, HeaderAndBodyChecks)
     }
     u8 out[4];
     EXPECT_EQ(file_load_packed(dir.file("absent.cor").c_str(), out, sizeof out), 0u);
+}
+
+i64 peak_rss_kb()
+{
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+TEST(FileLoadPacked, APipeIsBoundedByWhatItHoldsNotByItsHeader)
+{
+    const Bytes body = {0x03, 'a', 'b', 'c', 0x80, 0x03};
+    // 256 MB claimed: read into memory first, the claim would be allocated
+    // and (the pipe ending early) cleared.
+    constexpr u32 kClaim = 256u << 20;
+    struct Case {
+        const char* what;
+        Bytes file;
+        u32 result;
+    };
+    const Case cases[] = {
+        {"whole body", packed_file(kPackedMagic1, kPackedMagic2, 6, 6, body), 6},
+        {"body and more than its size", packed_file(kPackedMagic1, kPackedMagic2, 6, 6, Bytes{0x03, 'a', 'b', 'c', 0x80, 0x03, 9, 9}), 6},
+        {"body with a trailing token", packed_file(kPackedMagic1, kPackedMagic2, 6, 7, Bytes{0x03, 'a', 'b', 'c', 0x80, 0x03, 0x00}), 6},
+        {"huge packed size, short pipe", packed_file(kPackedMagic1, kPackedMagic2, 6, kClaim, body), 0},
+        {"corrupt body", packed_file(kPackedMagic1, kPackedMagic2, 6, 4, Bytes{0x01, 'a', 0x80, 0x05}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], c.file.data(), c.file.size()), static_cast<ssize_t>(c.file.size()));
+        close(fds[1]);
+        Bytes out(8, 0);
+        i64 before = peak_rss_kb();
+        EXPECT_EQ(file_load_packed(("/proc/self/fd/" + std::to_string(fds[0])).c_str(), out.data(), 8), c.result);
+        EXPECT_LT(peak_rss_kb() - before, 64 * 1024) << "kilobytes more at the peak";
+        if (c.result) {
+            EXPECT_EQ(std::string(out.begin(), out.begin() + 6), "abcabc");
+        }
+        close(fds[0]);
+    }
 }
 
 }  // namespace

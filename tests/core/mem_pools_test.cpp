@@ -144,6 +144,27 @@ TEST_F(BlockHeap, SizeLimits)
     EXPECT_EQ(blocks[1].used, 0);
 }
 
+TEST_F(BlockHeap, LargestWordsIsTheMostAnAllocationGets)
+{
+    // Each state: the largest is what an allocation gets, one word more fails.
+    auto largest_fits = [](u32 want) {
+        u32 n = mem_heap_largest_words();
+        EXPECT_EQ(n, want);
+        EXPECT_EQ(mem_heap_alloc_words(n + 1), nullptr);
+        void* p = mem_heap_alloc_words(n);
+        EXPECT_NE(p, nullptr);
+        mem_heap_free(p);
+    };
+    largest_fits(65530);  // the one block, less a header for the tail
+    void* a = mem_heap_alloc_words(40000);
+    ASSERT_NE(mem_heap_alloc_words(10), nullptr);
+    largest_fits(65533 - 40003 - 13 - 3);
+    mem_heap_free(a);
+    largest_fits(40000);  // a free block before a used one is given whole
+    mem_heap_destroy();
+    EXPECT_EQ(mem_heap_largest_words(), 0u);
+}
+
 TEST_F(BlockHeap, BytesRoundUpToWords)
 {
     struct Case {

@@ -1,11 +1,19 @@
+#include "core/debug.h"
 #include "core/reg_store.h"
 #include "tests/fixtures/registry_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +97,83 @@ TEST_F(RegStore, OverlongOrUnterminatedTextIsAFailedRead)
     plat_reg_close(key);
     EXPECT_STREQ(reg_get_string("Bare", nullptr), "1.5");
     EXPECT_EQ(reg_get_float("Bare", 0.0f), 1.5f);
+
+    // The same limit holds for writing: what is written can be read back.
+    std::string stored = store_text();
+    EXPECT_FALSE(reg_set_string("Long", (longest + "x").c_str()));
+    EXPECT_EQ(reg_fault(), REG_FAULT_TOO_LONG);
+    EXPECT_EQ(store_text(), stored);
+    EXPECT_TRUE(reg_set_string("Long", longest.c_str()));
+    EXPECT_EQ(reg_get_string("Long", nullptr), longest);
+}
+
+// Lines of standard error while `run` runs.
+std::vector<std::string> stderr_lines(const std::function<void()>& run)
+{
+    testing::internal::CaptureStderr();
+    run();
+    std::string text = testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(text.substr(at, nl - at));
+    return lines;
+}
+
+TEST_F(RegStore, AStoreThatCannotBeUsedIsOneWarningPerCause)
+{
+    dir.write("file", "not a folder");
+    dir.write("big.txt", "OSTREVANE-REGISTRY 1\n#" + std::string(1u << 20, 'x') + "\n");
+    // Root may write anywhere a mode forbids; /proc takes no new files from anyone.
+    bool root = geteuid() == 0;
+    std::string locked = root ? "/proc" : dir.file("locked");
+    if (!root) {
+        mkdir(locked.c_str(), 0755);
+        chmod(locked.c_str(), 0555);
+    }
+    struct Case {
+        const char* name;
+        std::string path;  // empty: no variable, no home folder
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"unwritable folder", locked + "/registry.txt",
+         "warning: settings store " + locked + "/registry.txt cannot be written: " + locked + ": " +
+             std::strerror(root ? ENOENT : EACCES)},
+        {"a file where the folder should be", dir.file("file/sub/registry.txt"),
+         "warning: settings store " + dir.file("file/sub/registry.txt") + " cannot be written: " + dir.file("file") +
+             ": " + std::strerror(ENOTDIR)},
+        {"no home folder", "",
+         "warning: no settings store: none of OSTREVANE_REGISTRY, XDG_CONFIG_HOME and HOME gives its path"},
+        {"larger than 1 MB", dir.file("big.txt"),
+         "warning: settings store " + dir.file("big.txt") + ": larger than 1 MB"},
+    };
+    const char* home = std::getenv("HOME");
+    std::string saved_home = home ? home : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(debug_log_path());
+        if (c.path.empty()) {
+            unsetenv("OSTREVANE_REGISTRY");
+            unsetenv("XDG_CONFIG_HOME");
+            unsetenv("HOME");
+        } else {
+            setenv("OSTREVANE_REGISTRY", c.path.c_str(), 1);
+        }
+        std::vector<std::string> lines = stderr_lines([] {
+            for (int i = 0; i < 3; i++) {
+                EXPECT_EQ(reg_get_float("Gamma", 0.5f), 0.5f) << "the game runs on with its defaults";
+                EXPECT_FALSE(reg_set_float("Gamma", 1.0f));
+                EXPECT_FALSE(reg_set_dword("Quality", 2));
+            }
+        });
+        if (home)
+            setenv("HOME", saved_home.c_str(), 1);
+        EXPECT_EQ(lines, std::vector<std::string>{c.warning});
+        EXPECT_EQ(debug_log_text(), c.warning + "\n");
+        EXPECT_EQ(reg_fault_text(), c.warning.substr(9));
+    }
+    if (!root)
+        chmod(locked.c_str(), 0755);
 }
 
 TEST_F(RegStore, KeyPathsAreOpenedComponentByComponent)

@@ -201,6 +201,34 @@ TEST_F(Surfaces, ScreenshotConvertsEachDepthToBlueGreenRed)
     }
 }
 
+TEST_F(Surfaces, ScreenshotOfAPalettizedSurfaceTakesItsColoursFromThePalette)
+{
+    const PlatPixelFormat pal8{32, PF_RGB | PF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0};
+    PlatSurface* s = make(2, 1, &pal8);
+    u32 entries[256] = {};
+    entries[3] = 0x00332211;  // 0x00BBGGRR
+    entries[200] = 0x00FF8040;
+    PlatPalette* palette = nullptr;
+    ASSERT_EQ(plat_palette_create(driver, entries, &palette), PLAT_OK);
+    plat_surface_fill(s, nullptr, 3);
+    const PlatRect right{1, 0, 2, 1};
+    plat_surface_fill(s, &right, 200);
+
+    EXPECT_FALSE(screen_capture_tga(dir.file("none.tga").c_str(), driver, s)) << "no palette: no colours";
+    ASSERT_EQ(plat_surface_set_palette(s, palette), PLAT_OK);
+    ASSERT_TRUE(screen_capture_tga(dir.file("pal.tga").c_str(), driver, s));
+    std::string tga = dir.read("pal.tga");
+    ASSERT_EQ(tga.size(), 18u + 2 * 3);
+    EXPECT_EQ(tga.substr(18), std::string("\x33\x22\x11\xFF\x80\x40", 6)) << "blue, green, red";
+    plat_surface_release(s);
+    plat_palette_release(palette);
+
+    const PlatPixelFormat maskless{32, PF_RGB, 0, 8, 0, 0, 0, 0};
+    s = make(2, 1, &maskless);
+    EXPECT_FALSE(screen_capture_tga(dir.file("maskless.tga").c_str(), driver, s));
+    plat_surface_release(s);
+}
+
 TEST_F(Surfaces, ScreenshotSizeAndFailures)
 {
     PlatSurface* s = make(640, 480);

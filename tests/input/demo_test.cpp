@@ -98,11 +98,17 @@ TEST_F(DemoTest, StickRecordsGiveMagnitudeAndDirection)
 
 TEST_F(DemoTest, BadFilesGiveWhatTheyHoldOrNothing)
 {
+    // The largest count the reader takes is 32,767 records (65,535 words);
+    // the largest heap block holds 65,530 words, 32,765 records.
+    const std::vector<DemoStep> most(32767, DemoStep{0x4000, 0, 0, 0});
     const struct {
         const char* name;
         std::string bytes;
         u32 count;
+        u32 heap_taken = 0;  // words taken from the heap first
     } cases[] = {
+        {"count the reader takes, beyond any heap block", demo_file(most), 32765},
+        {"count beyond what the heap has left", demo_file(most), (65530 - 40003) / 2, 40000},  // two words a record
         {"count times 8 wraps to 8 in 32 bits", demo_file({{0x4000, 0, 0, 0}}, 0x20000001), 0},
         {"count beyond the heap", demo_file({{0x4000, 0, 0, 0}}, 0xFFFFFFFF), 0},
         {"short file", demo_file({{0x4000, 0, 0, 0}, {0x2000, 0, 0, 0}}, 5), 2},
@@ -114,6 +120,9 @@ TEST_F(DemoTest, BadFilesGiveWhatTheyHoldOrNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         mem_heap_reset();
+        if (c.heap_taken) {
+            ASSERT_NE(mem_heap_alloc_words(c.heap_taken), nullptr);
+        }
         write_demo(c.bytes);
         demo_load(true);
         EXPECT_EQ(gDemoCount, c.count);

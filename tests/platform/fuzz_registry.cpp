@@ -1,37 +1,61 @@
 // Fuzz target: the settings-store file. The input is the store file; the
-// target reads values from it, writes one, and checks that the value reads
-// back and that the file still starts with its version line.
+// target reads values from it, writes one, and checks that a store of this
+// version takes the write and that the value reads back, from memory and
+// from the file parsed afresh.
 #include "platform/plat_registry.h"
 #include "tests/fuzz/fuzz_replay.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
 
-static std::string store_path()
+static std::string store_path(const char* name)
 {
-    static std::string path;
-    if (path.empty()) {
-        char dir[] = "/tmp/ostrevane-fuzz-XXXXXX";
-        if (!mkdtemp(dir))
+    static std::string dir;
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/ostrevane-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl))
             std::abort();
-        path = std::string(dir) + "/registry.txt";
-        setenv("OSTREVANE_REGISTRY", path.c_str(), 1);
+        dir = tmpl;
         std::atexit([] {
-            std::string p = store_path();
-            unlink(p.c_str());
-            rmdir(p.substr(0, p.rfind('/')).c_str());
+            unlink(store_path("registry.txt").c_str());
+            unlink(store_path("copy.txt").c_str());
+            rmdir(dir.c_str());
         });
     }
-    return path;
+    return dir + "/" + name;
+}
+
+// A store of this version: a version line after an optional byte-order
+// mark, or nothing but white space.
+static bool this_version(std::string text)
+{
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        return true;
+    std::string first = text.substr(0, text.find('\n'));
+    if (!first.empty() && first.back() == '\r')
+        first.pop_back();
+    return first == "OSTREVANE-REGISTRY 1";
+}
+
+static bool reads_back(PlatRegKey key)
+{
+    u8 buf[64];
+    u32 type;
+    u32 n = sizeof buf;
+    return plat_reg_query(key, "NAME", &type, buf, &n) == PLAT_REG_OK && n == 8 && std::memcmp(buf, "v\tal\\ue", 8) == 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string path = store_path();
+    std::string path = store_path("registry.txt");
+    setenv("OSTREVANE_REGISTRY", path.c_str(), 1);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         std::abort();
@@ -47,12 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         u32 n = sizeof buf;
         plat_reg_query(key, name, &type, buf, &n);
     }
-    bool usable = size == 0 || (size >= 20 && std::memcmp(data, "OSTREVANE-REGISTRY 1", 20) == 0 &&
-                                (size == 20 || data[20] == '\n'));
+    bool usable = this_version(std::string(reinterpret_cast<const char*>(data), size));
     if (plat_reg_set(key, "Name", PLAT_REG_SZ, reinterpret_cast<const u8*>("v\tal\\ue"), 8)) {
-        u32 n = sizeof buf;
-        if (!usable || plat_reg_query(key, "NAME", &type, buf, &n) != PLAT_REG_OK || n != 8 ||
-            std::memcmp(buf, "v\tal\\ue", 8) != 0)
+        if (!usable || !reads_back(key))
+            std::abort();
+        std::string copy = store_path("copy.txt");
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        setenv("OSTREVANE_REGISTRY", copy.c_str(), 1);
+        if (!reads_back(key))
             std::abort();
     } else if (usable) {
         std::abort();
@@ -67,6 +93,7 @@ extern "C" void ostrevane_fuzz_seeds(void (*add)(const uint8_t* data, size_t siz
         "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\told\nWord\tdword\t0x00000010\n",
         "OSTREVANE-REGISTRY 1\n# note\n[Software\\App]\nBad\\q\tsz\tx\nname\tsz\ta\\tb\\\\c\\n\n[Other]\nX\tdword\t1\n",
         "OSTREVANE-REGISTRY 2\n[Software\\App]\nName\tsz\tx\n",
+        "\xEF\xBB\xBFOSTREVANE-REGISTRY 1\r\n[Software\\App]\r\nName\tsz\tcr\\r\r\n[a\tsz\tb]\r\n",
         "",
     };
     for (const char* s : seeds)

@@ -3,10 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +44,32 @@ bool set_text(PlatRegKey key, const char* name, const std::string& text)
     return plat_reg_set(key, name, PLAT_REG_SZ, reinterpret_cast<const u8*>(text.c_str()),
                         static_cast<u32>(text.size() + 1));
 }
+
+// Reads and writes one value of Software\App.
+std::string read_app(const char* name)
+{
+    PlatRegKey key = open_app_key(PLAT_REG_QUERY);
+    std::string v = query_text(key, name);
+    plat_reg_close(key);
+    return v;
+}
+
+bool write_app(const char* name, const std::string& text)
+{
+    PlatRegKey key = open_app_key(PLAT_REG_SET);
+    bool ok = set_text(key, name, text);
+    plat_reg_close(key);
+    return ok;
+}
+
+std::string fault_text()
+{
+    const char* text;
+    plat_reg_fault(&text);
+    return text;
+}
+
+namespace fs = std::filesystem;
 
 TEST_F(Store, UnparseableLinesSurviveARewriteInPlace)
 {
@@ -128,8 +163,217 @@ TEST_F(Store, AnotherVersionIsLeftAlone)
     PlatRegKey key = open_app_key(PLAT_REG_QUERY | PLAT_REG_SET);
     EXPECT_EQ(query_text(key, "Name"), "<none>");
     EXPECT_FALSE(set_text(key, "Name", "y"));
+    EXPECT_EQ(plat_reg_fault(nullptr), PLAT_REG_FAULT_READ);
+    EXPECT_EQ(fault_text(), "settings store " + store + ": written by another version (\"OSTREVANE-REGISTRY 2\"), left alone");
     plat_reg_close(key);
     EXPECT_EQ(store_text(), future);
+}
+
+TEST_F(Store, CrLfByteOrderMarkAndBlankFilesAreStoresOfThisVersion)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* old_value;
+        std::string after;  // once Name and Added are set
+    };
+    const Case cases[] = {
+        {"CR LF",
+         "OSTREVANE-REGISTRY 1\r\n[Software\\App]\r\nName\tsz\told\r\n# note\r\n",
+         "old",
+         "OSTREVANE-REGISTRY 1\r\n[Software\\App]\r\nName\tsz\tnew\r\n# note\r\nAdded\tsz\tx\r\n"},
+        {"byte-order mark",
+         bom + "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\told\n",
+         "old",
+         bom + "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\tnew\nAdded\tsz\tx\n"},
+        {"empty", "", "<none>", "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\tnew\nAdded\tsz\tx\n"},
+        {"blank with a mark and CR LF",
+         bom + "\r\n \r\n",
+         "<none>",
+         bom + "OSTREVANE-REGISTRY 1\r\n[Software\\App]\r\nName\tsz\tnew\r\nAdded\tsz\tx\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("registry.txt", c.before);
+        EXPECT_EQ(read_app("Name"), c.old_value);
+        EXPECT_TRUE(write_app("Name", "new")) << fault_text();
+        EXPECT_TRUE(write_app("Added", "x"));
+        EXPECT_EQ(store_text(), c.after);
+        EXPECT_EQ(read_app("name"), "new");
+    }
+}
+
+TEST_F(Store, WhatIsSetReadsBackFromTheFile)
+{
+    // Names and texts that the line format could mistake: a name like a key
+    // header, carriage returns where a CR LF end would swallow them, tabs.
+    const struct {
+        const char* name;
+        const char* text;
+    } values[] = {
+        {"[a", "b]"}, {"ends", "in CR\r"}, {"mid\rdle", "\ra\rb"}, {"tab\tname", "a\tb\\t"}, {"", "empty name"},
+    };
+    for (const auto& v : values)
+        ASSERT_TRUE(write_app(v.name, v.text)) << v.name;
+    ASSERT_TRUE(write_app("Last", "after them"));
+    // Read through another path, so the file is parsed afresh.
+    fs::copy_file(store, dir.file("copy.txt"));
+    setenv("OSTREVANE_REGISTRY", dir.file("copy.txt").c_str(), 1);
+    for (const auto& v : values)
+        EXPECT_EQ(read_app(v.name), v.text) << v.name;
+    EXPECT_EQ(read_app("last"), "after them");
+    EXPECT_EQ(plat_reg_create(PLAT_REG_ROOT, "tab\tkey", PLAT_REG_SET), 0u) << "a key name with a tab";
+}
+
+TEST_F(Store, ChangesToTheFileAreSeen)
+{
+    write_store("");
+    dir.write("registry.txt", "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\tone\n");
+    EXPECT_EQ(read_app("Name"), "one");
+    // Rewritten in place at once: same inode and size, and on a file system
+    // with coarse timestamps the same times too.
+    dir.write("registry.txt", "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\ttwo\n");
+    EXPECT_EQ(read_app("Name"), "two");
+    ASSERT_TRUE(write_app("Name", "own"));
+    dir.write("registry.txt", "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\tsix\n");
+    EXPECT_EQ(read_app("Name"), "six") << "after our own write";
+
+    // A file whose times are long past is trusted by its stamp; a change
+    // moves the stamp.
+    dir.write("registry.txt", "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\told\n");
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, store.c_str(), past, 0), 0);
+    EXPECT_EQ(read_app("Name"), "old");
+    dir.write("registry.txt", "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\tnewer\n");
+    EXPECT_EQ(read_app("Name"), "newer");
+    dir.write("other.txt", "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\tmoved\n");
+    fs::rename(dir.file("other.txt"), store);
+    EXPECT_EQ(read_app("Name"), "moved");
+    fs::remove(store);
+    EXPECT_EQ(read_app("Name"), "<none>");
+}
+
+TEST_F(Store, OnlyRegularFilesUpToOneMegabyteAreRead)
+{
+    alarm(60);  // a read that blocks on the FIFO ends the test program
+    const std::string head = "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\tv\n#";
+    const u64 limit = 1u << 20;
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir.file("folder"));
+    dir.write("exact.txt", head + std::string(limit - head.size() - 1, 'x') + "\n");
+    dir.write("big.txt", head + std::string(limit - head.size(), 'x') + "\n");
+    const struct {
+        std::string path;
+        const char* reason;  // null: readable
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {dir.file("folder"), "not a regular file"},
+        {dir.file("big.txt"), "larger than 1 MB"},
+        {dir.file("exact.txt"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        setenv("OSTREVANE_REGISTRY", c.path.c_str(), 1);
+        auto size = fs::is_regular_file(c.path) ? fs::file_size(c.path) : 0;
+        if (!c.reason) {
+            EXPECT_EQ(read_app("Name"), "v");
+            EXPECT_FALSE(write_app("Grow", "x")) << "would pass the limit";
+            EXPECT_EQ(plat_reg_fault(nullptr), PLAT_REG_FAULT_WRITE);
+            EXPECT_NE(fault_text().find("larger than 1 MB"), std::string::npos) << fault_text();
+        } else {
+            EXPECT_EQ(read_app("Name"), "<none>");
+            EXPECT_EQ(plat_reg_fault(nullptr), PLAT_REG_FAULT_READ);
+            EXPECT_EQ(fault_text(), "settings store " + c.path + ": " + c.reason);
+            EXPECT_FALSE(write_app("Name", "w"));
+            EXPECT_EQ(fault_text(), "settings store " + c.path + ": " + c.reason);
+        }
+        if (size) {
+            EXPECT_EQ(fs::file_size(c.path), size) << "left as it was";
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    alarm(0);
+}
+
+TEST_F(Store, ALinkedStoreStaysALinkAndKeepsItsMode)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link -> target, made in order
+        const char* file;                                        // the file written
+    };
+    const Case cases[] = {
+        {"relative link", {{"registry.txt", "real/reg.txt"}}, "real/reg.txt"},
+        {"chain", {{"registry.txt", "hop"}, {"hop", dir.file("real/reg.txt")}}, "real/reg.txt"},
+        {"dangling", {{"registry.txt", "made/new.txt"}}, "made/new.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.file("real"));
+        fs::remove(dir.file("hop"));
+        fs::remove(store);
+        dir.write("real/reg.txt", "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\told\n");
+        ASSERT_EQ(chmod(dir.file("real/reg.txt").c_str(), 0640), 0);
+        for (const auto& [link, target] : c.links)
+            fs::create_symlink(target, dir.file(link));
+        ASSERT_TRUE(write_app("Name", "new")) << fault_text();
+        EXPECT_TRUE(fs::is_symlink(store));
+        EXPECT_NE(dir.read(c.file).find("Name\tsz\tnew\n"), std::string::npos);
+        struct stat st;
+        ASSERT_EQ(stat(dir.file(c.file).c_str(), &st), 0);
+        if (std::string(c.name) != "dangling") {
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+        for (const auto& e : fs::directory_iterator(fs::path(dir.file(c.file)).parent_path()))
+            EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    }
+}
+
+TEST_F(Store, TemporaryFilesGoWhenAWriteFailsOrTheirWriterDied)
+{
+    pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::string ours = "registry.txt.tmp-" + std::to_string(getpid()) + "-aaaaaa";
+    const std::string gone = "registry.txt.tmp-" + std::to_string(dead) + "-bbbbbb";
+    const std::vector<std::string> kept = {"registry.txt.tmp-1-cccccc", "registry.txt.backup",
+                                           "registry.txt.tmp-12x-dddddd", "other.txt.tmp-" + std::to_string(dead) + "-eeeeee"};
+    for (const std::string& name : kept)
+        dir.write(name, "x");
+    dir.write(ours, "x");
+    dir.write(gone, "x");
+    ASSERT_TRUE(write_app("Name", "saved"));
+    EXPECT_FALSE(fs::exists(dir.file(ours)));
+    EXPECT_FALSE(fs::exists(dir.file(gone)));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(dir.file(name))) << name;
+
+    // A write that fails half-way (the file-size limit stands in for a full
+    // disk) leaves the old file and no temporary file.
+    const std::string before = store_text();
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool ok = write_app("Long", std::string(200, 'y'));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(plat_reg_fault(nullptr), PLAT_REG_FAULT_WRITE);
+    EXPECT_EQ(fault_text(), "settings store " + store + " cannot be written: " + dir.path + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(store_text(), before);
+    EXPECT_EQ(read_app("Long"), "<none>") << "the failed value is not kept in memory either";
+    size_t temps = 0;
+    for (const auto& e : fs::directory_iterator(dir.path))
+        temps += e.path().filename().string().rfind("registry.txt.tmp-" + std::to_string(getpid()), 0) == 0;
+    EXPECT_EQ(temps, 0u);
 }
 
 TEST(StorePath, VariableThenConfigFolderThenHome)
@@ -155,6 +399,12 @@ TEST(StorePath, VariableThenConfigFolderThenHome)
         put("XDG_CONFIG_HOME", c.xdg);
         put("HOME", c.home);
         EXPECT_STREQ(plat_reg_store_path(), c.path);
+        if (!*c.path) {
+            EXPECT_EQ(read_app("Name"), "<none>");
+            EXPECT_EQ(plat_reg_fault(nullptr), PLAT_REG_FAULT_NO_PATH);
+            EXPECT_FALSE(write_app("Name", "x"));
+            EXPECT_EQ(plat_reg_fault(nullptr), PLAT_REG_FAULT_NO_PATH);
+        }
     }
     unsetenv("OSTREVANE_REGISTRY");
     unsetenv("XDG_CONFIG_HOME");

@@ -1,0 +1,43 @@
+#pragma once
+// The settings store's file: read whole but bounded, replaced atomically.
+// Internal to the settings store; every failure fills `why` with one line
+// naming the path and the reason.
+#include "platform/plat_types.h"
+
+#include <string>
+
+// The largest store file read or written.
+constexpr u64 kRegFileMaxBytes = 1u << 20;
+
+// One version of the file: writing or replacing it changes a field.
+struct PlatRegStamp {
+    bool exists;
+    u64 dev;
+    u64 ino;
+    u64 size;
+    i64 mtime_ns;
+    i64 ctime_ns;
+};
+
+bool plat_reg_same_stamp(const PlatRegStamp& a, const PlatRegStamp& b);
+
+// The file's stamp without reading it. An absent file (or a file where a
+// folder of its path should be) is not there, which is no failure.
+bool plat_reg_file_stamp(const std::string& path, PlatRegStamp* out, std::string* why);
+
+// Reads the whole file into `text` (empty when it is not there). Anything
+// but a regular file of at most kRegFileMaxBytes is refused unread, and a
+// FIFO or device never blocks. `settled` is false while the file's times lie
+// too close to the read for a later change to be sure to show in its stamp
+// (timestamps are coarse), so the caller compares the bytes again.
+bool plat_reg_file_read(const std::string& path, std::string* text, PlatRegStamp* stamp, bool* settled,
+                        std::string* why);
+
+// Replaces the file with `text`: a symbolic link stays a link and its
+// target is replaced, the file keeps its permission bits (a new one gets
+// 0644), missing folders are made, and the bytes go to a temporary file
+// beside the target that is flushed and renamed over it, so a failed write
+// leaves the old file whole. The temporary file is removed on failure;
+// after a success, ours left behind by runs that died are removed too.
+bool plat_reg_file_replace(const std::string& path, const std::string& text, PlatRegStamp* stamp, bool* settled,
+                           std::string* why);
