@@ -1,7 +1,5 @@
 // The settings store with many values: one read, and the ~300 reads of a
-// start-up, before (reg_store_before.h: the file re-read and re-parsed,
-// quadratically, for every query) and after (parsed once, kept).
-#include "bench/reg_store_before.h"
+// start-up, from the kept store (parsed once per change of the file).
 #include "core/reg_store.h"
 #include "core/settings.h"
 
@@ -99,19 +97,13 @@ void BM_StartUp(benchmark::State& state)
     state.counters["values"] = static_cast<double>(state.range(0));
 }
 
-BENCHMARK(BM_ReadOne<before_reg_get_float>)->Name("read_one/before")->Arg(1000)->Arg(8000)->Arg(20000)
+BENCHMARK(BM_ReadOne<reg_get_float>)->Name("read_one")->Arg(1000)->Arg(8000)->Arg(20000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadOne<reg_get_float>)->Name("read_one/after")->Arg(1000)->Arg(8000)->Arg(20000)
-    ->Unit(benchmark::kMillisecond);
-// Before, 300 reads of 20,000 values would take some half an hour; the
-// per-read figure above times 300 gives it.
-BENCHMARK(BM_StartUp<before_reg_get_float, false>)->Name("start_up_300_reads/before")->Arg(50)->Arg(1000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUp<reg_get_float, false>)->Name("start_up_300_reads/after")->Arg(50)->Arg(1000)->Arg(20000)
+BENCHMARK(BM_StartUp<reg_get_float, false>)->Name("start_up_300_reads")->Arg(50)->Arg(1000)->Arg(20000)
     ->Unit(benchmark::kMillisecond);
 // A store just written: its bytes are compared again on each query until
 // its times can be trusted.
-BENCHMARK(BM_StartUp<reg_get_float, true>)->Name("start_up_300_reads/after_just_written")->Arg(50)->Arg(20000)
+BENCHMARK(BM_StartUp<reg_get_float, true>)->Name("start_up_300_reads/just_written")->Arg(50)->Arg(20000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
