@@ -25,7 +25,9 @@ locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' && need_locale=false
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
-    echo "scripts/setup.sh: installing packages needs root or sudo; missing: ${missing[*]}${missing[*]:+ }$($need_locale && echo "locale de_DE.UTF-8")" >&2
+    needed=("${missing[@]}")
+    $need_locale && needed+=("the de_DE.UTF-8 locale")
+    echo "scripts/setup.sh: installing needs root or sudo; missing: ${needed[*]}" >&2
     exit 1
   fi
   as_root=(sudo)
