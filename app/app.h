@@ -26,8 +26,20 @@ extern u32 gCaptureCount;
 
 // The whole run: start-up, the main loop, the closing slideshow. Returns the
 // last message's wparam (0 after the quit message of app_shutdown), or 0
-// when start-up fails or another copy runs.
+// when start-up fails or another copy runs; gAppEnd tells which.
 i32 WinMain(i32 argc, char** argv);
+
+// How the last WinMain ended.
+enum AppEnd : u32 {
+    APP_END_RAN,
+    APP_END_STARTUP_FAILED,   // a start-up step failed and said why
+    APP_END_ALREADY_RUNNING,  // another copy holds the instance lock
+};
+extern u32 gAppEnd;
+// The program's exit status after WinMain returned `result`: the result
+// after a run, 1 when start-up failed, 2 when another copy runs (this one
+// did not start either).
+i32 app_exit_status(i32 result);
 
 // True when another copy of the program holds the instance lock.
 bool app_already_running();

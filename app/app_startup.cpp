@@ -13,18 +13,22 @@
 #include "input/input_bindings.h"
 #include "input/input_devices.h"
 #include "input/pad.h"
+#include "platform/plat_failure.h"
 #include "platform/plat_instance.h"
 #include "render/light.h"
 #include "render/render_services.h"
 #include "world/level.h"
 
+#include <cstdio>
 #include <new>
+#include <string>
 #include <strings.h>
 
 AppState gApp;
 u8 gShutdownDone;
 u8 gAppActive;
 u8 gMessageFilterOn;
+u32 gAppEnd;
 
 // The product's short name: window title and message-box caption.
 static constexpr const char* kShortName = "Ostrevane";
@@ -39,12 +43,33 @@ enum StartupText : u32 {
     TEXT_NO_INPUT = 8,
 };
 
-static i32 startup_failed(u32 message)
+// What failed: the platform layer's cause when it gave one (the library
+// and its own error), else the step's own account.
+static const char* failure_cause(const char* step)
+{
+    const char* cause = plat_failure_text();
+    return *cause ? cause : step;
+}
+
+// The game's text as it is, then the cause on a line of its own: the
+// game's texts name a Windows library whatever went wrong.
+static i32 startup_failed(u32 message, const char* step)
 {
     u32 slot = message + static_cast<u32>(gLanguage);
     const char* text = slot < kUiTextCount ? gUiText[slot] : nullptr;
-    plat_message_box(text ? text : "", kShortName);
+    std::string box = std::string(text ? text : "") + "\n" + failure_cause(step);
+    plat_message_box(box.c_str(), kShortName);
+    gAppEnd = APP_END_STARTUP_FAILED;
     return 0;
+}
+
+i32 app_exit_status(i32 result)
+{
+    switch (gAppEnd) {
+    case APP_END_STARTUP_FAILED: return 1;
+    case APP_END_ALREADY_RUNNING: return 2;
+    default: return result;
+    }
 }
 
 bool app_already_running()
@@ -76,21 +101,24 @@ static void apply_gamma()
     disp_set_gamma(gRenderOptions.Brightness, gRenderOptions.Contrast, gRenderOptions.Gamma);
 }
 
-// The display the settings name, at start-up size; an exception of the
-// display layer ends start-up without a message.
+// The display the settings name, at start-up size. An exception of the
+// display layer ends start-up without a message box; its text and the
+// cause go to standard error.
 static bool open_display()
 {
     try {
         if (!disp_enumerate()) {
-            startup_failed(TEXT_NO_DISPLAY);
+            startup_failed(TEXT_NO_DISPLAY, "display: no display driver was found");
             return false;
         }
         if (!disp_open_startup()) {
-            startup_failed(TEXT_NEEDS_ACCELERATION);
+            startup_failed(TEXT_NEEDS_ACCELERATION, "display: no display mode could be opened");
             return false;
         }
-    } catch (const dulvo_exception&) {
-        // Its text goes to a trace that this build discards.
+    } catch (const dulvo_exception& e) {
+        std::fprintf(stderr, "%s: %s\n%s: %s\n", kShortName, e.message().c_str(), kShortName,
+                     failure_cause("display: failed"));
+        gAppEnd = APP_END_STARTUP_FAILED;
         return false;
     }
     return true;
@@ -114,22 +142,32 @@ i32 WinMain(i32 argc, char** argv)
     gShutdownDone = 0;
     gMessageFilterOn = 0;
     gDisplayDiagnostics = false;
+    gAppEnd = APP_END_RAN;
 
-    if (app_already_running())
+    if (app_already_running()) {
+        std::fprintf(stderr, "%s: another copy is running; this one exits\n", kShortName);
+        gAppEnd = APP_END_ALREADY_RUNNING;
         return 0;
+    }
     for (i32 i = 1; i < argc; i++) {
         if (strcasecmp(argv[i], "-display_diagnostics") == 0)
             gDisplayDiagnostics = true;
     }
     gGameFlow.save_create_missing();
+    // Each step clears the cause first: a failure that an earlier step
+    // recovered from is not this step's.
+    plat_failure_clear();
     if (!app_check_directx7())
-        return startup_failed(TEXT_NO_VIDEO);
+        return startup_failed(TEXT_NO_VIDEO, "video: failed");
+    plat_failure_clear();
     if (!app_create_window())
-        return startup_failed(TEXT_CANNOT_START);
+        return startup_failed(TEXT_CANNOT_START, "window: failed");
+    plat_failure_clear();
     if (!open_display())
         return 0;
+    plat_failure_clear();
     if (!input_init(post_to_window))
-        return startup_failed(TEXT_NO_INPUT);
+        return startup_failed(TEXT_NO_INPUT, "input: the devices could not be opened");
     mem_frame_create();
     gWorldNear = 0.05f;
     settings_load();
@@ -145,8 +183,9 @@ i32 WinMain(i32 argc, char** argv)
     gGameFlow.slides_play(1);
     // No sound while the logos show.
     gAudio.snd_shutdown();
+    plat_failure_clear();
     if (!disp_open_from_registry())
-        return startup_failed(TEXT_NO_DISPLAY_MODE);
+        return startup_failed(TEXT_NO_DISPLAY_MODE, "display: the display mode in the settings could not be opened");
     show_logos();
     gAudio.snd_start();
     pad_reset();

@@ -2,6 +2,7 @@
 // the application.
 #include "app/app.h"
 #include "core/addr_space.h"
+#include "platform/plat_failure.h"
 #include "platform/plat_system.h"
 
 #include <cstdio>
@@ -9,11 +10,11 @@
 int main(int argc, char** argv)
 {
     if (!plat_init() || !addr_space_init()) {
-        std::fprintf(stderr, "ostrevane: cannot start the platform layer\n");
+        std::fprintf(stderr, "ostrevane: cannot start the platform layer\nostrevane: %s\n", plat_failure_text());
         return 1;
     }
     i32 result = WinMain(argc, argv);
     addr_space_shutdown();
     plat_shutdown();
-    return result;
+    return app_exit_status(result);
 }

@@ -6,6 +6,7 @@
 #include "platform/plat_window_backend.h"
 
 #include <cstdio>
+#include <cstring>
 
 struct PlatWindow {
     PlatWindowProc proc;
@@ -128,10 +129,18 @@ i64 plat_default_proc(PlatWindow* window, u32 kind, u64 wparam, i64 lparam)
     return 0;
 }
 
+// On standard error every line of the text carries the caption, so each
+// reads on its own in a log.
 void plat_message_box(const char* text, const char* caption)
 {
-    if (!plat_be_message_box(text, caption))
-        std::fprintf(stderr, "%s: %s\n", caption, text);
+    if (plat_be_message_box(text, caption))
+        return;
+    do {
+        const char* end = std::strchr(text, '\n');
+        int length = end ? static_cast<int>(end - text) : static_cast<int>(std::strlen(text));
+        std::fprintf(stderr, "%s: %.*s\n", caption, length, text);
+        text = end ? end + 1 : nullptr;
+    } while (text);
 }
 
 i32 plat_cursor_show(bool show)

@@ -60,7 +60,7 @@ i64 plat_msg_dispatch(const PlatMsg& msg);
 i64 plat_default_proc(PlatWindow* window, u32 kind, u64 wparam, i64 lparam);
 
 // A message box with one button, shown with no owner window; on standard
-// error when no box can be shown.
+// error, "CAPTION: LINE" for each line of the text, when no box can be shown.
 void plat_message_box(const char* text, const char* caption);
 
 // The cursor's display count: shown while it is 0 or more. Returns the new

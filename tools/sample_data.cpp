@@ -2,6 +2,10 @@
 // and the end-to-end tests run on.
 //
 //   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad and DIR/Wads/DEFANIM.WAD
+//   ostrevane-sample-data -h    prints the usage (also --help)
+//
+// An argument that starts with '-' is taken for an option, never a folder,
+// so a mistyped option makes nothing; "./-name" names such a folder.
 //
 // The files come from the fixture builders; nothing of them is kept in the
 // source tree. Each file is written beside its final name and renamed over
@@ -10,6 +14,7 @@
 #include "world/level.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -34,10 +39,20 @@ static bool write_file(const fs::path& path, const Bytes& bytes)
     return true;
 }
 
+static const char kUsage[] =
+    "usage: ostrevane-sample-data DIR\n"
+    "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level) and\n"
+    "DIR/Wads/DEFANIM.WAD (the default animations). A folder whose name starts\n"
+    "with '-' is written as ./-NAME.\n";
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: ostrevane-sample-data DIR\n", stderr);
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     fs::path wads = fs::path(argv[1]) / "Wads";

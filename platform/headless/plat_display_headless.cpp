@@ -2,6 +2,7 @@
 // live in memory, present only keeps the frame, and failures are injected.
 #include "platform/headless/plat_display_headless.h"
 #include "platform/plat_display_backend.h"
+#include "platform/plat_failure.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -140,6 +141,8 @@ static void log_call(const char* format, u32 a = 0, u32 b = 0, u32 c = 0, u32 d 
 bool plat_be_start()
 {
     ensure_tree();
+    if (sFaults.start_fails)
+        plat_failure_note("headless display", "injected start failure");
     return !sFaults.start_fails;
 }
 
@@ -156,8 +159,10 @@ bool plat_be_computer_name(char* out, std::size_t size)
 u32 plat_be_enum_drivers(PlatDriverEnumFn fn, void* ctx)
 {
     ensure_tree();
-    if (sFaults.enum_fails)
+    if (sFaults.enum_fails) {
+        plat_failure_note("headless display", "injected enumeration failure");
         return PLAT_ERR_GENERIC;
+    }
     for (const HeadlessDriver& d : sDrivers) {
         PlatDriverInfo info{d.primary ? nullptr : &d.guid, d.description.c_str(), d.name.c_str(), d.monitor};
         if (!fn(info, ctx))
@@ -284,12 +289,21 @@ void plat_be_restore_display_mode(PlatDriver* driver)
 
 void plat_be_present(PlatDriver* driver) {}
 
+static u32 injected(const char* what, u32 result)
+{
+    plat_failure_note("headless display", what);
+    return result;
+}
+
+// No gamma control and no 3D device are answers to a question, not failures.
 u32 plat_be_fault(PlatFault point)
 {
     switch (point) {
-    case PlatFault::surface_create: return sFaults.surface_create_fails ? PLAT_ERR_OUT_OF_MEMORY : PLAT_OK;
-    case PlatFault::lock: return sFaults.lock_fails ? PLAT_ERR_GENERIC : PLAT_OK;
-    case PlatFault::gamma_read: return sFaults.gamma_read_fails ? PLAT_ERR_GENERIC : PLAT_OK;
+    case PlatFault::surface_create:
+        return sFaults.surface_create_fails ? injected("injected surface failure", PLAT_ERR_OUT_OF_MEMORY) : PLAT_OK;
+    case PlatFault::lock: return sFaults.lock_fails ? injected("injected lock failure", PLAT_ERR_GENERIC) : PLAT_OK;
+    case PlatFault::gamma_read:
+        return sFaults.gamma_read_fails ? injected("injected gamma read failure", PLAT_ERR_GENERIC) : PLAT_OK;
     case PlatFault::gamma_control: return sFaults.no_gamma_control ? PLAT_ERR_UNSUPPORTED : PLAT_OK;
     case PlatFault::d3d: return sFaults.no_d3d ? PLAT_ERR_UNSUPPORTED : PLAT_OK;
     case PlatFault::driver_create: return PLAT_OK;

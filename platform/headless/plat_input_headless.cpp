@@ -1,6 +1,8 @@
 // Headless input: keyboard and joysticks whose state tests script.
 #include "platform/headless/headless_input.h"
 
+#include "platform/plat_failure.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -151,7 +153,12 @@ u8 headless_joy_rumble(i32 slot, u32 motor)
 
 // --- keyboard -------------------------------------------------------------------
 
-bool plat_input_open() { return !sFailOpen; }
+bool plat_input_open()
+{
+    if (sFailOpen)
+        plat_failure_note("headless input", "injected failure");
+    return !sFailOpen;
+}
 void plat_input_close() {}
 
 bool plat_kbd_open()

@@ -2,6 +2,7 @@
 // message boxes are recorded, the cursor is only a count.
 #include "platform/headless/headless_window.h"
 
+#include "platform/plat_failure.h"
 #include "platform/plat_input.h"
 #include "platform/plat_window_backend.h"
 
@@ -83,7 +84,12 @@ const char* headless_message_box_caption(i32 i)
 
 // --- back end --------------------------------------------------------------------
 
-bool plat_be_video_probe() { return !sVideoFails; }
+bool plat_be_video_probe()
+{
+    if (sVideoFails)
+        plat_failure_note("headless video", "injected failure");
+    return !sVideoFails;
+}
 
 void plat_be_screen_rect(i32* x, i32* y, i32* width, i32* height)
 {
@@ -96,6 +102,8 @@ void plat_be_screen_rect(i32* x, i32* y, i32* width, i32* height)
 bool plat_be_window_create(const char*, i32, i32, i32, i32)
 {
     sWindow = !sWindowFails;
+    if (!sWindow)
+        plat_failure_note("headless window", "injected failure");
     return sWindow;
 }
 

@@ -4,6 +4,7 @@
 // the window. The gamma ramp is applied by the shared present, since SDL's
 // own gamma call does not work on every video driver.
 #include "platform/plat_display_backend.h"
+#include "platform/sdl/plat_sdl_failure.h"
 #include "platform/sdl/plat_window_sdl.h"
 
 #include <SDL.h>
@@ -20,7 +21,7 @@ static std::vector<u16> sUpload;
 
 bool plat_be_start()
 {
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 || plat_sdl_failed("SDL video");
 }
 
 static void destroy_texture()
@@ -64,8 +65,10 @@ static Guid display_guid(u32 index)
 u32 plat_be_enum_drivers(PlatDriverEnumFn fn, void* ctx)
 {
     int count = SDL_GetNumVideoDisplays();
-    if (count < 1)
+    if (count < 1) {
+        plat_sdl_failed("SDL displays");
         return PLAT_ERR_GENERIC;
+    }
     for (int i = 0; i < count && i < 256; ++i) {
         Guid guid = display_guid(static_cast<u32>(i));
         const char* name = SDL_GetDisplayName(i);
@@ -130,8 +133,10 @@ u32 plat_be_enum_zbuffer_formats(PlatDriver* driver, const Guid& device, PlatFor
 u32 plat_be_enum_display_modes(PlatDriver* driver, PlatModeEnumFn fn, void* ctx)
 {
     SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(static_cast<int>(driver->index), &desktop) != 0)
+    if (SDL_GetDesktopDisplayMode(static_cast<int>(driver->index), &desktop) != 0) {
+        plat_sdl_failed("SDL desktop mode");
         return PLAT_ERR_GENERIC;
+    }
     PlatPixelFormat format;
     plat_mode_format16(&format);
     return plat_enum_mode_sizes(static_cast<u32>(desktop.w), static_cast<u32>(desktop.h), format, fn, ctx);
@@ -155,8 +160,10 @@ void plat_be_place_window(PlatDriver* driver)
     if (!sWindow) {
         Uint32 flags = windowed ? 0u : Uint32{SDL_WINDOW_BORDERLESS};
         sWindow = SDL_CreateWindow("Ostrevane", bounds.x, bounds.y, bounds.w, bounds.h, flags | SDL_WINDOW_HIDDEN);
-        if (!sWindow)
+        if (!sWindow) {
+            plat_sdl_failed("SDL window");
             return;
+        }
         sOwnWindow = true;
     } else if (!windowed) {
         SDL_SetWindowPosition(sWindow, bounds.x, bounds.y);
@@ -177,14 +184,20 @@ u32 plat_be_set_display_mode(PlatDriver* driver, u32 width, u32 height, u32 bpp,
         SDL_SetWindowSize(sWindow, static_cast<int>(width), static_cast<int>(height));
     if (!sRenderer)
         sRenderer = SDL_CreateRenderer(sWindow, -1, 0);
-    if (!sRenderer)
+    if (!sRenderer) {
+        plat_sdl_failed("SDL renderer");
         return PLAT_ERR_GENERIC;
+    }
     plat_mode_format16(format);
     Uint32 layout = format->g_mask == 0x07E0 ? Uint32{SDL_PIXELFORMAT_RGB565} : Uint32{SDL_PIXELFORMAT_RGB555};
     destroy_texture();
     sTexture = SDL_CreateTexture(sRenderer, layout, SDL_TEXTUREACCESS_STREAMING, static_cast<int>(width),
                                  static_cast<int>(height));
-    return sTexture ? PLAT_OK : PLAT_ERR_GENERIC;
+    if (!sTexture) {
+        plat_sdl_failed("SDL texture");
+        return PLAT_ERR_GENERIC;
+    }
+    return PLAT_OK;
 }
 
 void plat_be_restore_display_mode(PlatDriver* driver)

@@ -3,7 +3,9 @@
 // only to name the start, select and shoulder buttons.
 #include "platform/sdl/plat_input_sdl.h"
 
+#include "platform/plat_failure.h"
 #include "platform/plat_input.h"
+#include "platform/sdl/plat_sdl_failure.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -136,7 +138,7 @@ bool plat_input_open()
     // Joysticks keep reading while the window is in the background.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     sOpen = SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
-    return sOpen;
+    return sOpen || plat_sdl_failed("SDL joystick");
 }
 
 static void close_device(PlatJoy* joy)
@@ -165,6 +167,8 @@ bool plat_kbd_open()
 {
     sKbd = {};
     sKbd.open = SDL_WasInit(SDL_INIT_EVENTS) != 0;
+    if (!sKbd.open)
+        plat_failure_note("SDL keyboard", "the event subsystem is not started");
     return sKbd.open;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/plat_system.h"
 
-#include <SDL.h>
+#include "platform/sdl/plat_sdl_failure.h"
 
 bool plat_init()
 {
-    return SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+    return SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0 || plat_sdl_failed("SDL");
 }
 
 void plat_shutdown()

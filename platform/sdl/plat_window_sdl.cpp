@@ -7,6 +7,7 @@
 #include "platform/plat_input.h"
 #include "platform/plat_window_backend.h"
 #include "platform/sdl/plat_input_sdl.h"
+#include "platform/sdl/plat_sdl_failure.h"
 
 static SDL_Window* sWindow;
 
@@ -18,7 +19,7 @@ SDL_Window* plat_sdl_window()
 bool plat_be_video_probe()
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
+        return plat_sdl_failed("SDL video");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return true;
 }
@@ -40,9 +41,10 @@ void plat_be_screen_rect(i32* x, i32* y, i32* width, i32* height)
 bool plat_be_window_create(const char* title, i32 x, i32 y, i32 width, i32 height)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
+        return plat_sdl_failed("SDL video");
     sWindow = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!sWindow) {
+        plat_sdl_failed("SDL window");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }

@@ -14,6 +14,7 @@
 #include "platform/headless/headless_window.h"
 #include "platform/headless/plat_display_headless.h"
 #include "platform/plat_debug.h"
+#include "platform/plat_failure.h"
 #include "platform/plat_input.h"
 #include "platform/plat_instance.h"
 #include "tests/app/app_fixture.h"
@@ -22,9 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -72,20 +75,32 @@ i32 run_win_main(std::vector<const char*> args)
 struct StartupFailure {
     const char* name;
     std::function<void()> inject;
-    const char* text;
+    const char* text;   // the game's own text, as it is
+    const char* cause;  // the second line: what failed
 };
 
-TEST_F(AppTest, EachFailingStartupStepShowsItsTextAndReturnsZero)
+TEST_F(AppTest, EachFailingStartupStepShowsItsTextAndCauseAndEndsAsAFailure)
 {
     const StartupFailure cases[] = {
-        {"video layer", [] { headless_video_fail(true); }, "You must have DirectX7 installed to run OSV"},
-        {"window", [] { headless_window_fail(true); }, "Cannot start OSV"},
-        {"no display driver", [] { headless_display_set_drivers({}); }, "Cannot start Direct Draw"},
+        {"video layer", [] { headless_video_fail(true); }, "You must have DirectX7 installed to run OSV",
+         "headless video: injected failure"},
+        {"window", [] { headless_window_fail(true); }, "Cannot start OSV", "headless window: injected failure"},
+        // Nothing in the platform layer failed: the step names itself, not
+        // a cause recorded before start-up.
+        {"no display driver",
+         [] {
+             headless_display_set_drivers({});
+             plat_failure_note("SDL video", "left from before");
+         },
+         "Cannot start Direct Draw", "display: no display driver was found"},
         {"no display opens", [] { headless_display_faults().surface_create_fails = true; },
-         "Marbeck's Ostrevane requires hardware acceleration!"},
-        {"input", [] { headless_input_fail_open(true); }, "Cannot start DirectInput"},
-        // The display layer's exceptions end start-up without a message.
-        {"display exception", [] { headless_display_faults().enum_fails = true; }, nullptr},
+         "Marbeck's Ostrevane requires hardware acceleration!", "headless display: injected surface failure"},
+        {"input", [] { headless_input_fail_open(true); }, "Cannot start DirectInput",
+         "headless input: injected failure"},
+        // The display layer's exceptions show no box; their text and the
+        // cause go to standard error.
+        {"display exception", [] { headless_display_faults().enum_fails = true; }, nullptr,
+         "Ostrevane: Couldn't enumerate DirectDraw devices"},
     };
     for (const StartupFailure& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,17 +108,44 @@ TEST_F(AppTest, EachFailingStartupStepShowsItsTextAndReturnsZero)
         headless_display_reset();
         headless_input_reset();
         c.inject();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(run_win_main({"ostrevane"}), 0);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(gAppEnd, APP_END_STARTUP_FAILED);
+        EXPECT_EQ(app_exit_status(0), 1);
         if (c.text) {
             EXPECT_EQ(headless_message_box_count(), 1);
-            EXPECT_STREQ(headless_message_box_text(0), c.text);
+            EXPECT_EQ(headless_message_box_text(0), std::string(c.text) + "\n" + c.cause);
             EXPECT_STREQ(headless_message_box_caption(0), "Ostrevane");
+            EXPECT_EQ(err, "");
         } else {
             EXPECT_EQ(headless_message_box_count(), 0);
+            EXPECT_EQ(err.rfind(c.cause, 0), 0u) << err;
+            EXPECT_NE(err.find("\nOstrevane: headless display: injected enumeration failure\n"), std::string::npos)
+                << err;
         }
         plat_window_destroy(plat_main_window());
         disp_free_drivers();
     }
+}
+
+TEST_F(AppTest, ASecondCopySaysSoAndEndsWithItsOwnStatus)
+{
+    // The lock as another process would hold it: flock locks of two opens
+    // exclude each other even within one process.
+    std::string path = dir.path + "/ostrevane.lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_win_main({"ostrevane"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Ostrevane: another copy is running; this one exits\n");
+    EXPECT_EQ(gAppEnd, APP_END_ALREADY_RUNNING);
+    EXPECT_EQ(app_exit_status(0), 2);
+    EXPECT_EQ(headless_message_box_count(), 0);
+    EXPECT_EQ(plat_main_window(), nullptr);
+    close(fd);
 }
 
 TEST_F(AppTest, DiagnosticsSwitchIsFoundInAnyCaseAmongOtherWords)
@@ -190,6 +232,8 @@ TEST_F(AppTest, ARunShowsFramesStopsWhileInactiveAndEndsInOrderOnAClose)
 
     EXPECT_EQ(run_win_main({"ostrevane"}), 0);
     EXPECT_EQ(headless_message_box_count(), 0);
+    EXPECT_EQ(gAppEnd, APP_END_RAN);
+    EXPECT_EQ(app_exit_status(0), 0);
     ASSERT_EQ(script.phase, 4);
     EXPECT_EQ(script.ticks_after_waiting, script.ticks_at_focus_lost);
     EXPECT_EQ(script.first_ticks_after_regain, 1);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on SDL's dummy video driver with a settings store of its
-# own: it starts and keeps running its main loop, a second copy exits 0 at
-# once, SIGTERM shuts it down in order with exit code 0, and no lock is left.
+# own: it starts and keeps running its main loop, a second copy says so and
+# exits 2 at once, SIGTERM shuts it down in order with exit code 0, and no
+# lock is left.
 # Usage: app_run_test.sh PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
@@ -28,9 +29,11 @@ sleep 5
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
 
 start=$(date +%s)
-timeout 10 "$program" 2>second.err || fail "the second copy exited with $?"
+status=0
+timeout 10 "$program" 2>second.err || status=$?
+[ "$status" -eq 2 ] || fail "the second copy exited with $status"
 [ $(( $(date +%s) - start )) -le 2 ] || fail "the second copy did not exit at once"
-[ ! -s second.err ] || fail "the second copy printed something"
+grep -qx "Ostrevane: another copy is running; this one exits" second.err || fail "the second copy did not say why"
 kill -0 "$pid" 2>/dev/null || fail "the first copy ended when the second started"
 
 kill -TERM "$pid"

@@ -1,6 +1,8 @@
 #!/bin/sh
 # The sample data builder writes the level and the default animations into
-# DIR/Wads, the same bytes every time, and refuses a missing argument.
+# DIR/Wads, the same bytes every time; it prints its usage for -h and
+# --help, and refuses a missing argument and anything that looks like an
+# option, making nothing.
 set -eu
 tool=$1
 dir=$(mktemp -d)
@@ -11,6 +13,25 @@ for f in T0L0M000.wad DEFANIM.WAD; do
   test -s "$dir/a/Wads/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/Wads/$f" "$dir/b/Wads/$f"
 done
-if "$tool" 2>/dev/null; then echo "ran without a folder"; exit 1; fi
 ls "$dir/a/Wads" | grep -q tmp && { echo "temporary file left"; exit 1; }
+
+# Run from an empty folder, so that anything made shows.
+mkdir "$dir/cwd"
+cd "$dir/cwd"
+for opt in -h --help; do
+  "$tool" "$opt" >out 2>err || { echo "$opt failed"; exit 1; }
+  grep -q "^usage: ostrevane-sample-data DIR" out || { echo "$opt printed no usage"; exit 1; }
+  test ! -s err || { echo "$opt wrote to standard error"; exit 1; }
+  rm out err
+  test -z "$(ls -A)" || { echo "$opt made: $(ls -A)"; exit 1; }
+done
+for args in "" "-x" "--out" "-" "--help extra"; do
+  # shellcheck disable=SC2086  # each case is split into its words on purpose
+  if "$tool" $args >out 2>err; then echo "ran with '$args'"; exit 1; fi
+  grep -q "^usage:" err || { echo "no usage for '$args'"; exit 1; }
+  rm out err
+  test -z "$(ls -A)" || { echo "'$args' made: $(ls -A)"; exit 1; }
+done
+"$tool" ./-dash
+test -s ./-dash/Wads/DEFANIM.WAD || { echo "./-dash was not written"; exit 1; }
 exit 0
