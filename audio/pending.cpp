@@ -17,7 +17,6 @@ void snd_set_channel_pitch(Strat*, i8, i32) {}
 void snd_set_channel_pitch_offset(Strat*, i8, u16) {}
 i32 snd_set_hearing_distance(i32 distance) { return distance < 8192 ? 8192 : distance; }
 void snd_start_fade(i32, i16) {}
-void snd_set_environment(i16, i16) {}
 void stream_play_music(i32, i32) {}
 void stream_stop_music() {}
 i32 stream_play_speech(i32, Strat*, i16) { return -1; }

@@ -18,7 +18,6 @@ void snd_set_channel_pitch(Strat* owner, i8 channel, i32 pitch);
 void snd_set_channel_pitch_offset(Strat* owner, i8 channel, u16 offset);
 i32 snd_set_hearing_distance(i32 distance);
 void snd_start_fade(i32 target, i16 step);
-void snd_set_environment(i16 preset, i16 parameter);
 void stream_play_music(i32 track, i32 unused);
 void stream_stop_music();
 i32 stream_play_speech(i32 handle, Strat* owner, i16 line);

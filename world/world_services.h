@@ -2,8 +2,10 @@
 // The world parts that strats and the other subsystems call: collision
 // (world/collide.h), the emitters and the weather flash (world/fx.h), the
 // text boxes and the speech line they started (world/textbox.h), the pad as
-// the world reads it (world/world_pad.h).
+// the world reads it (world/world_pad.h), strats and the camera strat's pose
+// (world/strat.h).
 #include "world/collide.h"
 #include "world/fx.h"
+#include "world/strat.h"
 #include "world/textbox.h"
 #include "world/world_pad.h"

@@ -1,0 +1,59 @@
+#pragma once
+// The effect channels and the player that runs them.
+#include "audio/snd_manager.h"
+
+// Channel flags.
+constexpr u32 SND_CH_3D = 0x1;
+constexpr u32 SND_CH_PITCH_AT_END = 0x2;
+constexpr u32 SND_CH_RESTART = 0x4;
+constexpr u32 SND_CH_PLAIN = 0x8;
+constexpr u32 SND_CH_VARY = 0x10;
+constexpr u32 SND_CH_NO_UPDATE = 0x20;
+constexpr u32 SND_CH_REUSE = 0x100;
+constexpr u32 SND_CH_LIMIT_FIVE = 0x200;
+constexpr u32 SND_CH_NO_OWNER = 0x400;
+constexpr u32 SND_CH_STREAM = 0x2000;
+constexpr u32 SND_CH_OWN_FLAGS = 0x8000;
+constexpr u32 SND_CH_MUSIC_GROUP = SND_CH_STREAM | SND_CH_NO_OWNER;
+
+// Channel states.
+constexpr u32 SND_CH_FREE = 0;
+constexpr u32 SND_CH_ALLOCATED = 1;
+constexpr u32 SND_CH_PLAYING = 2;
+constexpr u32 SND_CH_STOPPING = 3;
+
+struct SoundChannel {
+    SoundSample* sample; // null: free
+    u32 state;
+    u32 index;
+    u32 startClock;
+    u32 endClock;
+    Strat* owner;
+    i32 position[3]; // 20.12
+    u32 minDistance;
+    u32 maxDistance;
+    u32 flags;
+    u32 lastDistance;
+    u32 dataSize;
+    void* streamData;
+    u16 currentVolume[2];
+    i16 volume;
+    i16 pitch;
+    i16 previousPitch;
+    i16 pitchOffset;
+    u16 voicePriority;
+    u16 bearing;
+    u16 loopType;
+    VoiceSlot slot;
+};
+
+// Listener geometry (the camera strat is the listener).
+u32 snd_listener_bearing(const i32* position, u16* bearing);
+u32 snd_listener_distance_xz(const i32* position);
+void snd_distance_falloff(SoundChannel* c, i32* volume);
+bool snd_pan_channel(SoundChannel* c, u16* out, u16 volume, bool ramp);
+bool snd_ramp_volume(u16* next, u16 current);
+void snd_set_environment(i16 preset, i16 base_level);
+// The listener's front vector: `row` scaled to unit length with the fast
+// inverse square root.
+void snd_listener_front(const float* row, float* out);
