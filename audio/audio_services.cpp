@@ -1,6 +1,7 @@
 #include "audio/audio_services.h"
 
 #include "audio/pending.h"
+#include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
 
 u32 gSoundEnabled;

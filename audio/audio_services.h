@@ -10,6 +10,7 @@
 
 struct Strat;
 struct LevelRecord;
+struct ByteReader;
 
 // 1 when the audio driver started; read only.
 extern u32 gSoundEnabled;
@@ -25,9 +26,10 @@ struct AudioServices {
     // and speech follow it.
     void (*snd_set_effects_volume)(u16 value, u16 scale);
     void (*snd_unload_level_banks)(u32 unused);
-    // Reads one bank of `kind` (1 level effects, 2 speech index, 4 ambience
-    // instruments) from the wad stream, consuming exactly its bytes.
-    void (*snd_load_bank)(LevelRecord* level, std::FILE* stream, i32 kind);
+    // Reads one bank of `kind` (1 level effects, 2 speech index, 4 ambience)
+    // from the reader, bounded to the chunk's payload, and leaves the reader
+    // at the bound's end; returns 1.
+    i32 (*snd_load_bank)(LevelRecord* level, ByteReader* reader, i32 kind);
 
     // Returns the channel or -1.
     i8 (*snd_play_effect)(Strat* owner, u8 effect, u32 flags);

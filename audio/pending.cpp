@@ -7,7 +7,6 @@ void snd_start() {}
 void snd_shutdown() {}
 void snd_set_effects_volume(u16, u16) {}
 void snd_unload_level_banks(u32) {}
-void snd_load_bank(LevelRecord*, std::FILE*, i32) {}
 i8 snd_play_effect(Strat*, u8, u32) { return -1; }
 i8 snd_find_channel(Strat*, u8) { return -1; }
 void snd_stop_owner_effects(Strat*, i8) {}

@@ -8,7 +8,6 @@ void snd_start();
 void snd_shutdown();
 void snd_set_effects_volume(u16 value, u16 scale);
 void snd_unload_level_banks(u32 unused);
-void snd_load_bank(LevelRecord* level, std::FILE* stream, i32 kind);
 i8 snd_play_effect(Strat* owner, u8 effect, u32 flags);
 i8 snd_find_channel(Strat* owner, u8 effect);
 void snd_stop_owner_effects(Strat* owner, i8 channel);
