@@ -39,7 +39,7 @@ struct AudioServices {
     void (*snd_set_channel_volume)(Strat* owner, i8 channel, u16 volume);
     void (*snd_set_channel_distance)(Strat* owner, i8 channel, i32 min_distance, i32 max_distance);
     void (*snd_set_channel_pitch)(Strat* owner, i8 channel, i32 pitch);
-    void (*snd_set_channel_pitch_offset)(Strat* owner, i8 channel, u16 offset);
+    void (*snd_set_channel_pitch_offset)(Strat* owner, i8 channel, i16 offset);
     // Raised to at least 8192; returns the value stored.
     i32 (*snd_set_hearing_distance)(i32 distance);
     // target: low 13 bits the master volume (0..4096), bits 0xE000 flags.
