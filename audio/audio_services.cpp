@@ -3,6 +3,7 @@
 #include "audio/pending.h"
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
+#include "audio/snd_system.h"
 
 u32 gSoundEnabled;
 

@@ -3,11 +3,6 @@
 // lands; gAudio (audio_services.cpp) then names the real function.
 #include "audio/pending.h"
 
-void snd_start() {}
-void snd_shutdown() {}
-void snd_set_effects_volume(u16, u16) {}
-void snd_unload_level_banks(u32) {}
-void snd_start_fade(i32, i16) {}
 void stream_play_music(i32, i32) {}
 void stream_stop_music() {}
 i32 stream_play_speech(i32, Strat*, i16) { return -1; }

@@ -4,11 +4,6 @@
 // did not start. Each body goes when its real one lands.
 #include "audio/audio_services.h"
 
-void snd_start();
-void snd_shutdown();
-void snd_set_effects_volume(u16 value, u16 scale);
-void snd_unload_level_banks(u32 unused);
-void snd_start_fade(i32 target, i16 step);
 void stream_play_music(i32 track, i32 unused);
 void stream_stop_music();
 i32 stream_play_speech(i32 handle, Strat* owner, i16 line);
