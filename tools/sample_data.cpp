@@ -1,7 +1,8 @@
 // ostrevane-sample-data: writes the sample data folder that the program
 // and the end-to-end tests run on.
 //
-//   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad and DIR/Wads/DEFANIM.WAD
+//   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/DEFANIM.WAD and
+//                               DIR/Wads/FESOUND.WAD
 //
 // The files come from the fixture builders; nothing of them is kept in the
 // source tree. Each file is written beside its final name and renamed over
@@ -51,7 +52,8 @@ int main(int argc, char** argv)
     char name[32];
     if (!level_wad_name(&level, name, sizeof name))
         return 1;
-    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim())) {
+    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
+        !write_file(wads / "FESOUND.WAD", sample_fesound())) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
     }
