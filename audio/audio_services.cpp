@@ -1,6 +1,9 @@
 #include "audio/audio_services.h"
 
 #include "audio/pending.h"
+#include "audio/snd_banks.h"
+#include "audio/snd_channel.h"
+#include "audio/snd_system.h"
 
 u32 gSoundEnabled;
 

@@ -10,6 +10,7 @@
 
 struct Strat;
 struct LevelRecord;
+struct ByteReader;
 
 // 1 when the audio driver started; read only.
 extern u32 gSoundEnabled;
@@ -25,9 +26,10 @@ struct AudioServices {
     // and speech follow it.
     void (*snd_set_effects_volume)(u16 value, u16 scale);
     void (*snd_unload_level_banks)(u32 unused);
-    // Reads one bank of `kind` (1 level effects, 2 speech index, 4 ambience
-    // instruments) from the wad stream, consuming exactly its bytes.
-    void (*snd_load_bank)(LevelRecord* level, std::FILE* stream, i32 kind);
+    // Reads one bank of `kind` (1 level effects, 2 speech index, 4 ambience)
+    // from the reader, bounded to the chunk's payload, and leaves the reader
+    // at the bound's end; returns 1.
+    i32 (*snd_load_bank)(LevelRecord* level, ByteReader* reader, i32 kind);
 
     // Returns the channel or -1.
     i8 (*snd_play_effect)(Strat* owner, u8 effect, u32 flags);
@@ -37,7 +39,7 @@ struct AudioServices {
     void (*snd_set_channel_volume)(Strat* owner, i8 channel, u16 volume);
     void (*snd_set_channel_distance)(Strat* owner, i8 channel, i32 min_distance, i32 max_distance);
     void (*snd_set_channel_pitch)(Strat* owner, i8 channel, i32 pitch);
-    void (*snd_set_channel_pitch_offset)(Strat* owner, i8 channel, u16 offset);
+    void (*snd_set_channel_pitch_offset)(Strat* owner, i8 channel, i16 offset);
     // Raised to at least 8192; returns the value stored.
     i32 (*snd_set_hearing_distance)(i32 distance);
     // target: low 13 bits the master volume (0..4096), bits 0xE000 flags.

@@ -1,7 +1,8 @@
 // ostrevane-sample-data: writes the sample data folder that the program
 // and the end-to-end tests run on.
 //
-//   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad and DIR/Wads/DEFANIM.WAD
+//   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/DEFANIM.WAD and
+//                               DIR/Wads/FESOUND.WAD
 //   ostrevane-sample-data -h    prints the usage (also --help)
 //
 // An argument that starts with '-' is taken for an option, never a folder,
@@ -41,9 +42,9 @@ static bool write_file(const fs::path& path, const Bytes& bytes)
 
 static const char kUsage[] =
     "usage: ostrevane-sample-data DIR\n"
-    "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level) and\n"
-    "DIR/Wads/DEFANIM.WAD (the default animations). A folder whose name starts\n"
-    "with '-' is written as ./-NAME.\n";
+    "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
+    "DIR/Wads/DEFANIM.WAD (the default animations) and DIR/Wads/FESOUND.WAD (the\n"
+    "front end's sounds). A folder whose name starts with '-' is written as ./-NAME.\n";
 
 int main(int argc, char** argv)
 {
@@ -66,7 +67,8 @@ int main(int argc, char** argv)
     char name[32];
     if (!level_wad_name(&level, name, sizeof name))
         return 1;
-    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim())) {
+    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
+        !write_file(wads / "FESOUND.WAD", sample_fesound())) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
     }

@@ -109,7 +109,7 @@ const char* level_text_speech(u32 n)
 }
 
 // The count word, then the bank itself read by the sound system from the
-// wad stream at the reader's position.
+// reader, bounded to the chunk.
 static bool read_bank(LevelRecord* level, ByteReader* r, u32* count, void** bank, i32 kind)
 {
     *count = rd_u32(r);
@@ -119,10 +119,7 @@ static bool read_bank(LevelRecord* level, ByteReader* r, u32* count, void** bank
         *bank = nullptr;
         return true;
     }
-    if (!r->stream)
-        return true;  // nothing to hand over; the loader skips the payload
-    gAudio.snd_load_bank(level, r->stream, kind);
-    rd_resync(r);
+    gAudio.snd_load_bank(level, r, kind);
     return !r->failed;
 }
 

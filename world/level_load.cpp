@@ -71,10 +71,7 @@ static bool chunk_srpc(LevelRecord* level, ByteReader* r, u32 size)
 {
     if (!gSoundEnabled)
         return rd_skip(r, size);
-    if (r->stream) {
-        gAudio.snd_load_bank(level, r->stream, 2);
-        rd_resync(r);
-    }
+    gAudio.snd_load_bank(level, r, 2);
     return !r->failed;
 }
 

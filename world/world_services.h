@@ -3,9 +3,12 @@
 // (world/collide.h), the emitters and the weather flash (world/fx.h), the
 // text boxes and the speech line they started (world/textbox.h), the pad as
 // the world reads it (world/world_pad.h), the map and its regions
-// (world/map.h).
+// (world/map.h), strats and the camera strat's pose (world/strat.h), the
+// level record (world/level.h).
 #include "world/collide.h"
 #include "world/fx.h"
+#include "world/level.h"
 #include "world/map.h"
+#include "world/strat.h"
 #include "world/textbox.h"
 #include "world/world_pad.h"

@@ -32,7 +32,7 @@ ServiceRecorder::ServiceRecorder()
         record("distance %d %d %d", channel, min_distance, max_distance);
     };
     audio_->snd_set_channel_pitch = [](Strat*, i8 channel, i32 pitch) { record("pitch %d %d", channel, pitch); };
-    audio_->snd_set_channel_pitch_offset = [](Strat*, i8 channel, u16 offset) {
+    audio_->snd_set_channel_pitch_offset = [](Strat*, i8 channel, i16 offset) {
         record("pitch offset %d %u", channel, offset);
     };
     audio_->stream_play_music = [](i32 track, i32) { record("music %d", track); };

@@ -1,0 +1,66 @@
+// The mixer: every playing voice stepped through its sample at its own rate
+// with linear interpolation, scaled by two gains and summed with saturation.
+// Integer arithmetic only, so a mix depends on nothing but the voices.
+#include "audio/vsd_state.h"
+
+#include <algorithm>
+
+namespace {
+constexpr u32 kChunk = 256;
+
+// Adds up to `frames` frames of the voice into `acc`; ends a one-shot voice
+// at its sample's end.
+void mix_voice(VsdVoice* v, i32* acc, u32 frames)
+{
+    const VsdSample* s = v->sample;
+    const u64 length = u64(s->frames) << 32;
+    const u32 ch = s->channels;
+    const i32 gl = v->gain[0], gr = v->gain[1];
+    for (u32 i = 0; i < frames; ++i) {
+        if (v->position >= length) {
+            if (!v->loop) {
+                v->playing = false;
+                return;
+            }
+            v->position %= length;
+        }
+        u32 at = u32(v->position >> 32);
+        u32 next = at + 1;
+        if (next >= s->frames)
+            next = v->loop ? 0 : at;
+        // 15 bits of fraction keep the products inside 32 bits.
+        i32 frac = i32((v->position >> 17) & 0x7FFF);
+        const i16* a = s->pcm + u64(at) * ch;
+        const i16* b = s->pcm + u64(next) * ch;
+        i32 left = a[0] + (((b[0] - a[0]) * frac) >> 15);
+        i32 right = ch == 2 ? a[1] + (((b[1] - a[1]) * frac) >> 15) : left;
+        acc[2 * i] += (left * gl) >> 15;
+        acc[2 * i + 1] += (right * gr) >> 15;
+        v->position += v->step;
+        // A one-shot ends with its last frame, not one frame later.
+        if (v->position >= length && !v->loop) {
+            v->playing = false;
+            return;
+        }
+    }
+}
+}
+
+void vsd_mix(i16* out, u32 frames)
+{
+    i32 acc[kChunk * 2];
+    while (frames > 0) {
+        u32 n = std::min(frames, kChunk);
+        std::fill(acc, acc + n * 2, 0);
+        for (VsdVoice& v : gVsd.voices) {
+            // The lock is held for one voice's block at a time.
+            std::lock_guard lock(gVsdLock);
+            if (v.held && v.playing && !v.paused && v.sample)
+                mix_voice(&v, acc, n);
+        }
+        for (u32 i = 0; i < n * 2; ++i)
+            out[i] = i16(std::clamp(acc[i], -32768, 32767));
+        out += n * 2;
+        frames -= n;
+    }
+}

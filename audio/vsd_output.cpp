@@ -1,0 +1,109 @@
+// The outputs of the null, wav and sdl back ends. Null and wav mix on the
+// program's thread, catching up with the platform clock at each library
+// call; sdl mixes in the sound device's callback.
+#include "audio/vsd_state.h"
+#include "audio/vsd_wav.h"
+#include "platform/plat_audio.h"
+#include "platform/plat_clock.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+std::string sWavPath;
+std::FILE* sWav;
+u64 sMixed;   // frames mixed since the output opened
+i64 sStart;   // the clock when it opened
+bool sPumping;
+
+i64 clock_frames()
+{
+    i64 freq = plat_perf_frequency();
+    if (freq > 0)
+        return i64((__int128(plat_perf_counter() - sStart) * VSD_OUTPUT_RATE) / freq);
+    return i64(u64(u32(plat_ms_time() - u32(sStart))) * VSD_OUTPUT_RATE / 1000);
+}
+
+i64 clock_now()
+{
+    return plat_perf_frequency() > 0 ? plat_perf_counter() : i64(plat_ms_time());
+}
+
+std::string wav_path()
+{
+    if (!sWavPath.empty())
+        return sWavPath;
+    const char* env = std::getenv("OSTREVANE_AUDIO_WAV");
+    return env && *env ? env : "ostrevane.wav";
+}
+
+void device_fill(i16* out, u32 frames)
+{
+    vsd_mix(out, frames);
+}
+}
+
+void vsd_set_wav_path(const std::string& path)
+{
+    sWavPath = path;
+}
+
+bool vsd_output_open()
+{
+    sMixed = 0;
+    sStart = clock_now();
+    switch (gVsd.backend) {
+    case VsdBackend::wav: {
+        sWav = std::fopen(wav_path().c_str(), "wb");
+        u8 header[VSD_WAV_HEADER_SIZE];
+        vsd_wav_header(header, VSD_OUTPUT_RATE, 0);
+        if (sWav && std::fwrite(header, 1, sizeof header, sWav) != sizeof header) {
+            std::fclose(sWav);
+            sWav = nullptr;
+        }
+        return sWav != nullptr;
+    }
+    case VsdBackend::sdl:
+        return plat_audio_open(VSD_OUTPUT_RATE, device_fill);
+    default:
+        return true;
+    }
+}
+
+void vsd_output_close()
+{
+    if (!gVsd.output_open)
+        return;
+    vsd_output_pump();
+    gVsd.output_open = false;
+    if (gVsd.backend == VsdBackend::sdl)
+        plat_audio_close();
+    if (sWav) {
+        // The header is written again with the length now known.
+        u8 header[VSD_WAV_HEADER_SIZE];
+        vsd_wav_header(header, VSD_OUTPUT_RATE, u32(sMixed));
+        std::fseek(sWav, 0, SEEK_SET);
+        std::fwrite(header, 1, sizeof header, sWav);
+        std::fclose(sWav);
+        sWav = nullptr;
+    }
+}
+
+void vsd_output_pump()
+{
+    if (!gVsd.output_open || sPumping ||
+        (gVsd.backend != VsdBackend::null && gVsd.backend != VsdBackend::wav))
+        return;
+    sPumping = true;
+    i64 due = clock_frames() - i64(sMixed);
+    i16 block[1024 * 2];
+    while (due > 0) {
+        u32 n = due < 1024 ? u32(due) : 1024;
+        vsd_mix(block, n);
+        if (sWav)
+            std::fwrite(block, sizeof(i16), n * 2, sWav);
+        sMixed += n;
+        due -= n;
+    }
+    sPumping = false;
+}

@@ -1,0 +1,227 @@
+// Samples: bank resource blocks, raw PCM16 and WAV files, all held as PCM16.
+#include "audio/vsd_state.h"
+#include "audio/vsd_wav.h"
+#include "core/rd_reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+// Refuses files larger than this rather than trying to hold them.
+constexpr long kMaxFileBytes = 256L << 20;
+
+// Takes a slot for `sample` and gives its handle; 0 (and frees the sample)
+// when the table is full.
+u32 sample_add(VsdSample* sample)
+{
+    std::lock_guard lock(gVsdLock);
+    for (u32 i = 0; i < VSD_SAMPLE_SLOTS; ++i) {
+        if (gVsd.samples[i])
+            continue;
+        gVsd.samples[i] = sample;
+        return u32(gVsd.sample_gen[i]) << 16 | (i + 1);
+    }
+    delete[] sample->pcm;
+    delete sample;
+    return 0;
+}
+
+VsdSample* sample_new()
+{
+    VsdSample* s = new (std::nothrow) VsdSample{};
+    if (s) {
+        s->channels = 1;
+        s->rate = VSD_OUTPUT_RATE;
+        s->volume = 127;
+    }
+    return s;
+}
+
+// Copies `frames` frames of PCM16 read from `r`.
+bool sample_read_pcm(VsdSample* s, ByteReader* r, u32 frames)
+{
+    s->pcm = new (std::nothrow) i16[u64(frames) * s->channels];
+    if (!s->pcm)
+        return false;
+    for (u64 i = 0; i < u64(frames) * s->channels; ++i)
+        s->pcm[i] = rd_i16(r);
+    s->frames = frames;
+    return !r->failed;
+}
+
+u32 load_checked(VsdSample* s, bool ok)
+{
+    if (!ok || s->frames == 0) {
+        delete[] s->pcm;
+        delete s;
+        return 0;
+    }
+    return sample_add(s);
+}
+
+template <typename T>
+T sample_field(const char* call, u32 handle, T VsdSample::*field)
+{
+    vsd_spy_note("%s %u", call, handle);
+    std::lock_guard lock(gVsdLock);
+    VsdSample* s = vsd_sample_at(handle);
+    return s ? s->*field : T{};
+}
+}
+
+VsdSample* vsd_sample_at(u32 handle)
+{
+    u32 slot = (handle & 0xFFFF) - 1;
+    if (slot >= VSD_SAMPLE_SLOTS || gVsd.sample_gen[slot] != handle >> 16)
+        return nullptr;
+    return gVsd.samples[slot];
+}
+
+u32 _VSD_LoadResource(const void* block, u32 flags)
+{
+    vsd_output_pump();
+    vsd_spy_note("_VSD_LoadResource %u", flags);
+    if (!block)
+        return 0;
+    // A front-end block: tag, size, 20 header bytes, data; a level block:
+    // first word, size, data. The data start with our sample header.
+    u32 words[2];
+    std::memcpy(words, block, sizeof words);
+    u32 head = words[0] == VSD_FE_BLOCK_TAG ? 28 : 8;
+    u32 n = words[1];
+    ByteReader r;
+    rd_init_memory(&r, block, u64(head) + n);
+    rd_skip(&r, head);
+    VsdSample* s = sample_new();
+    if (!s)
+        return 0;
+    u32 magic = rd_u32(&r);
+    s->rate = rd_u32(&r);
+    s->volume = rd_u16(&r);
+    s->flags = rd_u16(&r);
+    s->loop_type = rd_u16(&r);
+    u16 encoding = rd_u16(&r);
+    bool ok = !r.failed && magic == VSD_SAMPLE_MAGIC && encoding == 0 && s->rate != 0 &&
+              sample_read_pcm(s, &r, u32(rd_left(&r) / 2));
+    return load_checked(s, ok);
+}
+
+u32 _VSD_LoadResourceType(const void* data, u32 bytes, u32 type, u32 flags)
+{
+    vsd_output_pump();
+    vsd_spy_note("_VSD_LoadResourceType %u %u %u", bytes, type, flags);
+    if (!data || type != VSD_RAW_PCM_TYPE)
+        return 0;
+    VsdSample* s = sample_new();
+    if (!s)
+        return 0;
+    // The caller may unmap the data once the call returns, so it is copied.
+    ByteReader r;
+    rd_init_memory(&r, data, bytes);
+    return load_checked(s, sample_read_pcm(s, &r, bytes / 2));
+}
+
+void _VSD_SetResource(u32 sample, const VsdPcmFormat* format)
+{
+    vsd_spy_note("_VSD_SetResource %u %u %u %u", sample, format ? format->channels : 0,
+                 format ? format->rate : 0, format ? format->bits : 0);
+    if (!format || format->tag != 1 || format->bits != 16 || format->rate == 0)
+        return;
+    std::lock_guard lock(gVsdLock);
+    VsdSample* s = vsd_sample_at(sample);
+    // A raw resource is loaded as mono; stereo pairs its frames.
+    if (!s || s->channels != 1 || (format->channels != 1 && format->channels != 2))
+        return;
+    if (format->channels == 2) {
+        if (s->frames < 2)
+            return;
+        s->frames /= 2;
+        s->channels = 2;
+    }
+    s->rate = format->rate;
+}
+
+u32 _VSD_LoadFile(const char* path, u32 flags)
+{
+    vsd_output_pump();
+    vsd_spy_note("_VSD_LoadFile %s %u", path ? path : "", flags);
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f)
+        return 0;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = std::ftell(f);
+    std::rewind(f);
+    u8* bytes = size > 0 && size <= kMaxFileBytes ? new (std::nothrow) u8[size] : nullptr;
+    bool read = bytes && std::fread(bytes, 1, size_t(size), f) == size_t(size);
+    std::fclose(f);
+    VsdSample* s = read ? sample_new() : nullptr;
+    u32 handle = 0;
+    if (s) {
+        ByteReader r;
+        rd_init_memory(&r, bytes, u64(size));
+        s->loop_type = flags & VSD_FILE_LOOP ? 1 : 0;
+        handle = load_checked(s, vsd_wav_read(&r, s));
+    }
+    delete[] bytes;
+    return handle;
+}
+
+void _VSD_UnloadFile(u32 sample)
+{
+    vsd_output_pump();
+    vsd_spy_note("_VSD_UnloadFile %u", sample);
+    std::lock_guard lock(gVsdLock);
+    VsdSample* s = vsd_sample_at(sample);
+    if (!s)
+        return;
+    for (VsdVoice& v : gVsd.voices) {
+        if (v.sample == s) {
+            v.sample = nullptr;
+            v.playing = v.paused = false;
+        }
+    }
+    u32 slot = (sample & 0xFFFF) - 1;
+    gVsd.samples[slot] = nullptr;
+    ++gVsd.sample_gen[slot];
+    delete[] s->pcm;
+    delete s;
+}
+
+// Reported so that 16 bytes stand for 28 frames, the measure the callers'
+// duration formula expects.
+u32 _VSD_GetDataSize(u32 sample)
+{
+    u32 frames = sample_field("_VSD_GetDataSize", sample, &VsdSample::frames);
+    return u32((u64(frames) + 27) / 28 * 16);
+}
+
+u32 _VSD_GetSampleRate(u32 sample)
+{
+    return sample_field("_VSD_GetSampleRate", sample, &VsdSample::rate);
+}
+
+u16 _VSD_GetADSVolume(u32 sample)
+{
+    return sample_field("_VSD_GetADSVolume", sample, &VsdSample::volume);
+}
+
+u16 _VSD_GetADSFlags(u32 sample)
+{
+    return sample_field("_VSD_GetADSFlags", sample, &VsdSample::flags);
+}
+
+u16 _VSD_GetLoopType(u32 sample)
+{
+    return sample_field("_VSD_GetLoopType", sample, &VsdSample::loop_type);
+}
+
+u32 vsd_samples_held()
+{
+    std::lock_guard lock(gVsdLock);
+    u32 n = 0;
+    for (VsdSample* s : gVsd.samples)
+        n += s != nullptr;
+    return n;
+}

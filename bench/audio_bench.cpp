@@ -1,0 +1,96 @@
+// The mixer with 24 voices playing (frames mixed per second; the counter
+// "realtime" is that rate as a multiple of 44,100 Hz), and a frame's sound
+// update with all 64 effect channels busy.
+#include "audio/snd_channel.h"
+#include "audio/vsd.h"
+#include "audio/vsd_backend.h"
+#include "tests/fixtures/sound_builder.h"
+#include "world/world_services.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+void open_spy()
+{
+    vsd_choose_backend(VsdBackend::spy);
+    _VSD_Init();
+    VsdDriverConfig c{};
+    c.voice_count = 24;
+    _VSD_InitDriver(&c);
+}
+
+u32 load_sine(u32 rate, double hz, u16 loop)
+{
+    std::string block = sound_level_block(0, sound_sample(rate, 100, 0, loop, sound_sine(rate, rate, hz, 8000)));
+    return _VSD_LoadResource(block.data(), 0);
+}
+
+void BM_Mix24Voices(benchmark::State& state)
+{
+    open_spy();
+    u32 sample = load_sine(22050, 441.0, 1);
+    for (u32 i = 0; i < 24; ++i) {
+        u32 v = _VSD_AllocateVoice(0);
+        VsdVoiceAttr a{};
+        a.flags = VSD_VOICE_SAMPLE | VSD_VOICE_VOLUME | VSD_VOICE_RATE;
+        a.voice = v;
+        a.sample = sample;
+        a.volume[0] = u16(1000 + 500 * i);
+        a.volume[1] = u16(13000 - 500 * i);
+        a.rate = 11025 + 1500 * i; // every voice its own step
+        _VSD_SetVoiceAttr(&a);
+        _VSD_StartVoice(v);
+    }
+    std::vector<i16> out(1024 * 2);
+    for (auto _ : state) {
+        vsd_mix(out.data(), 1024);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 1024);
+    state.counters["realtime"] =
+        benchmark::Counter(double(state.iterations()) * 1024 / 44100, benchmark::Counter::kIsRate);
+    _VSD_QuitDriver(1);
+    _VSD_Quit();
+}
+BENCHMARK(BM_Mix24Voices);
+
+void BM_UpdateWith64Channels(benchmark::State& state)
+{
+    open_spy();
+    SoundManager manager{};
+    SoundManagerStart start{24, 5};
+    snd_init_voice_pool(&manager, &start);
+    manager.masterLevel = manager.fadeTarget = 4096;
+    gSoundManager = &manager;
+    EffectPlayer player{};
+    EffectPlayerStart es{64, 256, 30, 16384};
+    snd_effect_player_init(&player, &es);
+    gEffectPlayer = &player;
+    u32 handle = load_sine(44100, 441.0, 1);
+    SoundSample sample{_VSD_GetDataSize(handle), 4096, 100, 0, 1, nullptr, handle};
+    std::vector<Strat> owners(64);
+    for (u32 i = 0; i < 64; ++i) {
+        owners[i].pose.pos[0] = i32(i % 8) * 4096;
+        owners[i].pose.pos[2] = i32(i / 8) * 4096;
+        i8 index = -1;
+        if (SoundChannel* c = snd_alloc_channel(&sample, &owners[i], 0, &index))
+            snd_post_channel_start(&player.queue, c);
+    }
+    // Until every channel's periodic update is running.
+    for (int i = 0; i < 4; ++i)
+        snd_update();
+    for (auto _ : state) {
+        gCameraPose.angle[1] = (gCameraPose.angle[1] + 37) & 0xFFF;
+        snd_update();
+    }
+    snd_effect_player_free(&player);
+    gEffectPlayer = nullptr;
+    snd_free_voice_pool(&manager);
+    gSoundManager = nullptr;
+    _VSD_QuitDriver(1);
+    _VSD_Quit();
+}
+BENCHMARK(BM_UpdateWith64Channels);
+}

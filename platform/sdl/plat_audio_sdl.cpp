@@ -1,0 +1,48 @@
+#include "platform/plat_audio.h"
+
+#include <SDL.h>
+
+namespace {
+SDL_AudioDeviceID sDevice;
+PlatAudioFill sFill;
+
+void audio_callback(void*, Uint8* stream, int len)
+{
+    sFill(reinterpret_cast<i16*>(stream), static_cast<u32>(len) / 4);
+}
+}
+
+bool plat_audio_open(u32 rate, PlatAudioFill fill)
+{
+    if (sDevice || rate == 0 || !fill)
+        return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(rate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = audio_callback;
+    sFill = fill;
+    // No format changes allowed: SDL converts, so the mixer's output is always
+    // the stereo 16-bit stream it was written for.
+    sDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (!sDevice) {
+        sFill = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(sDevice, 0);
+    return true;
+}
+
+void plat_audio_close()
+{
+    if (!sDevice)
+        return;
+    SDL_CloseAudioDevice(sDevice);
+    sDevice = 0;
+    sFill = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}

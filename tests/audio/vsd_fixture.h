@@ -1,0 +1,70 @@
+#pragma once
+// The audio library opened on a chosen back end (the spy by default), closed
+// and put back to the environment's choice when the test ends.
+#include "audio/vsd.h"
+#include "audio/vsd_backend.h"
+#include "tests/fixtures/sound_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+inline VsdDriverConfig vsd_test_config()
+{
+    VsdDriverConfig c{};
+    c.voice_count = 24;
+    c.format = {1, 2, 44100, 176400, 4, 16, 0};
+    return c;
+}
+
+struct VsdFixture : ::testing::Test {
+    void open(VsdBackend backend = VsdBackend::spy)
+    {
+        vsd_choose_backend(backend);
+        ASSERT_EQ(_VSD_Init(), 0u);
+        VsdDriverConfig c = vsd_test_config();
+        _VSD_InitDriver(&c);
+        vsd_spy_clear();
+    }
+    void SetUp() override { open(); }
+    void TearDown() override
+    {
+        _VSD_QuitDriver(1);
+        _VSD_Quit();
+        vsd_choose_backend(VsdBackend::unset);
+        vsd_set_providers({});
+        vsd_set_refused_speaker_modes(0);
+        vsd_spy_clear();
+    }
+
+    // A level bank sample loaded through its resource block.
+    static u32 load(const std::vector<i16>& pcm, u32 rate = 44100, u16 loop_type = 0, u16 flags = 0)
+    {
+        std::string block = sound_level_block(0, sound_sample(rate, 100, flags, loop_type, pcm));
+        return _VSD_LoadResource(block.data(), 0);
+    }
+
+    // A voice playing `sample` at `rate` with both gains.
+    static u32 play(u32 sample, u32 rate = 44100, u16 left = 32768, u16 right = 32768)
+    {
+        u32 voice = _VSD_AllocateVoice(0);
+        VsdVoiceAttr a{};
+        a.flags = VSD_VOICE_SAMPLE | VSD_VOICE_VOLUME | VSD_VOICE_RATE;
+        a.voice = voice;
+        a.sample = sample;
+        a.volume[0] = left;
+        a.volume[1] = right;
+        a.rate = rate;
+        _VSD_SetVoiceAttr(&a);
+        _VSD_StartVoice(voice);
+        return voice;
+    }
+
+    static std::vector<i16> mix(u32 frames)
+    {
+        std::vector<i16> out(frames * 2);
+        vsd_mix(out.data(), frames);
+        return out;
+    }
+};

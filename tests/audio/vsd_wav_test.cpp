@@ -1,0 +1,120 @@
+// WAV files: read in every PCM shape, refused when not PCM, and written by
+// the wav back end in step with the platform clock.
+#include "tests/audio/vsd_fixture.h"
+
+#include "audio/vsd_state.h"
+#include "audio/vsd_wav.h"
+#include "core/rd_reader.h"
+#include "platform/headless/headless_clock.h"
+#include "tests/fixtures/temp_dir.h"
+
+namespace {
+using VsdWav = VsdFixture;
+
+std::vector<i16> read_wav(const std::string& bytes, u32* rate = nullptr, u16* channels = nullptr)
+{
+    ByteReader r;
+    rd_init_memory(&r, bytes.data(), bytes.size());
+    VsdSample s{};
+    if (!vsd_wav_read(&r, &s))
+        return {};
+    std::vector<i16> pcm(s.pcm, s.pcm + u64(s.frames) * s.channels);
+    delete[] s.pcm;
+    if (rate)
+        *rate = s.rate;
+    if (channels)
+        *channels = s.channels;
+    return pcm;
+}
+
+TEST_F(VsdWav, ReadsPcmShapes)
+{
+    std::vector<i16> pcm = {-32768, -256, 0, 256, 32512, 1000};
+    const struct { u16 channels, bits; std::vector<i16> expect; } cases[] = {
+        {1, 16, pcm},
+        {2, 16, pcm},
+        {1, 8, {-32768, -256, 0, 256, 32512, 768}}, // 8 bits keep the high byte
+    };
+    for (const auto& c : cases) {
+        u32 rate = 0;
+        u16 channels = 0;
+        EXPECT_EQ(read_wav(sound_wav(22050, c.channels, c.bits, pcm), &rate, &channels), c.expect)
+            << c.channels << " " << c.bits;
+        EXPECT_EQ(rate, 22050u);
+        EXPECT_EQ(channels, c.channels);
+    }
+}
+
+TEST_F(VsdWav, RefusesWhatIsNotPcmAndKeepsWholeFramesOfAShortFile)
+{
+    std::string good = sound_wav(22050, 2, 16, sound_constant(16, 5));
+    std::string adpcm = good, three = good, no_rate = good, bits24 = good, riff = good;
+    adpcm[20] = 2;
+    three[22] = 3;
+    no_rate[24] = no_rate[25] = 0;
+    bits24[34] = 24;
+    riff[0] = 'X';
+    for (const std::string& bad : {adpcm, three, no_rate, bits24, riff, good.substr(0, 44), good.substr(0, 30)})
+        EXPECT_TRUE(read_wav(bad).empty());
+    // 8 frames of 4 bytes; cut in the sixth frame: five are kept.
+    EXPECT_EQ(read_wav(good.substr(0, 44 + 22)).size(), 10u);
+}
+
+TEST_F(VsdWav, LoadFileLoopsOnItsFlag)
+{
+    TempDir dir;
+    std::string path = dir.write("Music/TITLE.ASF", sound_wav(22050, 1, 16, sound_constant(30, 9)));
+    u32 looped = _VSD_LoadFile(path.c_str(), VSD_FILE_LOOP);
+    u32 once = _VSD_LoadFile(path.c_str(), 0);
+    EXPECT_EQ(_VSD_GetLoopType(looped), 1u);
+    EXPECT_EQ(_VSD_GetLoopType(once), 0u);
+    EXPECT_EQ(_VSD_GetSampleRate(looped), 22050u);
+    EXPECT_EQ(_VSD_GetDataSize(looped), 32u);
+    EXPECT_EQ(_VSD_GetADSVolume(looped), 127u);
+    EXPECT_EQ(_VSD_LoadFile(dir.file("missing.wav").c_str(), 0), 0u);
+    EXPECT_EQ(_VSD_LoadFile(dir.write("empty.wav", "").c_str(), 0), 0u);
+    EXPECT_EQ(_VSD_LoadFile(nullptr, 0), 0u);
+}
+
+TEST_F(VsdWav, TheWavBackEndWritesWhatWasMixedInStepWithTheClock)
+{
+    TearDown();
+    TempDir dir;
+    vsd_set_wav_path(dir.file("out.wav"));
+    headless_clock_manual(0);
+    open(VsdBackend::wav);
+    ASSERT_EQ(_VSD_GetDeviceId(1), 0);
+    // 10 ms of silence, then a 100-frame click at half gain, then 10 ms more.
+    headless_clock_advance(10'000'000);
+    play(load(sound_constant(100, 2000)), 44100, 16384, 16384);
+    headless_clock_advance(10'000'000);
+    _VSD_QuitDriver(1);
+    headless_clock_system();
+    vsd_set_wav_path("");
+
+    u32 rate = 0;
+    u16 channels = 0;
+    std::vector<i16> pcm = read_wav(dir.read("out.wav"), &rate, &channels);
+    EXPECT_EQ(rate, 44100u);
+    EXPECT_EQ(channels, 2u);
+    ASSERT_EQ(pcm.size(), 882u * 2);
+    for (u32 k = 0; k < 882; ++k) {
+        i16 expect = k >= 441 && k < 541 ? 1000 : 0;
+        ASSERT_EQ(pcm[2 * k], expect) << k;
+        ASSERT_EQ(pcm[2 * k + 1], expect) << k;
+    }
+}
+
+TEST_F(VsdWav, TheNullBackEndMovesVoicesWithTheClock)
+{
+    TearDown();
+    headless_clock_manual(0);
+    open(VsdBackend::null);
+    u32 voice = play(load(sound_constant(441, 1)));
+    headless_clock_advance(9'000'000);
+    EXPECT_EQ(_VSD_GetPlayStatus(voice), VSD_STATUS_PLAYING);
+    headless_clock_advance(1'000'000);
+    EXPECT_EQ(_VSD_GetPlayStatus(voice), 0u);
+    headless_clock_system();
+}
+}
