@@ -272,9 +272,11 @@ TEST_F(SndEffects, PitchChangeAtTheEndKeepsThePitch)
     ASSERT_EQ(snd_play_effect(nullptr, 2, 0), 0);
     frame(20);
     EXPECT_GE(count("_VSD_SetVoiceAttr"), 2u);
-    for (const std::string& call : vsd_spy_calls())
-        if (call.rfind("_VSD_SetVoiceAttr", 0) == 0)
+    for (const std::string& call : vsd_spy_calls()) {
+        if (call.rfind("_VSD_SetVoiceAttr", 0) == 0) {
             EXPECT_EQ(call.find("rate=0 "), std::string::npos) << call;
+        }
+    }
 }
 
 TEST_F(SndEffects, HearingDistance)
