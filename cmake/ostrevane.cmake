@@ -40,11 +40,11 @@ function(ostrevane_fuzz name label)
   endif()
 endfunction()
 
-# A test program for the SDL back end itself: it runs on SDL's dummy drivers.
+# A test program for the SDL back end itself: it runs on SDL's dummy drivers
+# (tests/platform/sdl_dummy_drivers.cpp sets them at start).
 function(ostrevane_sdl_test name label)
-  add_executable(${name} ${ARGN})
+  add_executable(${name} ${ARGN} ${CMAKE_SOURCE_DIR}/tests/platform/sdl_dummy_drivers.cpp)
   ostrevane_link(${name} sdl app fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES LABELS ${label}
-                       ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+                       PROPERTIES LABELS ${label})
 endfunction()

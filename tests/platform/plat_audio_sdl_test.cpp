@@ -21,9 +21,6 @@ void count_fill(i16* out, u32 frames)
 
 TEST(PlatAudioSdl, OpensPullsAndReopens)
 {
-    // ostrevane_sdl_test's environment list reaches CTest with its first
-    // setting only, so the audio driver is chosen here.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     for (int round = 0; round < 2; ++round) {
         sFrames = 0;
         ASSERT_TRUE(plat_audio_open(44100, count_fill));

@@ -19,7 +19,6 @@ protected:
     void SetUp() override
     {
         RegistryTest::SetUp();
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
         unsetenv("OSTREVANE_PIXEL_LAYOUT");
     }
     void TearDown() override
