@@ -112,12 +112,19 @@ static std::array<i16, 4096> make_sine_table()
 
 static const std::array<i16, 4096> kSineTable = make_sine_table();
 
-i32 fix_sin(i32 angle)
+// An angle from data or a script may be any word: the quarter turn is added
+// in unsigned arithmetic, where it wraps, before the index is masked.
+static i32 sine_at(u32 angle)
 {
     return kSineTable[angle & 4095];
 }
 
+i32 fix_sin(i32 angle)
+{
+    return sine_at(static_cast<u32>(angle));
+}
+
 i32 fix_cos(i32 angle)
 {
-    return kSineTable[(angle + 1024) & 4095];
+    return sine_at(static_cast<u32>(angle) + 1024);
 }

@@ -28,7 +28,8 @@ i32 fix_yaw_to(const i32* a, const i32* b);
 void fix_yaw_pitch_to(const i32* a, const i32* b, i32* yaw, i32* pitch);
 
 // The 4096-entry sine table in 4.12 (4096 = 1.0), indexed by a 12-bit
-// angle taken modulo 4096; cosine is the entry a quarter turn on.
+// angle taken modulo 4096; cosine is the entry a quarter turn on. Any
+// 32-bit word is a valid angle.
 i32 fix_sin(i32 angle);
 i32 fix_cos(i32 angle);
 

@@ -100,7 +100,7 @@ void probe_piece(const CollidePiece& cp, const i32 point[3], FloorHit* out)
     i64 lx = dx, lz = dz;
     i32 yaw = static_cast<i32>(piece.angle[1]);
     if (yaw != 4096) {
-        i32 a = (4096 - yaw) & 0xFFF;
+        i32 a = sub32(4096, yaw) & 0xFFF;  // the piece's yaw word may be any value
         i64 s = fix_sin(a), c = fix_cos(a);
         lx = (s * dz + c * dx) >> 12;
         lz = (c * dz - s * dx) >> 12;

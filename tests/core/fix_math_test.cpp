@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 namespace {
@@ -106,6 +107,27 @@ TEST(FixDist, WideKeepsPrecision)
     const i32 b[3] = {kUnit + 63, 0, 0};
     EXPECT_EQ(fix_dist_xz(b, o), kUnit) << "the short form drops what is below 1/64 unit";
     EXPECT_EQ(fix_dist_xz_wide(b, o), 4158);
+}
+
+TEST(FixSine, TableValuesAndAnyWordAsAnAngle)
+{
+    struct Case {
+        i32 angle, sin, cos;
+    };
+    const Case cases[] = {
+        {0, 0, 4096},        {1, 6, 4096},          {341, 2046, 3548},    {512, 2896, 2896},
+        {1023, 4096, 6},     {1024, 4096, 0},       {1365, 3548, -2046},  {2048, 0, -4096},
+        {3072, -4096, 0},    {3583, -2901, 2892},   {4095, -6, 4096},     {4096, 0, 4096},
+        {4097, 6, 4096},     {-1, -6, 4096},        {-1024, -4096, 0},    {-2048, 0, -4096},
+        {-4095, 6, 4096},    {524287, -6, 4096},    {-524288, 0, 4096},   {16777215, -6, 4096},
+        {305419896, 2317, -3378},
+        // Words from data or scripts: a quarter turn on from these wraps.
+        {INT32_MIN, 0, 4096}, {INT32_MAX, -6, 4096}, {INT32_MAX - 1023, -4096, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fix_sin(c.angle), c.sin) << c.angle;
+        EXPECT_EQ(fix_cos(c.angle), c.cos) << c.angle;
+    }
 }
 
 TEST(AppLevelIndex, FourPartsTenLevels)

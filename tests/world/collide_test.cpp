@@ -3,6 +3,7 @@
 #include "tests/fixtures/collision_models.h"
 #include "tests/world/world_fixture.h"
 #include "world/collide.h"
+#include "world/collide_poly.h"
 #include "world/collide_record.h"
 
 #include <climits>
@@ -291,24 +292,55 @@ TEST_F(Collide, AWallIsIgnoredWhileTheStratMovesAwayFromIt)
     }
 }
 
+// A script may leave any word in the platform's yaw (INT_MIN is a whole
+// number of turns): the turn is the same.
 TEST_F(Collide, APlatformCarriesItsRiderAsItMovesAndTurns)
 {
-    level(1, 1, {}, {});
-    Strat* t = platform(0, 0, 0);
-    Strat* r = strat(0.5f, 0.5f, 0, RUN_FLOOR_TEST);
-    r->stateFlags |= STATE_CARRIED;
-    strat_update_all();
-    ASSERT_EQ(rec(r).contactFlags & (COLL_MAP_FLOOR | COLL_STRAT_FLOOR), COLL_STRAT_FLOOR);
-    EXPECT_EQ(rec(r).floorStrat, strat_index(t));
-    EXPECT_EQ(rec(r).floorHeight, kUnit / 2);
+    for (i32 startYaw : {0, INT_MIN}) {
+        SCOPED_TRACE(startYaw);
+        reset();
+        level(1, 1, {}, {});
+        Strat* t = platform(0, 0, 0);
+        t->pose.angle[1] = startYaw;
+        Strat* r = strat(0.5f, 0.5f, 0, RUN_FLOOR_TEST);
+        r->stateFlags |= STATE_CARRIED;
+        strat_update_all();
+        ASSERT_EQ(rec(r).contactFlags & (COLL_MAP_FLOOR | COLL_STRAT_FLOOR), COLL_STRAT_FLOOR);
+        EXPECT_EQ(rec(r).floorStrat, strat_index(t));
+        EXPECT_EQ(rec(r).floorHeight, kUnit / 2);
+        strat_update_all();
 
-    t->pose.pos[0] += kUnit;
-    t->pose.angle[1] = 1024 << 12;
-    strat_update_all();
-    EXPECT_EQ(r->pose.pos[0], kUnit) << "moved with it, then turned about it";
-    EXPECT_EQ(r->pose.pos[2], -kUnit / 2);
-    EXPECT_EQ(r->pose.angle[1], 1024 << 12);
-    EXPECT_TRUE(t->runFlags & RUN_RIDER);
+        t->pose.pos[0] += kUnit;
+        t->pose.angle[1] = 1024 << 12;
+        strat_update_all();
+        EXPECT_EQ(r->pose.pos[0], kUnit) << "moved with it, then turned about it";
+        EXPECT_EQ(r->pose.pos[2], -kUnit / 2);
+        EXPECT_EQ(r->pose.angle[1], 1024 << 12);
+        EXPECT_TRUE(t->runFlags & RUN_RIDER);
+    }
+}
+
+// A piece's yaw word from the file turns the frame by its 12-bit angle,
+// whatever its upper bits.
+TEST(CollideFrame, AnyYawWordIsItsTwelveBitAngle)
+{
+    const i32 p[3] = {3 * kUnit + 77, 5 * kUnit, -2 * kUnit + 9};
+    for (i32 yaw : {INT32_MIN, INT32_MAX, -1, INT32_MAX - 1023, 0x12345678}) {
+        CollideFrame any{{kUnit, 0, -kUnit}, yaw, {4096, 4096, 4096}};
+        CollideFrame in{{kUnit, 0, -kUnit}, yaw & 4095, {4096, 4096, 4096}};
+        i32 a[3], b[3];
+        collide_to_frame(any, p, a);
+        collide_to_frame(in, p, b);
+        EXPECT_EQ(std::vector<i32>(a, a + 3), std::vector<i32>(b, b + 3)) << yaw;
+        CollisionPoly poly{};
+        poly.normal[0] = 90;
+        poly.normal[2] = -90;
+        i32 x[2], z[2];
+        collide_normal_to_world(poly, yaw, &x[0], &z[0]);
+        collide_normal_to_world(poly, yaw & 4095, &x[1], &z[1]);
+        EXPECT_EQ(x[0], x[1]) << yaw;
+        EXPECT_EQ(z[0], z[1]) << yaw;
+    }
 }
 
 TEST_F(Collide, AScaledPlatformScalesItsFloor)
