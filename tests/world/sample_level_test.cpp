@@ -13,6 +13,7 @@
 #include "render/light.h"
 #include "render/render_services.h"
 #include "tests/fixtures/sample_level.h"
+#include "tests/world/play_level.h"
 #include "tests/world/world_fixture.h"
 #include "world/collide_record.h"
 #include "world/fx.h"
@@ -46,43 +47,22 @@ struct Sample : WorldTest {
     }
     void TearDown() override
     {
-        clear_pad();
+        play_clear_pad();
         plat_set_program_dir(nullptr);
         WorldTest::TearDown();
     }
 
-    // The level start of the play mode.
+    // The level start of the play mode, on the data folder's level.
     void load()
     {
-        rand_seed(1);
-        clear_pad();
-        vm_clear_globals();
-        // The data folder the build wrote next to the program, found as the
-        // program finds it.
-        plat_set_program_dir(OSTREVANE_DATA_DIR);
-        level_load_default_anims();
+        ASSERT_TRUE(play_level_start(nullptr));
         ASSERT_EQ(gDefaultAnimCount, 1u);
-        level_reset(&gLevel, 0, 0, 0, 0);
-        ASSERT_TRUE(level_load_wad(&gLevel));
-        strat_pool_init(gMap);
-        strat_camera_reset();
-        textbox_reset_all();
-        fx_level_init();
-        // The world frame sets the draw range from the start region.
-        gDrawRange = 16 * kUnit;
-    }
-
-    static void clear_pad()
-    {
-        gPadStickMagnitude = 0;
-        gPadStickDirection = 0;
-        gMenuPressed = 0;
     }
 
     // One tick of play, with the pad the test scripts for tick t.
     void tick(int t)
     {
-        clear_pad();
+        play_clear_pad();
         if (t >= kRideUntil && t < kWalkUntil) {
             gPadStickMagnitude = 181;
             // Camera-relative: the stick angle that points along +x.
@@ -90,11 +70,7 @@ struct Sample : WorldTest {
         }
         if (t == kJumpAt)
             gMenuPressed = kSampleJumpButton;
-        ++gTickTotal;
-        strat_update_all();
-        fx_update_particles();
-        strat_camera_to_listener();
-        textbox_update_all();
+        play_tick();
     }
 
     static Strat* placed(u32 i)
