@@ -1,8 +1,14 @@
-// The script machine on a tight arithmetic and branching loop, and one
-// world tick with a full pool of simple strats.
+// The script machine on a tight arithmetic and branching loop, one world
+// tick with a full pool of simple strats, one with a full pool of runaway
+// scripts, and the sample level played from its start. The last two run
+// with the update pass's budget off (as before it existed) and on.
+#include "audio/audio_services.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
+#include "platform/plat_debug.h"
+#include "render/light.h"
 #include "tests/fixtures/script_asm.h"
+#include "tests/world/play_level.h"
 #include "world/map.h"
 #include "world/strat.h"
 #include "world/vm.h"
@@ -87,5 +93,60 @@ void BM_StratUpdateAllFullPool(benchmark::State& state)
     tear_down_level();
 }
 BENCHMARK(BM_StratUpdateAllFullPool)->Arg(170)->Arg(970);
+
+// Second argument: 0 runs without a pass budget, 1 with the one in force.
+void set_pass_budget(const benchmark::State& state)
+{
+    gStratPassBudget = state.range(1) ? kStratPassBudget : 0xFFFFFFFF;
+}
+
+// Every strat of a full pool loops without yielding, each run stopped by the
+// run budget. 12,306 is the largest limit whose pool fits its slot.
+void BM_RunawayPoolTick(benchmark::State& state)
+{
+    ScriptAssembler a;
+    a.label("top").local(0).push(1).op(73).setLocal(0).jump("top");
+    set_up_level(a, static_cast<u32>(state.range(0)));
+    while (spawn_at(gStratCode, 2)) {
+    }
+    plat_debug_set_hook([](const char*) {});
+    set_pass_budget(state);
+    for (auto _ : state)
+        strat_update_all();
+    plat_debug_set_hook(nullptr);
+    gStratPassBudget = kStratPassBudget;
+    state.counters["strats"] = static_cast<double>(gStratCount);
+    tear_down_level();
+}
+BENCHMARK(BM_RunawayPoolTick)
+    ->Args({170, 0})
+    ->Args({170, 1})
+    ->Args({970, 1})
+    ->Args({12306, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The sample level's first 300 ticks, as its test plays them without input.
+void BM_SampleLevel300Ticks(benchmark::State& state)
+{
+    addr_space_init();
+    mem_level_create();
+    mem_heap_create();
+    light_lists_create();
+    gSoundEnabled = 0;
+    set_pass_budget(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        play_level_start(nullptr);
+        state.ResumeTiming();
+        for (int t = 0; t < 300; ++t)
+            play_tick();
+    }
+    gStratPassBudget = kStratPassBudget;
+    gLevel.loaded = 1;
+    level_reset(&gLevel, 0, 0, 0, 0);
+    mem_heap_destroy();
+    mem_level_destroy();
+}
+BENCHMARK(BM_SampleLevel300Ticks)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -147,6 +147,9 @@ extern u32 gStratFreeList;  // address of the first free record
 extern u32 gStratList;      // address of the first active record
 extern i32 gStratCount;
 extern u32 gStratUpdateNext;
+// The strat an update pass stopped before when it spent its budget: the
+// next pass starts there (0 when the last pass ran to its end).
+extern u32 gStratUpdateResume;
 extern u8 gStratTint[3];
 extern u32 gStratTintOn;
 extern Strat* playerstrat;
@@ -196,6 +199,14 @@ void strat_link_head(Strat* s);
 
 // One tick of every active strat.
 void strat_update_all();
+// Instructions one update pass may run over all its scripts. Scripts yield
+// within a few hundred instructions, so only a tick of runaway scripts
+// (each stopped by the run budget) meets it: about 20 ms of them in the
+// Release build. The pass then ends, and the strats it did not reach run
+// first next tick, before it wraps round to the others.
+constexpr u32 kStratPassBudget = 2000000;
+// The budget in force; tests lower it.
+extern u32 gStratPassBudget;
 extern u32 gStratClock;
 
 // The camera strat's pose: yaw and pitch as 12-bit angles, position 20.12.

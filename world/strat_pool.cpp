@@ -18,6 +18,7 @@ u32 gStratFreeList;
 u32 gStratList;
 i32 gStratCount;
 u32 gStratUpdateNext;
+u32 gStratUpdateResume;
 u8 gStratTint[3];
 u32 gStratTintOn;
 Strat* playerstrat;
@@ -189,7 +190,7 @@ void strat_pool_init(MapRecord* map)
     playerstrat = gSavedPlayerStrat = gCameraStrat = nullptr;
     gCameraTargetStrat = gStratRegister1 = gStratRegister2 = gStratRegister3 = nullptr;
     gStratList = gStratFreeList = 0;
-    gStratUpdateNext = 0;
+    gStratUpdateNext = gStratUpdateResume = 0;
     gStratCount = 0;
     gStratPool = nullptr;
     gStratPoolSize = 0;

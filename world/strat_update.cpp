@@ -12,6 +12,7 @@
 #include "world/world_services.h"
 
 #include <cstring>
+#include <vector>
 
 u32 gStratClock;
 
@@ -146,16 +147,62 @@ static void scan_triggers(Strat* s)
     }
 }
 
+u32 gStratPassBudget = kStratPassBudget;
+
+// Per pool record, the resumed pass that last visited it: a pass that starts
+// where the last one stopped wraps round to the list head and passes over
+// those it has already run.
+static std::vector<u32> sVisitedBy;
+static u32 sResumedPass;
+
+// The strat the last pass stopped before, while it is still active.
+static Strat* resume_point()
+{
+    Strat* s = strat_at(gStratUpdateResume);
+    gStratUpdateResume = 0;
+    return s && s->block ? s : nullptr;
+}
+
 // A strat that moves itself further down the list (opcodes 243-245) is
 // visited again in the same pass; two strats moving past each other would
-// do so for ever, so a pass ends after a bounded number of visits.
+// do so for ever, so a pass ends after a bounded number of visits. A pass
+// that has run its instruction budget ends before the next strat.
 static void strat_pass()
 {
-    u32 visits = 0;
-    gStratUpdateNext = gStratList;
-    while (Strat* s = strat_at(gStratUpdateNext)) {
+    u32 visits = 0, spent = 0;
+    Strat* resume = resume_point();
+    bool wrapPending = resume && strat_addr(resume) != gStratList, wrapped = false;
+    if (resume) {
+        sResumedPass += 1;
+        if (sVisitedBy.size() != gStratPoolSize)
+            sVisitedBy.assign(gStratPoolSize, 0);
+    }
+    gStratUpdateNext = resume ? strat_addr(resume) : gStratList;
+    for (;;) {
+        Strat* s = strat_at(gStratUpdateNext);
+        if (!s && wrapPending) {
+            wrapPending = false;
+            wrapped = true;
+            gStratUpdateNext = gStratList;
+            continue;
+        }
+        if (!s)
+            break;
         if (++visits > 4 * gStratPoolSize) {
             debug_print("strat: update pass ended after %u visits", visits - 1);
+            break;
+        }
+        if (resume) {
+            u32& by = sVisitedBy[strat_index(s)];
+            if (wrapped && by == sResumedPass) {
+                gStratUpdateNext = s->next;
+                continue;
+            }
+            by = sResumedPass;
+        }
+        if (spent >= gStratPassBudget) {
+            debug_print("strat: update pass ran %u instructions; %s runs first next tick", spent, strat_name(s));
+            gStratUpdateResume = strat_addr(s);
             break;
         }
         gStratUpdateNext = s->next;
@@ -174,7 +221,7 @@ static void strat_pass()
         if (s->waitCounter)
             s->waitCounter -= 1;
         else
-            vm_run(s);
+            spent += vm_run(s, gStratPassBudget - spent);
     }
 }
 

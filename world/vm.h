@@ -28,7 +28,10 @@ extern const std::array<VmHandler, kVmOpcodeCount - kVmImmOpcodes> gOpTable;
 // The 256 script globals, in the address space.
 extern u32* gScriptGlobals;
 
-void vm_run(Strat* s);
+// Runs the strat's script until it yields or halts, or until it has run
+// the run budget or `limit` instructions, whichever is less (it then yields
+// where it stands). Gives the number of instructions run.
+u32 vm_run(Strat* s, u32 limit = 0xFFFFFFFF);
 void vm_clear_globals();
 
 // The pc steps: the word at the pc (advancing it), and the check every

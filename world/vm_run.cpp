@@ -244,12 +244,13 @@ void vm_retry(Strat* s)
     s->runFlags |= RUN_YIELD;
 }
 
-void vm_run(Strat* s)
+u32 vm_run(Strat* s, u32 limit)
 {
     constexpr u32 kStop = RUN_YIELD | RUN_HALT;
     if (s->runFlags & kStop)
-        return;
-    for (u32 n = 0; n < gVmRunBudget; ++n) {
+        return 0;
+    u32 budget = gVmRunBudget < limit ? gVmRunBudget : limit;
+    for (u32 n = 0; n < budget; ++n) {
         u32 word = vm_fetch(s);
         u32 op = word & 0xFFFF;
         if (op < kVmImmOpcodes)
@@ -259,10 +260,11 @@ void vm_run(Strat* s)
         else
             vm_halt(s, "no such opcode");
         if (s->runFlags & kStop)
-            return;
+            return n + 1;
     }
-    debug_print("vm: %s ran %u instructions without yielding", strat_name(s), gVmRunBudget);
+    debug_print("vm: %s ran %u instructions without yielding", strat_name(s), budget);
     s->runFlags |= RUN_YIELD;
+    return budget;
 }
 
 void vm_nop(Strat*) {}

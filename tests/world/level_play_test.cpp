@@ -3,6 +3,7 @@
 // starts them and played headless.
 #include "audio/audio_services.h"
 #include "render/light.h"
+#include "tests/fixtures/sample_level.h"
 #include "tests/fixtures/sample_variants.h"
 #include "tests/world/play_level.h"
 #include "tests/world/world_fixture.h"
@@ -23,12 +24,24 @@ struct HostileLevel : WorldTest {
     }
     void TearDown() override
     {
+        gVmRunBudget = kVmRunBudget;
+        gStratPassBudget = kStratPassBudget;
         play_clear_pad();
         plat_set_program_dir(nullptr);
         WorldTest::TearDown();
     }
 
     void start(const Bytes& wad) { ASSERT_TRUE(play_level_start(&wad.data)); }
+
+    static Strat* placed(u32 i)
+    {
+        u32 addr = gMap->placements + i * static_cast<u32>(sizeof(MapStrat));
+        for (Strat* s = strat_at(gStratList); s; s = strat_at(s->next)) {
+            if (s->placement == addr)
+                return s;
+        }
+        return nullptr;
+    }
 
     // Plays `ticks` ticks with the stick pushed from tick 10 on; a digest of
     // every active strat's pose after each.
@@ -86,6 +99,28 @@ TEST_F(HostileLevel, PieceYawWordsPlayAsTheirTwelveBitAngles)
         EXPECT_EQ(probe_grid(), probes);
         EXPECT_EQ(play(120), poses);
     }
+}
+
+// Three strats whose scripts never yield, at the head of the list: each
+// tick ends at the pass budget, yet the sample's own strats keep running,
+// so the player still walks with the stick and the camera follows.
+TEST_F(HostileLevel, RunawayScriptsDoNotStopTheLevel)
+{
+    gVmRunBudget = 1000;
+    gStratPassBudget = 2500;
+    start(sample_level_runaway(3));
+    Strat* player = placed(SAMPLE_PLAYER);
+    ASSERT_NE(player, nullptr);
+    const i32 x0 = player->pose.pos[0], z0 = player->pose.pos[2];
+    gTraceLines.clear();
+    play(200);
+    int passTraces = 0;
+    for (const std::string& l : gTraceLines)
+        passTraces += l.find("update pass ran") != std::string::npos;
+    EXPECT_GT(passTraces, 50);
+    EXPECT_LE(passTraces, 200) << "at most one a tick";
+    EXPECT_TRUE(player->pose.pos[0] != x0 || player->pose.pos[2] != z0) << "the player walked";
+    EXPECT_NEAR(gCameraAimPoint[0], player->pose.pos[0], 4096);
 }
 
 }  // namespace

@@ -161,6 +161,8 @@ TEST_F(Sample, PlayerRidesWalksIntoTheWallJumpsAndLands)
     EXPECT_EQ(player->pose.pos[1], 0) << "and landed on the floor";
     EXPECT_EQ(placed(SAMPLE_PICKUP), nullptr) << "walking past the pickup collected it";
     EXPECT_NE(gParticleList, nullptr);
+    for (const std::string& l : gTraceLines)
+        EXPECT_EQ(l.find("update pass ran"), std::string::npos) << "its scripts never meet the pass budget";
 }
 
 TEST_F(Sample, WeatherFindsTheFloorBelowItsDrops)

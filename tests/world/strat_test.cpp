@@ -297,6 +297,89 @@ TEST_F(StratPool, PlayerDistanceIsTrackedOnRequest)
     EXPECT_EQ(other->playerDistSq, 0x200000);
 }
 
+// Counting strats (each stamps the order it ran in, from global 0, into
+// local 0 and counts its runs in local 1) among runaway strats that spin
+// without yielding, with budgets small enough to count by hand.
+class StratPassBudget : public StratPool {
+protected:
+    void SetUp() override
+    {
+        StratPool::SetUp();
+        gVmRunBudget = 100;
+        gStratPassBudget = 250;
+        ScriptAssembler a;
+        a.label("count").global(0).push(1).op(73).setGlobal(0).global(0).setLocal(0);
+        a.local(1).push(1).op(73).setLocal(1).to(43, "count");  // 11 instructions a tick
+        a.label("spin").local(1).push(1).op(73).setLocal(1).jump("spin");
+        load(a);
+        pool();
+        // The list runs head first: counters c0, c1, a spinner, c2, two
+        // spinners, c3.
+        const char* order[] = {"count", "spin", "spin", "count", "spin", "count", "count"};
+        for (const char* script : order) {
+            Strat* s = spawn(gStratCode + a.offset(script), 2);
+            (script[0] == 'c' ? counters_ : spinners_).insert(script[0] == 'c' ? counters_.begin() : spinners_.begin(), s);
+        }
+    }
+    void TearDown() override
+    {
+        gVmRunBudget = kVmRunBudget;
+        gStratPassBudget = kStratPassBudget;
+        StratPool::TearDown();
+    }
+    static u32 ran_at(const Strat* s) { return *strat_local(const_cast<Strat*>(s), 0); }
+    static u32 runs(const Strat* s) { return *strat_local(const_cast<Strat*>(s), 1); }
+    int pass_traces() const
+    {
+        int n = 0;
+        for (const std::string& l : gTraceLines)
+            n += l.find("update pass ran") != std::string::npos;
+        return n;
+    }
+    std::vector<Strat*> counters_, spinners_;
+};
+
+TEST_F(StratPassBudget, ARunawayTickEndsAtTheBudgetAndTheNextStartsWhereItStopped)
+{
+    Strat* c3 = counters_[3];
+    strat_update_all();
+    // c0 11, c1 11, spinner 100, c2 11, spinner 100, the last spinner cut
+    // at the 17 left: c3 is not reached.
+    EXPECT_EQ(pass_traces(), 1);
+    EXPECT_EQ(runs(c3), 0u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(runs(counters_[i]), 1u) << i;
+    EXPECT_EQ(runs(spinners_[2]), 3u) << "17 instructions: three loops of five and two more";
+
+    strat_update_all();
+    EXPECT_EQ(runs(c3), 1u);
+    EXPECT_LT(ran_at(c3), ran_at(counters_[0])) << "the pass started where the last one stopped";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(runs(counters_[i]), 2u) << "then wrapped round to the others, once each";
+    EXPECT_EQ(pass_traces(), 1) << "it reached every strat";
+
+    // However long the runaways go on, every strat keeps running: in these
+    // 22 ticks, c3 every other one.
+    for (int t = 0; t < 20; ++t) {
+        gTraceLines.clear();
+        strat_update_all();
+        EXPECT_LE(pass_traces(), 1);
+    }
+    for (Strat* c : counters_)
+        EXPECT_GE(runs(c), 11u);
+
+    // Without the runaways, ticks run the whole list in its order again.
+    for (Strat* s : spinners_)
+        s->runFlags |= RUN_REMOVE;
+    strat_update_all();
+    strat_update_all();
+    gTraceLines.clear();
+    strat_update_all();
+    EXPECT_EQ(pass_traces(), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT(ran_at(counters_[i]), ran_at(counters_[i + 1])) << i;
+}
+
 // Animation from a real strat block: a set of 4 frames with events.
 class StratAnim : public WorldTest {
 protected:
