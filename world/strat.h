@@ -201,7 +201,7 @@ void strat_link_head(Strat* s);
 void strat_update_all();
 // Instructions one update pass may run over all its scripts. Scripts yield
 // within a few hundred instructions, so only a tick of runaway scripts
-// (each stopped by the run budget) meets it: about 20 ms of them in the
+// (each stopped by the run budget) meets it: some 13-17 ms of them in the
 // Release build. The pass then ends, and the strats it did not reach run
 // first next tick, before it wraps round to the others.
 constexpr u32 kStratPassBudget = 2000000;
