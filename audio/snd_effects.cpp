@@ -156,16 +156,23 @@ void channel_update(EffectPlayer* p, SoundChannel* c, SoundEventRecord* e)
     again(p, e, code, p->period);
 }
 
-void channel_free(EffectPlayer* p, SoundChannel* c)
+// Drops the channel's events and gives it back; `free_voice` also gives its
+// voice back.
+void channel_release(EffectPlayer* p, SoundChannel* c, bool free_voice)
 {
     snd_queue_remove_target(&p->queue, c);
-    if (c->state > SND_CH_ALLOCATED)
+    if (free_voice)
         snd_free_voice(p->manager, &c->slot);
     if (gSpeechLine >= 0 && u32(gSpeechLine) == c->index)
         gSpeechLine = -1;
     c->state = SND_CH_FREE;
     c->sample = nullptr;
     c->owner = nullptr;
+}
+
+void channel_free(EffectPlayer* p, SoundChannel* c)
+{
+    channel_release(p, c, c->state > SND_CH_ALLOCATED);
 }
 
 // The channel `index` when it holds a sample and belongs to `owner`.
@@ -285,13 +292,7 @@ void snd_channel_event(EffectPlayer* p, SoundEventRecord* e)
 
 void snd_channel_force_free(EffectPlayer* p, SoundChannel* c)
 {
-    snd_queue_remove_target(&p->queue, c);
-    snd_free_voice(p->manager, &c->slot);
-    if (gSpeechLine >= 0 && u32(gSpeechLine) == c->index)
-        gSpeechLine = -1;
-    c->state = SND_CH_FREE;
-    c->sample = nullptr;
-    c->owner = nullptr;
+    channel_release(p, c, true);
 }
 
 SoundSample* snd_lookup_sample(EffectPlayer* p, u8 id)

@@ -33,16 +33,6 @@ struct HostileLevel : WorldTest {
 
     void start(const Bytes& wad) { ASSERT_TRUE(play_level_start(&wad.data)); }
 
-    static Strat* placed(u32 i)
-    {
-        u32 addr = gMap->placements + i * static_cast<u32>(sizeof(MapStrat));
-        for (Strat* s = strat_at(gStratList); s; s = strat_at(s->next)) {
-            if (s->placement == addr)
-                return s;
-        }
-        return nullptr;
-    }
-
     // Plays `ticks` ticks with the stick pushed from tick 10 on; a digest of
     // every active strat's pose after each.
     static std::vector<u64> play(int ticks)
@@ -55,14 +45,7 @@ struct HostileLevel : WorldTest {
                 gPadStickDirection = static_cast<u16>(t * 37);
             }
             play_tick();
-            u64 h = 1469598103934665603ull;
-            for (Strat* s = strat_at(gStratList); s; s = strat_at(s->next)) {
-                u8 bytes[sizeof(Pose)];
-                std::memcpy(bytes, &s->pose, sizeof bytes);
-                for (u8 b : bytes)
-                    h = (h ^ b) * 1099511628211ull;
-            }
-            out.push_back(h);
+            out.push_back(play_pose_digest());
         }
         return out;
     }
@@ -109,7 +92,7 @@ TEST_F(HostileLevel, RunawayScriptsDoNotStopTheLevel)
     gVmRunBudget = 1000;
     gStratPassBudget = 2500;
     start(sample_level_runaway(3));
-    Strat* player = placed(SAMPLE_PLAYER);
+    Strat* player = play_placed(SAMPLE_PLAYER);
     ASSERT_NE(player, nullptr);
     const i32 x0 = player->pose.pos[0], z0 = player->pose.pos[2];
     gTraceLines.clear();

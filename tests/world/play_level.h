@@ -16,6 +16,7 @@
 #include "world/textbox.h"
 #include "world/vm.h"
 
+#include <cstring>
 #include <vector>
 
 inline void play_clear_pad()
@@ -54,4 +55,28 @@ inline void play_tick()
     fx_update_particles();
     strat_camera_to_listener();
     textbox_update_all();
+}
+
+// The strat placed by the map's placement `i`, or null when it is gone.
+inline Strat* play_placed(u32 i)
+{
+    u32 addr = gMap->placements + i * static_cast<u32>(sizeof(MapStrat));
+    for (Strat* s = strat_at(gStratList); s; s = strat_at(s->next)) {
+        if (s->placement == addr)
+            return s;
+    }
+    return nullptr;
+}
+
+// A digest (FNV-1a) of every active strat's pose.
+inline u64 play_pose_digest()
+{
+    u64 h = 1469598103934665603ull;
+    for (Strat* s = strat_at(gStratList); s; s = strat_at(s->next)) {
+        u8 bytes[sizeof(Pose)];
+        std::memcpy(bytes, &s->pose, sizeof bytes);
+        for (u8 b : bytes)
+            h = (h ^ b) * 1099511628211ull;
+    }
+    return h;
 }

@@ -73,35 +73,12 @@ struct Sample : WorldTest {
         play_tick();
     }
 
-    static Strat* placed(u32 i)
-    {
-        u32 addr = gMap->placements + i * static_cast<u32>(sizeof(MapStrat));
-        for (Strat* s = strat_at(gStratList); s; s = strat_at(s->next)) {
-            if (s->placement == addr)
-                return s;
-        }
-        return nullptr;
-    }
-
-    // A digest of every active strat's pose.
-    static u64 digest()
-    {
-        u64 h = 1469598103934665603ull;
-        for (Strat* s = strat_at(gStratList); s; s = strat_at(s->next)) {
-            u8 bytes[sizeof(Pose)];
-            std::memcpy(bytes, &s->pose, sizeof bytes);
-            for (u8 b : bytes)
-                h = (h ^ b) * 1099511628211ull;
-        }
-        return h;
-    }
-
     std::vector<u64> run()
     {
         std::vector<u64> out;
         for (int t = 0; t < kTicks; ++t) {
             tick(t);
-            out.push_back(digest());
+            out.push_back(play_pose_digest());
         }
         return out;
     }
@@ -109,13 +86,13 @@ struct Sample : WorldTest {
 
 TEST_F(Sample, PlayerRidesWalksIntoTheWallJumpsAndLands)
 {
-    Strat* player = placed(SAMPLE_PLAYER);
-    Strat* camera = placed(SAMPLE_CAMERA);
-    Strat* platform = placed(SAMPLE_PLATFORM);
+    Strat* player = play_placed(SAMPLE_PLAYER);
+    Strat* camera = play_placed(SAMPLE_CAMERA);
+    Strat* platform = play_placed(SAMPLE_PLATFORM);
     ASSERT_NE(player, nullptr);
     ASSERT_NE(camera, nullptr);
     ASSERT_NE(platform, nullptr);
-    ASSERT_NE(placed(SAMPLE_PICKUP), nullptr);
+    ASSERT_NE(play_placed(SAMPLE_PICKUP), nullptr);
 
     const i32 startX = player->pose.pos[0];
     i32 lowest = player->pose.pos[1], highest = lowest, maxX = startX;
@@ -159,7 +136,7 @@ TEST_F(Sample, PlayerRidesWalksIntoTheWallJumpsAndLands)
     EXPECT_GE(lowest, -kUnit / 4) << "it never fell through the floor";
     EXPECT_GT(highest, kUnit / 2) << "it jumped";
     EXPECT_EQ(player->pose.pos[1], 0) << "and landed on the floor";
-    EXPECT_EQ(placed(SAMPLE_PICKUP), nullptr) << "walking past the pickup collected it";
+    EXPECT_EQ(play_placed(SAMPLE_PICKUP), nullptr) << "walking past the pickup collected it";
     EXPECT_NE(gParticleList, nullptr);
     for (const std::string& l : gTraceLines)
         EXPECT_EQ(l.find("update pass ran"), std::string::npos) << "its scripts never meet the pass budget";
