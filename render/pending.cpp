@@ -17,7 +17,6 @@ void rimg_free() { gRawImageCount = 0; }
 void world_apply_region(u32) {}
 void world_reset_view_state() {}
 void world_save_region() {}
-void camera_set_lens(i32) {}
 
 // No transitions yet: none ever runs.
 void screen_start_transition(i32) {}

@@ -11,7 +11,6 @@ void rimg_free();
 void world_apply_region(u32 arg);
 void world_reset_view_state();
 void world_save_region();
-void camera_set_lens(i32 lens);
 void screen_start_transition(i32 kind);
 bool screen_transition_running();
 i32 screen_get_transition_done();
