@@ -4,6 +4,7 @@
 #include "render/otable.h"
 #include "render/pending.h"
 #include "render/render_frame.h"
+#include "render/zone.h"
 
 RenderServices gRender = {
     texbank_parse,
@@ -35,4 +36,5 @@ RenderServices gRender = {
     pic_load,
     pic_show,
     pic_free,
+    zone_update_visibility,
 };

@@ -109,6 +109,9 @@ struct RenderServices {
     bool (*pic_load)(const char* file);
     i32 (*pic_show)();
     void (*pic_free)();
+    // From the camera's cell: the visible zones, the zone height and each
+    // active strat's zone flag (the play frame, around its ticks).
+    void (*zone_update_visibility)();
 };
 
 extern RenderServices gRender;
