@@ -4,6 +4,7 @@
 #include "render/otable.h"
 #include "render/pending.h"
 #include "render/render_frame.h"
+#include "render/world_frame.h"
 #include "render/zone.h"
 
 RenderServices gRender = {
@@ -36,5 +37,6 @@ RenderServices gRender = {
     pic_load,
     pic_show,
     pic_free,
+    world_restore_region,
     zone_update_visibility,
 };
