@@ -13,7 +13,7 @@ namespace {
 constexpr u32 kZoneSkip = RUN_REMOVE;
 constexpr u32 kZoneAlways = RUN_PLAYER;
 
-// The zone number of cell (cx, cz), or -1 when it is off the grid.
+// The index of cell (cx, cz), or -1 when it is off the grid.
 i64 cell_index(const MapRecord* map, i32 cx, i32 cz)
 {
     if (!map || cx < 0 || cz < 0 || static_cast<u32>(cx) >= map->width || static_cast<u32>(cz) >= map->depth)
