@@ -199,12 +199,17 @@ TEST_F(WorldFrame, FlickerHoldsWhilePausedAndModesDispatch)
     EXPECT_EQ(gWorldFrameCount, frames + 3) << "counted in every mode";
 }
 
-// A floor quad one unit below the camera, lit by the region's ambient and
-// one directional light from straight above, projected through the frame's
-// camera and queued for the frame's flush.
+// A textured floor quad one unit below the camera, lit by the region's
+// ambient and one directional light from straight above, projected through
+// the frame's camera and queued for the frame's flush as a grey-lit
+// primitive: the rasterizer scales each texel channel by blue / 8 / 32.
 TEST_F(WorldFrame, SoftwareFrameOfALitFloorQuad)
 {
     open_software(false);
+    std::vector<u16> texels(256 * 256, 0x7C00);  // 555 red
+    TexturePage page{1, 256, 256, nullptr, nullptr, nullptr, texels.data(), nullptr};
+    gTextureBank.pages = &page;
+    gTextureBank.page_count = 1;
     gRenderFeatures.ColouredLighting = 1;
     Light* sun = light_create(LIGHT_DIRECTIONAL, 0.5f, 0.5f, 0.5f, 0, 1, 0, 0, 0, 0);
     light_list_add(gMapLightList, sun);
@@ -219,6 +224,7 @@ TEST_F(WorldFrame, SoftwareFrameOfALitFloorQuad)
 
     // Renderer space: y up, z the negated world z.
     const float corners[4][3] = {{-1, 0, -2}, {1, 0, -2}, {1, 0, -4}, {-1, 0, -4}};
+    const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
     const float centre[3] = {0, 0, -3};
     LightNode picked[6];
     ASSERT_TRUE(light_list_select(gMapLightList, centre, picked, 6));
@@ -237,7 +243,7 @@ TEST_F(WorldFrame, SoftwareFrameOfALitFloorQuad)
         for (int j = 0; j < 4; ++j)
             c[j] = corners[i][0] * gViewProj.m[0][j] + corners[i][1] * gViewProj.m[1][j] +
                    corners[i][2] * gViewProj.m[2][j] + gViewProj.m[3][j];
-        poly[i] = TlVertex{c[0], c[1], c[2], c[3], 0xFF000000u | grey << 16 | grey << 8 | grey, 0, 0, 0};
+        poly[i] = TlVertex{c[0], c[1], c[2], c[3], 0xFF000000u | grey << 16 | grey << 8 | grey, 0, us[i], vs[i]};
         codes |= clip_outcode(c);
     }
     TlVertex list[kClipListMax];
@@ -246,7 +252,8 @@ TEST_F(WorldFrame, SoftwareFrameOfALitFloorQuad)
     OrderingTableNode* node = otable_alloc_node(n);
     ASSERT_NE(node, nullptr);
     std::memcpy(addr_ptr<TlVertex>(node->vertices), list, sizeof(TlVertex) * n);
-    node->flags = 0;
+    node->flags = PRIM_LIT | PRIM_MONO;
+    node->page = 0;
     otable_push(node, 0, 0);
 
     // The quad's centre on the screen.
@@ -261,8 +268,8 @@ TEST_F(WorldFrame, SoftwareFrameOfALitFloorQuad)
 
     render_clear();
     ASSERT_TRUE(render_frame());
-    u16 want = static_cast<u16>((grey >> 3) << 10 | (grey >> 3) << 5 | grey >> 3);
-    EXPECT_EQ(pixel(sx, sy), want);
+    // Red 31 x (191 >> 3 = 23) >> 5 = 22.
+    EXPECT_EQ(pixel(sx, sy), 22u << 10);
     EXPECT_EQ(pixel(sx, 2), tex_colour_to_pixel(0x102030u, gModePixelFormat)) << "the clear colour above";
 }
 
