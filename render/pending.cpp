@@ -1,5 +1,5 @@
 // Temporary bodies for renderer parts not built yet: the texture bank's
-// parse and build, raw-image surfaces, the world frame, screen transitions,
+// parse and build, raw-image surfaces, the world passes' drawers, screen transitions,
 // pictures, font text and the overlay. Each body goes when its
 // real one lands; gRender (render_services.cpp) then names the real function.
 #include "render/pending.h"
