@@ -199,3 +199,14 @@ Vec3f* mat4_set_vec3(Vec3f* v, float x, float y, float z)
     *v = {x, y, z};
     return v;
 }
+
+void mat4_mul(const Mat4* a, const Mat4* b, Mat4* out)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                s += a->m[i][k] * b->m[k][j];
+            out->m[i][j] = s;
+        }
+}

@@ -29,3 +29,5 @@ void mat4_scale_translate(float px, float py, float pz, float sx, float sy, floa
 void mat4_rot_y_scale_translate(float px, float py, float pz, float angle, float sx, float sy, float sz, Mat4* out);
 void mat4_rot_z_scale_translate(float px, float py, float pz, float angle, float sx, float sy, float sz, Mat4* out);
 Vec3f* mat4_set_vec3(Vec3f* v, float x, float y, float z);
+// out = a x b; out must not alias a or b.
+void mat4_mul(const Mat4* a, const Mat4* b, Mat4* out);

@@ -65,3 +65,20 @@ LightNode* light_node_push(LightNode* head, Light* light);
 // Frees the first node of `light`; returns the new head (the same head when
 // the light is not on the chain). `removed` tells which.
 LightNode* light_node_remove(LightNode* head, Light* light, bool* removed = nullptr);
+
+// The flicker phase (0-3) that flickering lights follow; the world frame
+// steps it.
+extern i32 gFlickerIndex;
+
+// Picks up to `max` lights of the list for `point` (world units, z
+// negated) into `out`, chained in order: directional and always-pick lights
+// first, then point lights by strictly increasing squared distance below
+// 1e7. False, with out[0] empty, when none was picked.
+bool light_list_select(const LightList* list, const float* point, LightNode* out, i32 max);
+// Into the space of the model being drawn: the direction through the 3x3
+// part, the position with the translation.
+void light_transform(Light* light, const float* matrix);
+void light_transform_selected(LightNode* chain, const float* full, const float* rotation);
+// Adds one light's share at `vertex` (position x, y, z then unit normal, in
+// model space) to the r, g, b accumulator.
+void light_shade_vertex(const Light* light, const float* vertex, float* accumulator);

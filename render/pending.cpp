@@ -1,5 +1,5 @@
 // Temporary bodies for renderer parts not built yet: the texture bank's
-// parse and build, raw-image surfaces, the world frame, screen transitions,
+// parse and build, raw-image surfaces, the world passes' drawers, screen transitions,
 // pictures, font text and the overlay. Each body goes when its
 // real one lands; gRender (render_services.cpp) then names the real function.
 #include "render/pending.h"
@@ -14,10 +14,6 @@ void texbank_free() {}
 bool rimg_upload() { return true; }
 // No surfaces exist yet; the images are forgotten as the real release does.
 void rimg_free() { gRawImageCount = 0; }
-void world_apply_region(u32) {}
-void world_reset_view_state() {}
-void world_save_region() {}
-void camera_set_lens(i32) {}
 
 // No transitions yet: none ever runs.
 void screen_start_transition(i32) {}
@@ -43,3 +39,13 @@ bool pic_load(const char*) { return false; }
 // No picture is ever loaded, so none is shown.
 i32 pic_show() { return 0; }
 void pic_free() {}
+
+// The world passes draw nothing yet: no palettes to upload, no sky, map
+// objects, shadows, strats or particles.
+void texbank_upload_palettes() {}
+void text_print_centred_grey(const char*, i32) {}
+void sky_draw(const MapRegion*, const Pose*) {}
+void world_draw_map_objects(MapRecord*, u32) {}
+void shadow_draw_strats() {}
+void world_draw_strats() {}
+void fxdraw_particles() {}

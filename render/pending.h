@@ -4,14 +4,14 @@
 // lands.
 #include "render/render_services.h"
 
+struct MapRecord;
+struct MapRegion;
+struct Pose;
+
 bool texbank_parse();
 void texbank_free();
 bool rimg_upload();
 void rimg_free();
-void world_apply_region(u32 arg);
-void world_reset_view_state();
-void world_save_region();
-void camera_set_lens(i32 lens);
 void screen_start_transition(i32 kind);
 bool screen_transition_running();
 i32 screen_get_transition_done();
@@ -28,3 +28,12 @@ void screen_transition_stop();
 bool pic_load(const char* file);
 i32 pic_show();
 void pic_free();
+
+// The world passes' drawers and the texts the world frame prints.
+void texbank_upload_palettes();
+void text_print_centred_grey(const char* s, i32 y);
+void sky_draw(const MapRegion* region, const Pose* pose);
+void world_draw_map_objects(MapRecord* map, u32 models);
+void shadow_draw_strats();
+void world_draw_strats();
+void fxdraw_particles();

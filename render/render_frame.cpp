@@ -7,6 +7,7 @@
 #include "render/render_config.h"
 #include "render/render_services.h"
 #include "render/tex_colour.h"
+#include "render/world_frame.h"
 
 #include <cstring>
 
@@ -39,8 +40,7 @@ bool render_frame()
     } else if (gDirect3D->begin_scene(gD3dDevice) != PLAT_OK) {
         return false;
     }
-    // The world draw comes with the world frame; until then the frame is
-    // what the ordering table holds.
+    world_draw_frame();
     otable_flush();
     if (software) {
         plat_surface_unlock(gRenderTarget);

@@ -1,8 +1,11 @@
 #include "render/render_services.h"
 
+#include "render/camera.h"
 #include "render/otable.h"
 #include "render/pending.h"
 #include "render/render_frame.h"
+#include "render/world_frame.h"
+#include "render/zone.h"
 
 RenderServices gRender = {
     texbank_parse,
@@ -34,4 +37,6 @@ RenderServices gRender = {
     pic_load,
     pic_show,
     pic_free,
+    world_restore_region,
+    zone_update_visibility,
 };

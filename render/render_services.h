@@ -109,6 +109,12 @@ struct RenderServices {
     bool (*pic_load)(const char* file);
     i32 (*pic_show)();
     void (*pic_free)();
+    // Makes the region remembered at the level's start current again and
+    // applies it (a level replayed in place).
+    void (*world_restore_region)();
+    // From the camera's cell: the visible zones, the zone height and each
+    // active strat's zone flag (the play frame, around its ticks).
+    void (*zone_update_visibility)();
 };
 
 extern RenderServices gRender;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -113,6 +114,102 @@ TEST_F(LightTest, StartUpListsPlayerAmbientIsOpaqueBlack)
     EXPECT_EQ(gPlayerLightList->count, 0u);
     EXPECT_EQ(gPlayerLightList->ambient.set[0], 0.0f);
     EXPECT_FLOAT_EQ(gPlayerLightList->ambient.set[3], 1.0f);
+}
+
+// The lights picked for a point, in order.
+std::vector<Light*> picked(const LightNode* out)
+{
+    std::vector<Light*> v;
+    for (const LightNode* n = out; n && n->light; n = n->next)
+        v.push_back(n->light);
+    return v;
+}
+
+TEST_F(LightTest, SelectionTakesDirectionalFirstThenStrictlyNearer)
+{
+    const float at[3] = {0, 0, 0};
+    Light* sun = light_create(LIGHT_DIRECTIONAL, 1, 1, 1, 0, 1, 0, 0, 0, 0);
+    Light* near = light_create(LIGHT_POINT, 1, 1, 1, 1, 0, 0, 1, 2, 0);
+    Light* tie = light_create(LIGHT_POINT, 1, 1, 1, 0, 1, 0, 1, 2, 0);       // same distance as `near`
+    Light* on_point = light_create(LIGHT_POINT, 1, 1, 1, 0, 0, 0, 1, 2, 0);  // distance 0
+    Light* mid = light_create(LIGHT_POINT, 1, 1, 1, 0, 0, 3, 1, 2, 0);
+    Light* far = light_create(LIGHT_POINT, 1, 1, 1, 3163, 0, 0, 1, 2, 0);    // 3163^2 > 1e7
+    // The chain is in reverse order of adding: tie comes after near.
+    for (Light* l : {far, mid, on_point, tie, near, sun})
+        light_list_add(&list, l);
+    LightNode out[6];
+    ASSERT_TRUE(light_list_select(&list, at, out, 6));
+    EXPECT_EQ(picked(out), (std::vector<Light*>{sun, near, mid}));
+
+    mid->always_pick = 1;
+    ASSERT_TRUE(light_list_select(&list, at, out, 2));
+    EXPECT_EQ(picked(out), (std::vector<Light*>{sun, mid})) << "always-pick in chain order, then the limit";
+
+    LightList none{};
+    EXPECT_FALSE(light_list_select(&none, at, out, 6));
+    EXPECT_EQ(out[0].light, nullptr);
+    EXPECT_EQ(out[0].next, nullptr);
+}
+
+TEST_F(LightTest, PointShadingFallsOffToTheOuterRadiusAndFlickers)
+{
+    Light* l = light_create(LIGHT_POINT, 1, 0.5f, 0.25f, 0, 0, 0, 1, 3, LIGHT_FLAG_FLICKER);
+    struct Case {
+        float y;  // the vertex below the light, normal facing it
+        i32 flicker;
+        float want;  // red share
+    } cases[] = {
+        {0.5f, 0, 1.0f},        // inside the inner radius: n x 1/d = 1
+        {2.0f, 0, 0.5f * 2 * 0.5f},  // (3/2 - 1) / 2 = 0.25 per unit, n = 2
+        {3.0f, 0, 0.0f},        // exactly at the outer radius: lit with 0
+        {3.01f, 0, 0.0f},       // beyond: nothing
+        {0.5f, 1, 1.5f},
+        {0.5f, 3, 0.5f},
+        {0.5f, 2, 1.0f},
+    };
+    for (const Case& c : cases) {
+        gFlickerIndex = c.flicker;
+        float vertex[6] = {0, -c.y, 0, 0, 1, 0};
+        float acc[3] = {0, 0, 0};
+        light_shade_vertex(l, vertex, acc);
+        EXPECT_NEAR(acc[0], c.want, 1e-4) << c.y << " " << c.flicker;
+        EXPECT_NEAR(acc[1], c.want * 0.5f, 1e-4);
+    }
+    gFlickerIndex = 0;
+    float away[6] = {0, -1, 0, 0, -1, 0};
+    float acc[3] = {0, 0, 0};
+    light_shade_vertex(l, away, acc);
+    EXPECT_EQ(acc[0], 0.0f) << "a face turned away";
+}
+
+TEST_F(LightTest, DirectionalShadingGreyAndTransform)
+{
+    gRenderFeatures.ColouredLighting = 0;
+    Light* l = light_create(LIGHT_DIRECTIONAL, 1, 0, 0, 0, 1, 0, 0, 0, 0);
+    float up[6] = {0, 0, 0, 0, 1, 0};
+    float acc[3] = {0, 0, 0};
+    light_shade_vertex(l, up, acc);
+    EXPECT_NEAR(acc[0], 0.2125f, 1e-6);
+    EXPECT_NEAR(acc[2], 0.2125f, 1e-6);
+    float down[6] = {0, 0, 0, 0, -1, 0};
+    light_shade_vertex(l, down, acc);
+    EXPECT_NEAR(acc[0], 0.2125f, 1e-6) << "no light from behind";
+
+    // A quarter turn about z moves the direction; translation only moves
+    // point lights.
+    const float m[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+    Light* p = light_create(LIGHT_POINT, 1, 1, 1, 1, 0, 0, 1, 2, 0);
+    light_list_add(&list, p);
+    light_list_add(&list, l);
+    LightNode out[2];
+    const float at[3] = {0, 0, 0};
+    ASSERT_TRUE(light_list_select(&list, at, out, 2));
+    light_transform_selected(out, m, m);
+    EXPECT_NEAR(l->view_direction[0], -1.0f, 1e-5);
+    EXPECT_NEAR(l->view_direction[1], 0.0f, 1e-5);
+    EXPECT_NEAR(p->view_position[0], 5.0f, 1e-6);
+    EXPECT_NEAR(p->view_position[1], 7.0f, 1e-6);
+    EXPECT_NEAR(p->view_position[2], 7.0f, 1e-6);
 }
 
 }  // namespace
