@@ -29,4 +29,11 @@ AudioServices gAudio = {
     stream_stop_speech,
     stream_set_speech_position,
     stream_get_speech_state,
+    snd_pause_all,
+    snd_resume_all,
+    snd_set_music_volume,
+    snd_scale_by_effects_volume,
+    snd_scale_by_music_volume,
+    snd_set_speaker_mode,
+    snd_get_speaker_mode,
 };
