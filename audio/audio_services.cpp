@@ -3,6 +3,7 @@
 #include "audio/pending.h"
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
+#include "audio/snd_manager.h"
 #include "audio/snd_system.h"
 
 u32 gSoundEnabled;
@@ -36,4 +37,6 @@ AudioServices gAudio = {
     snd_scale_by_music_volume,
     snd_set_speaker_mode,
     snd_get_speaker_mode,
+    snd_update,
+    snd_stop_all_effects,
 };

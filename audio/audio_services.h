@@ -67,6 +67,11 @@ struct AudioServices {
     void (*snd_set_speaker_mode)(i32 mode);
     // The kept mode (1..6), 0 while the sound system is not running.
     i32 (*snd_get_speaker_mode)();
+    // Once a frame: the master fade, the listener, every player's events and
+    // the batched voice changes.
+    void (*snd_update)();
+    // Stops every effect channel (a level replayed in place).
+    void (*snd_stop_all_effects)();
 };
 
 extern AudioServices gAudio;

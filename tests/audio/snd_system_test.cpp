@@ -251,6 +251,25 @@ TEST_F(SndSystem, PauseHoldsEffectsButNotTheFrontEnd)
     EXPECT_EQ(_VSD_GetPlayStatus(e->slot.voice->voiceAttr.voice), VSD_STATUS_PLAYING);
 }
 
+// A level replayed in place: game flow stops every effect through the
+// service table and its frame updates free the channels.
+TEST_F(SndSystem, StopAllEffectsFreesTheChannelsThroughTheUpdates)
+{
+    snd_start();
+    load_level_bank();
+    Strat s{};
+    i8 loop = snd_play_effect(&s, 0, 0);
+    ASSERT_GE(loop, 0);
+    gAudio.snd_update();
+    SoundChannel* c = &gEffectPlayer->channels[loop];
+    ASSERT_NE(c->slot.voice, nullptr);
+    gAudio.snd_stop_all_effects();
+    EXPECT_EQ(c->owner, nullptr);
+    for (int i = 0; i < 60 && c->state != SND_CH_FREE; ++i)
+        gAudio.snd_update();
+    EXPECT_EQ(c->state, SND_CH_FREE);
+}
+
 TEST_F(SndSystem, UnloadingTheLevelTakesEveryLevelChannelOff)
 {
     snd_start();
