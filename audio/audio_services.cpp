@@ -3,6 +3,7 @@
 #include "audio/pending.h"
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
+#include "audio/snd_manager.h"
 #include "audio/snd_system.h"
 
 u32 gSoundEnabled;
@@ -29,4 +30,13 @@ AudioServices gAudio = {
     stream_stop_speech,
     stream_set_speech_position,
     stream_get_speech_state,
+    snd_pause_all,
+    snd_resume_all,
+    snd_set_music_volume,
+    snd_scale_by_effects_volume,
+    snd_scale_by_music_volume,
+    snd_set_speaker_mode,
+    snd_get_speaker_mode,
+    snd_update,
+    snd_stop_all_effects,
 };

@@ -53,6 +53,25 @@ struct AudioServices {
     void (*stream_set_speech_position)(i32 handle, const i32* position);
     // 0 none, 1 allocated, 2 playing, 3 stopping.
     i32 (*stream_get_speech_state)(i32 handle);
+
+    // The in-game pause: effect channels without flag 8 and the streams stop
+    // where they are; a resume lets every held voice go on.
+    void (*snd_pause_all)();
+    void (*snd_resume_all)();
+    // Music group volume = value * 128 / scale, clamped to 0..128.
+    void (*snd_set_music_volume)(u16 value, u16 scale);
+    // value * group volume >> 7; 0 while the sound system is not running.
+    i32 (*snd_scale_by_effects_volume)(i16 value);
+    i32 (*snd_scale_by_music_volume)(i16 value);
+    // Keeps the mode the library accepts, which may differ from the one asked.
+    void (*snd_set_speaker_mode)(i32 mode);
+    // The kept mode (1..6), 0 while the sound system is not running.
+    i32 (*snd_get_speaker_mode)();
+    // Once a frame: the master fade, the listener, every player's events and
+    // the batched voice changes.
+    void (*snd_update)();
+    // Stops every effect channel (a level replayed in place).
+    void (*snd_stop_all_effects)();
 };
 
 extern AudioServices gAudio;

@@ -29,7 +29,8 @@ const std::vector<std::string>& vsd_spy_calls();
 void vsd_spy_clear();
 // Moves the voices on by `frames` output frames, discarding the mix.
 void vsd_spy_advance(u32 frames);
-// The 3D providers the library lists (none by default).
+// The 3D providers the library lists in place of its own: by default the
+// platform's 3D renderer when it was built, and none on the spy.
 void vsd_set_providers(const std::vector<std::string>& names);
 // Speaker modes (bit n = mode n) the library refuses, keeping the mode in force.
 void vsd_set_refused_speaker_modes(u32 mask);

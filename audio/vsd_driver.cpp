@@ -1,6 +1,6 @@
 // The library's lifecycle, speaker mode and 3D provider, and the back end
 // choice.
-#include "audio/vsd_state.h"
+#include "audio/vsd_provider.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +12,21 @@ std::mutex gVsdLock;
 namespace {
 VsdBackend sChosen = VsdBackend::unset;
 std::vector<std::string> sProviders;
+bool sProvidersSet;
+// The provider the platform's 3D renderer stands behind.
+const std::string kRendererName = "Creative Labs EAX 2 (TM)";
+std::vector<std::string> sBuiltProviders;
+
+// What a test set, else the renderer when it was built; the spy lists only
+// what a test set, so its records do not depend on the build.
+const std::vector<std::string>& providers()
+{
+    if (sProvidersSet || gVsd.backend == VsdBackend::spy)
+        return sProviders;
+    if (sBuiltProviders.empty() && vsd_provider_available())
+        sBuiltProviders.push_back(kRendererName);
+    return sBuiltProviders;
+}
 
 VsdBackend backend_from_env()
 {
@@ -29,6 +44,7 @@ VsdBackend backend_from_env()
 
 void close_everything()
 {
+    vsd_provider_stop();
     vsd_output_close();
     std::lock_guard lock(gVsdLock);
     vsd_release_all();
@@ -50,6 +66,7 @@ VsdBackend vsd_backend()
 void vsd_set_providers(const std::vector<std::string>& names)
 {
     sProviders = names;
+    sProvidersSet = true;
 }
 
 void vsd_set_refused_speaker_modes(u32 mask)
@@ -130,10 +147,11 @@ u32 _VSD_Enumerate3DProviders(u32* iterator, u32* handle, const char** name)
         return 0;
     u32 at = *iterator;
     vsd_spy_note("_VSD_Enumerate3DProviders %u", at);
-    if (!gVsd.driver_open || at >= sProviders.size())
+    const std::vector<std::string>& list = providers();
+    if (!gVsd.driver_open || at >= list.size())
         return 0;
     *handle = at + 1;
-    *name = sProviders[at].c_str();
+    *name = list[at].c_str();
     *iterator = at + 1;
     return 1;
 }
@@ -149,20 +167,28 @@ i32 _VSD_SetSpeakerMode(i32 mode)
 u32 _VSD_Open3DProvider(u32 provider)
 {
     vsd_spy_note("_VSD_Open3DProvider %u", provider);
-    if (!gVsd.driver_open || provider == 0 || provider > sProviders.size() || gVsd.open_provider)
+    const std::vector<std::string>& list = providers();
+    if (!gVsd.driver_open || provider == 0 || provider > list.size() || gVsd.open_provider)
         return 1;
+    if (list[provider - 1] == kRendererName && vsd_provider_available() && !vsd_provider_start())
+        return 1;
+    std::lock_guard lock(gVsdLock);
     gVsd.open_provider = provider;
     gVsd.listener = VsdListenerAttr{};
+    // Facing the program's forward (its z is negated on the way in), so
+    // that its x stays to the right until a front vector turns the listener.
     gVsd.listener.up[1] = 1.0f;
-    gVsd.listener.front[2] = 1.0f;
+    gVsd.listener.front[2] = -1.0f;
     return 0;
 }
 
 void _VSD_Close3DProvider(u32 provider)
 {
     vsd_spy_note("_VSD_Close3DProvider %u", provider);
-    if (provider != 0 && provider == gVsd.open_provider)
+    if (provider != 0 && provider == gVsd.open_provider) {
+        vsd_provider_stop();
         gVsd.open_provider = 0;
+    }
 }
 
 void _VSD_Get3DAttributes(u32 provider, VsdListenerAttr* attr)
@@ -186,6 +212,8 @@ void _VSD_Set3DAttributes(u32 provider, const VsdListenerAttr* attr)
                  double(attr->front[0]), double(attr->front[1]), double(attr->front[2]));
     if (provider == 0 || provider != gVsd.open_provider)
         return;
+    // The mixer reads the listener while the device pulls.
+    std::lock_guard lock(gVsdLock);
     VsdListenerAttr& l = gVsd.listener;
     if (attr->flags & VSD_LISTENER_ENVIRONMENT)
         l.environment = attr->environment;

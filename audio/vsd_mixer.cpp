@@ -1,21 +1,22 @@
 // The mixer: every playing voice stepped through its sample at its own rate
 // with linear interpolation, scaled by two gains and summed with saturation.
-// Integer arithmetic only, so a mix depends on nothing but the voices.
-#include "audio/vsd_state.h"
+// Integer arithmetic only, so a mix depends on nothing but the voices. While
+// the 3D provider is open it places its positional voices and adds the
+// reverb of the block (audio/vsd_provider.cpp).
+#include "audio/vsd_provider.h"
 
 #include <algorithm>
 
 namespace {
-constexpr u32 kChunk = 256;
+constexpr u32 kChunk = VSD_MIX_BLOCK;
 
 // Adds up to `frames` frames of the voice into `acc`; ends a one-shot voice
 // at its sample's end.
-void mix_voice(VsdVoice* v, i32* acc, u32 frames)
+void mix_voice(VsdVoice* v, i32* acc, u32 frames, i32 gl, i32 gr)
 {
     const VsdSample* s = v->sample;
     const u64 length = u64(s->frames) << 32;
     const u32 ch = s->channels;
-    const i32 gl = v->gain[0], gr = v->gain[1];
     for (u32 i = 0; i < frames; ++i) {
         if (v->position >= length) {
             if (!v->loop) {
@@ -52,12 +53,26 @@ void vsd_mix(i16* out, u32 frames)
     while (frames > 0) {
         u32 n = std::min(frames, kChunk);
         std::fill(acc, acc + n * 2, 0);
-        for (VsdVoice& v : gVsd.voices) {
+        const bool placing = vsd_provider_rendering();
+        for (u32 k = 0; k < VSD_VOICE_COUNT; ++k) {
+            VsdVoice& v = gVsd.voices[k];
             // The lock is held for one voice's block at a time.
             std::lock_guard lock(gVsdLock);
-            if (v.held && v.playing && !v.paused && v.sample)
-                mix_voice(&v, acc, n);
+            bool audible = v.held && v.playing && !v.paused && v.sample;
+            if (placing && audible && vsd_provider_takes(v)) {
+                i32 placed[kChunk * 2] = {};
+                i32 mean = (i32(v.gain[0]) + v.gain[1]) / 2;
+                mix_voice(&v, placed, n, mean, mean);
+                vsd_provider_voice(k, v, placed, n);
+                continue;
+            }
+            if (placing)
+                vsd_provider_voice(k, v, nullptr, n);
+            if (audible)
+                mix_voice(&v, acc, n, v.gain[0], v.gain[1]);
         }
+        if (placing)
+            vsd_provider_render(acc, n);
         for (u32 i = 0; i < n * 2; ++i)
             out[i] = i16(std::clamp(acc[i], -32768, 32767));
         out += n * 2;

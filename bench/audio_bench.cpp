@@ -1,9 +1,11 @@
-// The mixer with 24 voices playing (frames mixed per second; the counter
-// "realtime" is that rate as a multiple of 44,100 Hz), and a frame's sound
+// The mixer with 24 voices playing, plain and through the 3D provider (frames
+// mixed per second; the counter "realtime" is that rate as a multiple of
+// 44,100 Hz), and a frame's sound
 // update with all 64 effect channels busy.
 #include "audio/snd_channel.h"
 #include "audio/vsd.h"
 #include "audio/vsd_backend.h"
+#include "audio/vsd_provider.h"
 #include "tests/fixtures/sound_builder.h"
 #include "world/world_services.h"
 
@@ -27,12 +29,25 @@ u32 load_sine(u32 rate, double hz, u16 loop)
     return _VSD_LoadResource(block.data(), 0);
 }
 
+// Argument 0: the plain mix. 1: the 3D provider open, every other voice
+// placed by it and the whole mix feeding its reverb.
 void BM_Mix24Voices(benchmark::State& state)
 {
+    const bool provider = state.range(0) != 0;
+    if (provider) {
+        if (!vsd_provider_available()) {
+            state.SkipWithError("built without the 3D renderer");
+            return;
+        }
+        vsd_set_providers({"Creative Labs EAX 2 (TM)"});
+    }
     open_spy();
+    if (provider)
+        _VSD_Open3DProvider(1);
     u32 sample = load_sine(22050, 441.0, 1);
     for (u32 i = 0; i < 24; ++i) {
-        u32 v = _VSD_AllocateVoice(0);
+        bool placed = provider && i % 2 == 0;
+        u32 v = placed ? _VSD_AllocateVoiceForHandle(1, sample) : _VSD_AllocateVoice(0);
         VsdVoiceAttr a{};
         a.flags = VSD_VOICE_SAMPLE | VSD_VOICE_VOLUME | VSD_VOICE_RATE;
         a.voice = v;
@@ -40,6 +55,12 @@ void BM_Mix24Voices(benchmark::State& state)
         a.volume[0] = u16(1000 + 500 * i);
         a.volume[1] = u16(13000 - 500 * i);
         a.rate = 11025 + 1500 * i; // every voice its own step
+        if (placed) {
+            a.flags |= VSD_VOICE_3D | VSD_VOICE_POSITION;
+            a.positional = 1.0f;
+            a.x = float(i) - 12.0f;
+            a.z = -4.0f;
+        }
         _VSD_SetVoiceAttr(&a);
         _VSD_StartVoice(v);
     }
@@ -53,8 +74,9 @@ void BM_Mix24Voices(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * 1024 / 44100, benchmark::Counter::kIsRate);
     _VSD_QuitDriver(1);
     _VSD_Quit();
+    vsd_set_providers({});
 }
-BENCHMARK(BM_Mix24Voices);
+BENCHMARK(BM_Mix24Voices)->Arg(0)->Arg(1);
 
 void BM_UpdateWith64Channels(benchmark::State& state)
 {

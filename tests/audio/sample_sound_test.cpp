@@ -42,6 +42,8 @@ struct SampleSound : WorldTest {
         headless_clock_manual(0);
         vsd_choose_backend(VsdBackend::wav);
         vsd_set_wav_path(dir.file("out.wav"));
+        // The reverb's tails would fill the silences the test looks for.
+        vsd_set_providers({});
         plat_set_program_dir(OSTREVANE_DATA_DIR);
         gGameMode = MODE_PLAY;
     }
@@ -51,6 +53,7 @@ struct SampleSound : WorldTest {
         _VSD_Quit();
         vsd_set_wav_path("");
         vsd_choose_backend(VsdBackend::unset);
+        vsd_set_providers({});
         headless_clock_system();
         plat_set_program_dir(nullptr);
         unsetenv("OSTREVANE_REGISTRY");

@@ -188,12 +188,24 @@ TEST_F(SndSystem, GroupVolumes)
         EXPECT_EQ(m->ambienceVolume, c.effects);
         EXPECT_EQ(m->speechVolume, c.effects);
     }
-    snd_set_music_volume(64, 128);
+    gAudio.snd_set_music_volume(64, 128);
     EXPECT_EQ(m->musicVolume, 64u);
     EXPECT_EQ(m->effectsVolume, 42u);
-    snd_set_music_volume(64, 0);
+    gAudio.snd_set_music_volume(64, 0);
     EXPECT_EQ(m->musicVolume, 64u);
-    EXPECT_EQ(snd_scale_by_music_volume(-100), -50);
+    EXPECT_EQ(gAudio.snd_scale_by_music_volume(-100), -50);
+    EXPECT_EQ(gAudio.snd_scale_by_effects_volume(-100), -33);
+}
+
+TEST_F(SndSystem, SpeakerModeKeepsWhatTheLibraryAccepts)
+{
+    snd_start();
+    vsd_set_refused_speaker_modes(1u << 5);
+    gAudio.snd_set_speaker_mode(3);
+    EXPECT_EQ(gAudio.snd_get_speaker_mode(), 3);
+    gAudio.snd_set_speaker_mode(5);
+    EXPECT_EQ(gAudio.snd_get_speaker_mode(), 3);
+    vsd_set_refused_speaker_modes(0);
 }
 
 TEST_F(SndSystem, FadeTargetsIgnoreTheHighBitsAndRepeats)
@@ -227,15 +239,35 @@ TEST_F(SndSystem, PauseHoldsEffectsButNotTheFrontEnd)
     SoundChannel* f = &gEffectPlayer->channels[front];
     ASSERT_NE(e->slot.voice, nullptr);
     ASSERT_NE(f->slot.voice, nullptr);
-    snd_pause_all();
+    // Game flow reaches pause and resume through the service table.
+    gAudio.snd_pause_all();
     EXPECT_EQ(_VSD_GetPlayStatus(e->slot.voice->voiceAttr.voice), VSD_STATUS_PAUSED);
     EXPECT_EQ(_VSD_GetPlayStatus(f->slot.voice->voiceAttr.voice), VSD_STATUS_PLAYING);
     // Paused through many frames, the channel is kept.
     for (int i = 0; i < 50; ++i)
         snd_update();
     EXPECT_EQ(e->state, SND_CH_PLAYING);
-    snd_resume_all();
+    gAudio.snd_resume_all();
     EXPECT_EQ(_VSD_GetPlayStatus(e->slot.voice->voiceAttr.voice), VSD_STATUS_PLAYING);
+}
+
+// A level replayed in place: game flow stops every effect through the
+// service table and its frame updates free the channels.
+TEST_F(SndSystem, StopAllEffectsFreesTheChannelsThroughTheUpdates)
+{
+    snd_start();
+    load_level_bank();
+    Strat s{};
+    i8 loop = snd_play_effect(&s, 0, 0);
+    ASSERT_GE(loop, 0);
+    gAudio.snd_update();
+    SoundChannel* c = &gEffectPlayer->channels[loop];
+    ASSERT_NE(c->slot.voice, nullptr);
+    gAudio.snd_stop_all_effects();
+    EXPECT_EQ(c->owner, nullptr);
+    for (int i = 0; i < 60 && c->state != SND_CH_FREE; ++i)
+        gAudio.snd_update();
+    EXPECT_EQ(c->state, SND_CH_FREE);
 }
 
 TEST_F(SndSystem, UnloadingTheLevelTakesEveryLevelChannelOff)
