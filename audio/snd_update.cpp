@@ -38,6 +38,9 @@ void snd_update()
         l.position[0] = gCamera->x;
         l.position[1] = gCamera->y;
         l.position[2] = -gCamera->z;
+        const float* row = gViewProj.m[2];
+        const float back[3] = {-row[0], -row[1], -row[2]};
+        snd_listener_front(back, l.front);
         l.up[0] = 0.0f;
         l.up[1] = 1.0f;
         l.up[2] = 0.0f;

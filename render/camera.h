@@ -13,7 +13,6 @@ extern Mat4 gViewMatrix;
 extern Mat4 gScaleMatrix;
 extern Mat4 gViewScaled;  // view space with the projection scales applied
 extern Mat4 gProjMatrix;
-extern Mat4 gViewProj;    // world to clip space
 extern float gCameraWorldPos[3];
 // The screen's shape: 1 across, height / width down, so that a square stays
 // square on any screen (4:3 without an open display).

@@ -4,6 +4,7 @@
 // fills the table with its own functions (render/pending.cpp for the parts
 // not built yet); a test may put a recording function in place of any entry
 // for as long as it runs (tests/fixtures/service_scope.h).
+#include "core/mat4.h"
 #include "platform/plat_types.h"
 // The renderer's records that the level loader fills and the world reads:
 // animations, font glyphs, lights, models, raw images, the texture bank.
@@ -46,6 +47,9 @@ extern i32 gDrawRange;
 extern u32 gZoneHeightOverride;
 // The world camera's near plane, in world units.
 extern float gWorldNear;
+// The frame's view-projection matrix, world to clip space (row vectors); the
+// sound listener faces along its third row.
+extern Mat4 gViewProj;
 
 struct RenderServices {
     // Parses the loaded texture chunk image and builds the bank's surfaces;

@@ -1,5 +1,6 @@
 // Listener geometry, falloff, panning, the ramp, the fade and the
 // environment.
+#include "render/render_services.h"
 #include "tests/audio/snd_fixture.h"
 
 #include <cmath>
@@ -193,5 +194,26 @@ TEST_F(SndListener, FrontVectorIsNormalised)
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(out[i], r[i] / len, 1e-5f);
     }
+}
+
+TEST_F(SndListener, UpdateFacesAlongTheViewProjectionsThirdRow)
+{
+    Camera camera{0, 0, 0, 1.0f, 2.0f, 3.0f, 0.01f, 5.0f, 60.0f, 0, 0};
+    Camera* saved = gCamera;
+    Mat4 savedViewProj = gViewProj;
+    gCamera = &camera;
+    g3dProvider = 1;
+    gViewProj = {};
+    gViewProj.m[2][0] = 0.0f;
+    gViewProj.m[2][1] = 0.0f;
+    gViewProj.m[2][2] = 2.0f;
+    snd_update();
+    EXPECT_EQ(manager.listener3d.flags & VSD_LISTENER_ORIENTATION, VSD_LISTENER_ORIENTATION);
+    EXPECT_NEAR(manager.listener3d.front[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(manager.listener3d.front[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(manager.listener3d.front[2], -1.0f, 1e-5f) << "the negated row, normalised";
+    EXPECT_EQ(manager.listener3d.position[2], -3.0f) << "z negated";
+    gCamera = saved;
+    gViewProj = savedViewProj;
 }
 }
