@@ -4,8 +4,6 @@
 // lands.
 #include "render/render_services.h"
 
-bool texbank_parse();
-void texbank_free();
 bool rimg_upload();
 void rimg_free();
 void world_apply_region(u32 arg);
