@@ -138,6 +138,9 @@ void texbank_clear();
 // Parses the image into palettes, pages, textures and animations, then
 // builds the bank; false when there is no image or anything fails.
 bool texbank_parse();
+// Builds the parsed bank for the open device (nothing device-side when no
+// display is open); false at the first failure, keeping what was built.
+bool texbank_create_surfaces();
 // Releases everything the parse and build made; the image and the texture
 // array stay in the arena.
 void texbank_free();

@@ -247,5 +247,6 @@ bool texbank_parse()
     texbank_free();
     ByteReader r;
     rd_init_memory(&r, b.image, b.image_size);
-    return read_palettes(&r) && read_pages(&r) && read_textures(&r) && read_anims(&r);
+    return read_palettes(&r) && read_pages(&r) && read_textures(&r) && read_anims(&r) &&
+           texbank_create_surfaces();
 }
