@@ -141,6 +141,11 @@ bool texbank_parse();
 // Builds the parsed bank for the open device (nothing device-side when no
 // display is open); false at the first failure, keeping what was built.
 bool texbank_create_surfaces();
+// The height v coordinates of the page are computed against: 256 on the
+// software device, whose pages are 256 x 256 buffers, else the page's.
+float texbank_coord_height(const TexturePage& p);
+// Steps every animation of the bank once; called once per drawn frame.
+void texanim_update();
 // Releases everything the parse and build made; the image and the texture
 // array stay in the arena.
 void texbank_free();

@@ -151,7 +151,7 @@ void set_float(u32* slot, float v) { std::memcpy(slot, &v, 4); }
 void float_coords(Texture& t, const TexturePage& p)
 {
     float w = static_cast<float>(software() ? kSoftPageSide : p.width);
-    float h = static_cast<float>(software() ? kSoftPageSide : p.height);
+    float h = texbank_coord_height(p);
     u32 u0 = t.u0 & 0xFF, u1 = t.u1 & 0xFF, v0 = t.v0 & 0xFF, v1 = t.v1 & 0xFF;
     set_float(&t.u0, static_cast<float>(u0) / w);
     set_float(&t.u1, static_cast<float>(u1 + 1) / w);
@@ -391,6 +391,11 @@ bool build_anims(const Texture* parsed)
 }
 
 }  // namespace
+
+float texbank_coord_height(const TexturePage& p)
+{
+    return static_cast<float>(software() ? kSoftPageSide : p.height);
+}
 
 bool texbank_create_surfaces()
 {
