@@ -132,7 +132,8 @@ extern TextureBank gTextureBank;
 // False when the arena cannot hold either, the read falls short, or the
 // sections do not fit the payload (the bank could never be parsed).
 bool texbank_load_file(ByteReader* r, u32 size);
-// Forgets the image and the array (the level arena is rewound next).
+// Frees the parsed bank and forgets the image and the array (the level
+// arena is rewound next).
 void texbank_clear();
 
 // Parses the image into palettes, pages, textures and animations, then
