@@ -1,13 +1,9 @@
-// Temporary bodies for renderer parts not built yet: raw-image surfaces,
-// the world frame, screen transitions, pictures, font text and the overlay. Each body goes when its
-// real one lands; gRender (render_services.cpp) then names the real function.
+// Temporary bodies for renderer parts not built yet: the world frame,
+// screen transitions, pictures, font text and the overlay. Each body goes
+// when its real one lands; gRender (render_services.cpp) then names the
+// real function.
 #include "render/pending.h"
 
-#include "render/rimg.h"
-
-bool rimg_upload() { return true; }
-// No surfaces exist yet; the images are forgotten as the real release does.
-void rimg_free() { gRawImageCount = 0; }
 void world_apply_region(u32) {}
 void world_reset_view_state() {}
 void world_save_region() {}

@@ -4,8 +4,6 @@
 // lands.
 #include "render/render_services.h"
 
-bool rimg_upload();
-void rimg_free();
 void world_apply_region(u32 arg);
 void world_reset_view_state();
 void world_save_region();
