@@ -9,6 +9,7 @@
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
 #include "display/disp_services.h"
+#include "render/quantiser.h"
 #include "render/render_config.h"
 #include "render/tex_convert.h"
 
@@ -21,6 +22,13 @@ namespace {
 constexpr u32 kSoftPageSide = 256;
 
 bool software() { return gDeviceCaps[CAP_SOFTWARE_RASTERIZER] != 0; }
+
+// Quantised pages are converted into a staging buffer in the bank's own
+// layout, then reduced to 8-bit indices (not on the software device, whose
+// pages are never palettised).
+const PlatPixelFormat kBankFormat = {32, 0x40, 0, 16, 0x1F, 0x3E0, 0x7C00, 0x8000};
+
+bool quantised(u32 cls) { return gTextureClasses[cls].f[4] && !software(); }
 
 bool palettes_usable()
 {
@@ -58,6 +66,11 @@ struct Target {
 bool open_target(TexturePage& p, const PlatPixelFormat& f, Target* out)
 {
     *out = {};
+    if (p.buffer && quantised(drawn_class(p))) {
+        out->bits = static_cast<u8*>(p.buffer);
+        out->pitch = p.width * 2;
+        return true;
+    }
     if (p.buffer) {
         out->bits = static_cast<u8*>(p.buffer);
         out->pitch = kSoftPageSide * f.bit_count / 8;
@@ -98,6 +111,11 @@ bool make_page(TexturePage& p, u32 width, u32 height)
     d.caps = SC_TEXTURE | (gDeviceCaps[CAP_SOFTWARE_DEVICE] ? static_cast<u32>(SC_SYSTEMMEMORY) : 0u);
     if (plat_surface_create(gDirectDraw, d, &p.surface) != PLAT_OK)
         return false;
+    if (quantised(drawn_class(p))) {
+        p.buffer = std::calloc(static_cast<size_t>(width) * height, sizeof(u16));
+        if (!p.buffer)
+            return false;
+    }
     return plat_surface_set_color_key(p.surface, 0, 0) == PLAT_OK;
 }
 
@@ -221,8 +239,9 @@ bool convert_texture(Texture& t)
     if (r.w && p.pixels && (p.buffer || p.surface)) {
         const TextureClass& tc = gTextureClasses[cls];
         const TexConverterRow& row = gTexConverters[tc.converter];
+        const PlatPixelFormat& format = quantised(cls) ? kBankFormat : *tc.format;
         Target dst;
-        if (!row.page || !open_target(p, *tc.format, &dst))
+        if (!row.page || !open_target(p, format, &dst))
             return false;
         bool ok;
         if ((p.type & 0x7F) == 0) {
@@ -232,14 +251,14 @@ bool convert_texture(Texture& t)
             else
                 std::memset(c.bytes, 0, sizeof c.bytes);
             ok = row.indexed(dst.bits, dst.pitch, static_cast<const u8*>(p.pixels), p.width, r.x, r.y, r.x, r.y, r.w,
-                             r.h, c.bytes, mode, t.flags & TEX_BLACK_SAFE, *tc.format);
+                             r.h, c.bytes, mode, t.flags & TEX_BLACK_SAFE, format);
         } else {
             ok = row.page(dst.bits, dst.pitch, p.pixels, p.width, r.x, r.y, r.w, r.h, mode, t.flags & TEX_BLACK_SAFE,
-                          *tc.format);
+                          format);
         }
         close_target(dst);
         if (!ok) {
-            debug_print("texture page %d: no converter for %u-bit texels", t.page, tc.format->bit_count);
+            debug_print("texture page %d: no converter for %u-bit texels", t.page, format.bit_count);
             return false;
         }
     }
@@ -320,6 +339,7 @@ bool cycle_to_flipbook(TextureAnim& a, const Texture* parsed)
     palette_colours(pal, &c);
     const TextureClass& tc = gTextureClasses[cls];
     const TexConverterRow& row = gTexConverters[tc.converter];
+    const PlatPixelFormat& format = quantised(cls) ? kBankFormat : *tc.format;
     const float side = static_cast<float>(kSoftPageSide);
     for (u32 f = 0; f < frames; ++f) {
         i32 page_index = first_page + static_cast<i32>(f / per_page);
@@ -336,10 +356,10 @@ bool cycle_to_flipbook(TextureAnim& a, const Texture* parsed)
         set_float(&slot.v1, static_cast<float>(y + r.h - in) / side);
         if (p.buffer || p.surface) {
             Target dst;
-            if (!row.indexed || !open_target(p, *tc.format, &dst))
+            if (!row.indexed || !open_target(p, format, &dst))
                 return false;
             bool ok = row.indexed(dst.bits, dst.pitch, static_cast<const u8*>(src.pixels), src.width, x, y, r.x, r.y,
-                                  r.w, r.h, c.bytes, tex_blend_mode(t.flags), t.flags & TEX_BLACK_SAFE, *tc.format);
+                                  r.w, r.h, c.bytes, tex_blend_mode(t.flags), t.flags & TEX_BLACK_SAFE, format);
             close_target(dst);
             if (!ok)
                 return false;
@@ -390,6 +410,39 @@ bool build_anims(const Texture* parsed)
     return true;
 }
 
+// A quantised page's staging texels reduced to a palette of its own and
+// 8-bit indices in its surface; classes 4, 5 and 7 keep index 0 clear.
+bool quantise_page(TexturePage& p)
+{
+    u32 cls = p.type & 0x7F;
+    bool rule = cls == 4 || cls == 5 || cls == 7;
+    const u16* staging = static_cast<const u16*>(p.buffer);
+    quant_begin(rule);
+    quant_add_pixels(staging, p.width * p.height);
+    u16 colours[kPaletteEntries] = {};
+    quant_build_palette(0, kPaletteEntries, colours);
+    u8 bytes[kPaletteEntries * 2];
+    for (u32 i = 0; i < kPaletteEntries; ++i) {
+        bytes[i * 2] = static_cast<u8>(colours[i]);
+        bytes[i * 2 + 1] = static_cast<u8>(colours[i] >> 8);
+    }
+    static const u8 kNoModes[kPaletteEntries] = {};
+    u32 entries[kPaletteEntries];
+    tex_palette_plain(entries, bytes, kNoModes, kPaletteEntries, rule);
+    if (plat_palette_create(gDirectDraw, entries, &p.palette) != PLAT_OK ||
+        plat_surface_set_palette(p.surface, p.palette) != PLAT_OK)
+        return false;
+    PlatLock lock{};
+    if (plat_surface_lock(p.surface, true, &lock) != PLAT_OK)
+        return false;
+    for (u32 y = 0; y < p.height; ++y)
+        quant_map_row(0, staging + y * p.width, lock.bits + static_cast<size_t>(y) * lock.pitch, p.width);
+    plat_surface_unlock(p.surface);
+    std::free(p.buffer);
+    p.buffer = nullptr;
+    return true;
+}
+
 }  // namespace
 
 float texbank_coord_height(const TexturePage& p)
@@ -414,6 +467,11 @@ bool texbank_create_surfaces()
     std::free(parsed);
     if (!ok)
         return false;
+    for (i32 i = 0; i < b.page_count; ++i) {
+        TexturePage& p = b.pages[i];
+        if (p.surface && p.buffer && quantised(drawn_class(p)) && !quantise_page(p))
+            return false;
+    }
     for (i32 i = 0; i < b.page_count; ++i) {
         TexturePage& p = b.pages[i];
         std::free(p.owned);

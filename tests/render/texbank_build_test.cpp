@@ -171,3 +171,58 @@ TEST_F(TexbankBuild, AConverterThatFailsFailsTheBuild)
 }
 
 }  // namespace
+
+namespace {
+
+class TexbankQuantised : public RenderScreen {
+protected:
+    void SetUp() override
+    {
+        RenderScreen::SetUp();
+        ASSERT_NE(mem_level_create(), nullptr);
+        texbank_clear();
+        open_hardware();
+        saved_ = gTextureClasses[1];
+        gTextureClasses[1].format = &indexed_;
+        gTextureClasses[1].f[4] = 1;
+    }
+    void TearDown() override
+    {
+        texbank_free();
+        texbank_clear();
+        gTextureClasses[1] = saved_;
+        mem_level_destroy();
+        RenderScreen::TearDown();
+    }
+    TextureClass saved_{};
+    PlatPixelFormat indexed_{32, 0x60, 0, 8, 0, 0, 0, 0};
+};
+
+// A quantised page: its few colours come back exactly through its own
+// palette, and the surface holds indices.
+TEST_F(TexbankQuantised, PagesBecomeIndicesIntoTheirOwnPalette)
+{
+    const std::vector<u16> texels = {0x001F, 0x03E0, 0x7C00, 0x001F};
+    TextBankBuilder t;
+    t.page_texels(1, 2, 2, texels).texture(0, 0, -1, 0, 1, 0, 1);
+    Bytes b = t.build();
+    ByteReader r;
+    rd_init_memory(&r, b.data.data(), b.size());
+    ASSERT_TRUE(texbank_load_file(&r, static_cast<u32>(b.size())));
+    ASSERT_TRUE(texbank_parse());
+    const TexturePage& p = gTextureBank.pages[0];
+    ASSERT_NE(p.surface, nullptr);
+    ASSERT_NE(p.palette, nullptr);
+    EXPECT_EQ(p.buffer, nullptr);  // the staging buffer is gone
+    u32 entries[256];
+    ASSERT_EQ(plat_surface_get_palette(p.surface, entries), PLAT_OK);
+    PlatLock lock{};
+    ASSERT_EQ(plat_surface_lock(p.surface, true, &lock), PLAT_OK);
+    const u32 want[3] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000};  // red, green, blue entries
+    const u32 expect[4] = {want[0], want[1], want[2], want[0]};
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_EQ(entries[lock.bits[(i / 2) * lock.pitch + i % 2]], expect[i]) << i;
+    plat_surface_unlock(p.surface);
+}
+
+}  // namespace
