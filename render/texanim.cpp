@@ -138,7 +138,10 @@ void strip(TextureAnim& a)
         float s = span(next);
         if (s == 0)
             return;
-        f.base = static_cast<u8>(get_float(next.v0) * s);
+        // The frame's top row; slots that never became coordinates read
+        // as anything, so the row is held to the page.
+        float row = get_float(next.v0) * s;
+        f.base = static_cast<u8>(row > 0 && row < 255 ? row : (row >= 255 ? 255 : 0));
         *t = next;
     }
     float s = span(*t);
