@@ -1,19 +1,8 @@
-// Temporary bodies for renderer parts not built yet: the texture bank's
-// parse and build, raw-image surfaces, the world passes' drawers, screen transitions,
-// pictures, font text and the overlay. Each body goes when its
-// real one lands; gRender (render_services.cpp) then names the real function.
+// Temporary bodies for renderer parts not built yet: the world passes'
+// drawers, screen transitions, pictures, font text and the overlay. Each
+// body goes when its real one lands; gRender (render_services.cpp) then
+// names the real function.
 #include "render/pending.h"
-
-#include "render/rimg.h"
-#include "render/texbank.h"
-
-// No records to build yet: a loaded image counts as parsed, none as a
-// failure, as the real parse will report.
-bool texbank_parse() { return gTextureBank.image != nullptr; }
-void texbank_free() {}
-bool rimg_upload() { return true; }
-// No surfaces exist yet; the images are forgotten as the real release does.
-void rimg_free() { gRawImageCount = 0; }
 
 // No transitions yet: none ever runs.
 void screen_start_transition(i32) {}

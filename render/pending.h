@@ -8,10 +8,6 @@ struct MapRecord;
 struct MapRegion;
 struct Pose;
 
-bool texbank_parse();
-void texbank_free();
-bool rimg_upload();
-void rimg_free();
 void screen_start_transition(i32 kind);
 bool screen_transition_running();
 i32 screen_get_transition_done();

@@ -23,3 +23,11 @@ extern u32 gRawImageCount;
 // Reads the chunk's images into the level arena; false when the arena
 // cannot hold them or the reader fails.
 bool rimg_read_chunk(ByteReader* r);
+// Puts every image into a new offscreen surface of the screen's format,
+// releasing any it had; true when every image got one.
+bool rimg_upload();
+// Releases the surfaces and forgets the images (they stay in the arena).
+void rimg_free();
+// The surface of image `index`, null when it has none.
+struct PlatSurface;
+PlatSurface* rimg_surface(u32 index);

@@ -3,7 +3,6 @@
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
-#include "render/pending.h"
 
 #include <cstring>
 
@@ -35,8 +34,15 @@ bool rimg_read_chunk(ByteReader* r)
         u64 bytes = im.format & RIMG_RLE ? rd_u32(r) : static_cast<u64>(im.width) * im.height * 2;
         if (r->failed || bytes > rd_left(r))
             return false;
-        u8* pixels = static_cast<u8*>(mem_level_alloc_aligned(static_cast<u32>(bytes), 4));
-        if (bytes && (!pixels || !rd_bytes(r, pixels, bytes)))
+        // A stream keeps its length in the word before it, for the upload.
+        u32 head = im.format & RIMG_RLE ? 4 : 0;
+        u8* block = static_cast<u8*>(mem_level_alloc_aligned(static_cast<u32>(bytes) + head, 4));
+        if ((bytes || head) && !block)
+            return false;
+        if (head)
+            std::memcpy(block, &bytes, 4);
+        u8* pixels = block ? block + head : nullptr;
+        if (bytes && !rd_bytes(r, pixels, bytes))
             return false;
         im.pixels = addr_of(pixels);
         gRawImageCount = i + 1;

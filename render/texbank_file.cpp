@@ -89,5 +89,7 @@ bool texbank_load_file(ByteReader* r, u32 size)
 
 void texbank_clear()
 {
+    // The parsed records live on the heap, not in the arena.
+    texbank_free();
     gTextureBank = {};
 }

@@ -76,7 +76,7 @@ TEST_F(SoftwareDraw, TexturedQuadShowsItsPageQuadrants)
     for (u32 y = 0; y < 256; ++y)
         for (u32 x = 0; x < 256; ++x)
             texels[y * 256 + x] = quadrant[(y / 128) * 2 + x / 128];
-    TexturePage page{1, 256, 256, nullptr, nullptr, nullptr, texels.data(), nullptr};
+    TexturePage page{1, 256, 256, nullptr, nullptr, nullptr, texels.data(), nullptr, nullptr};
     gTextureBank.pages = &page;
     gTextureBank.page_count = 1;
     OrderingTableNode* n = queue_rect(0, 0, kScreenW, kScreenH, 0.5f, 0xFFFFFFFFu, PRIM_MONO);
@@ -133,7 +133,7 @@ struct DevicePage {
         d.format = indexed ? PlatPixelFormat{sizeof(PlatPixelFormat), PF_RGB | PF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0}
                            : headless_rgb_format(16, 0xF800, 0x7E0, 0x1F, 0);
         ASSERT_EQ(plat_surface_create(gDirectDraw, d, &surface), PLAT_OK);
-        page = TexturePage{indexed ? 0u : 1u, 256, 256, surface, nullptr, nullptr, nullptr, nullptr};
+        page = TexturePage{indexed ? 0u : 1u, 256, 256, surface, nullptr, nullptr, nullptr, nullptr, nullptr};
     }
 };
 
