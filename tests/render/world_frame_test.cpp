@@ -207,7 +207,7 @@ TEST_F(WorldFrame, SoftwareFrameOfALitFloorQuad)
 {
     open_software(false);
     std::vector<u16> texels(256 * 256, 0x7C00);  // 555 red
-    TexturePage page{1, 256, 256, nullptr, nullptr, nullptr, texels.data(), nullptr};
+    TexturePage page{1, 256, 256, nullptr, nullptr, nullptr, texels.data(), nullptr, nullptr};
     gTextureBank.pages = &page;
     gTextureBank.page_count = 1;
     gRenderFeatures.ColouredLighting = 1;
