@@ -3,6 +3,7 @@
 #include "audio/pending.h"
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
+#include "audio/snd_manager.h"
 #include "audio/snd_system.h"
 
 u32 gSoundEnabled;
@@ -29,4 +30,7 @@ AudioServices gAudio = {
     stream_stop_speech,
     stream_set_speech_position,
     stream_get_speech_state,
+    snd_update,
+    snd_stop_all_effects,
+    amb_stop_unload,
 };

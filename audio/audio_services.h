@@ -53,6 +53,11 @@ struct AudioServices {
     void (*stream_set_speech_position)(i32 handle, const i32* position);
     // 0 none, 1 allocated, 2 playing, 3 stopping.
     i32 (*stream_get_speech_state)(i32 handle);
+    // The per-frame update: voices, queued events, fades.
+    void (*snd_update)();
+    void (*snd_stop_all_effects)();
+    // Stops the ambience and unloads its sequence.
+    void (*amb_stop_unload)();
 };
 
 extern AudioServices gAudio;

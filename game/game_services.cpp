@@ -1,5 +1,6 @@
 #include "game/game_services.h"
 
+#include "game/mode.h"
 #include "game/pending.h"
 
 GameFlowServices gGameFlow = {

@@ -5,11 +5,23 @@
 
 // Game modes 0-17.
 enum GameMode : i32 {
+    MODE_NONE = 0,
+    MODE_BOOT = 1,
+    MODE_TITLE = 2,
     MODE_PLAY = 3,
     MODE_DEMO = 4,
+    MODE_OPTIONS = 5,
+    MODE_SLOT_SELECT = 6,
     MODE_SPRITE_PANEL = 7,
+    MODE_SPARE_8 = 8,
+    MODE_GAME_OVER = 9,
     MODE_CREDITS = 10,
+    MODE_RESTART = 11,
     MODE_MAP_SELECT = 12,
+    MODE_PLAY_TO_TITLE = 13,
+    MODE_SPARE_14 = 14,
+    MODE_OUTRO = 15,
+    MODE_GALLERY = 16,
     MODE_QUIT = 17,
     MODE_COUNT = 18
 };
@@ -48,6 +60,9 @@ extern u8 show_level_start_info;
 // are the start-up failure texts.
 constexpr u32 kUiTextCount = 149;
 extern const char* const gUiText[kUiTextCount];
+// Message `message` in the language gLanguage selects (language 0 when that
+// would leave the table); "" for a number past the table.
+const char* ui_text(u32 message);
 // Set by movie_play when a movie frame failed to draw.
 extern u8 gMovieFailed;
 
@@ -77,6 +92,24 @@ struct GameFlowServices {
 };
 
 extern GameFlowServices gGameFlow;
+
+// What game flow calls of the application above it. The application puts
+// its own functions and buffers here before the first mode; until then
+// every entry does nothing, and a test may put its own in place
+// (tests/fixtures/service_scope.h).
+struct ShellServices {
+    // The orderly shut-down; runs once, whoever calls it.
+    void (*app_shutdown)();
+    // True once the orderly shut-down has run.
+    bool (*app_shutdown_done)();
+    // The next frame wait starts afresh.
+    void (*app_reset_frame_clock)();
+    // The frame's keyboard (256 bytes, by scan code) and the 80 bytes of
+    // joystick state after it.
+    u8* keys;
+    u8* joy_state;
+};
+extern ShellServices gShell;
 
 // The progress record and heads-up display words that scripts read and
 // write through their variables. 20.12 unless stated.

@@ -3,17 +3,49 @@
 // real one lands; gGameFlow (game_services.cpp) then names the real function.
 #include "game/pending.h"
 
+#include "game/mode_handlers.h"
+
 void save_create_missing() {}
 void slides_play(i32) {}
 void movie_play(const char*) {}
-void mode_init() {}
-bool mode_enter() { return false; }
-i32 mode_frame() { return 0; }
-void mode_shutdown() {}
-bool mode_load_wad(i32, i32, i32, i32) { return false; }
 void mode_sprite_panel_draw() {}
 void mapsel_draw() {}
 void save_count_collected() {}
 void front_draw_slot_summary(i32) {}
 void hud_reset(i32) {}
-i32 mode_return_zero(i32, i32, i32, i32, i32) { return 0; }
+
+// The modes' handlers.
+void mode_boot_enter() {}
+void mode_title_enter() {}
+void mode_play_enter() {}
+void mode_demo_enter() {}
+void mode_options_enter() {}
+void mode_slots_enter() {}
+void mode_game_over_enter() {}
+void mode_credits_enter() {}
+void mode_restart_enter() {}
+void mode_map_select_enter() {}
+void mode_outro_enter() {}
+void mode_gallery_enter() {}
+void mode_boot_draw() {}
+void mode_title_draw() {}
+void mode_options_draw() {}
+void mode_slots_draw() {}
+void mode_game_over_draw() {}
+void mode_credits_draw() {}
+void mode_map_select_draw() {}
+void mode_outro_draw() {}
+void mode_play_frame() {}
+i32 mode_boot_update() { return 0; }
+i32 mode_title_update() { return 0; }
+i32 mode_play_update() { return 0; }
+i32 mode_demo_update() { return 0; }
+i32 mode_options_update() { return 0; }
+i32 mode_slots_update() { return 0; }
+i32 mode_game_over_update() { return 0; }
+i32 mode_credits_update() { return 0; }
+i32 mode_restart_update() { return 0; }
+i32 mode_map_select_update() { return 0; }
+i32 mode_play_to_title_update() { return 0; }
+i32 mode_outro_update() { return 0; }
+i32 mode_gallery_update() { return 0; }

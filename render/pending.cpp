@@ -43,3 +43,7 @@ bool pic_load(const char*) { return false; }
 // No picture is ever loaded, so none is shown.
 i32 pic_show() { return 0; }
 void pic_free() {}
+void sprite_reset_clip() {}
+void anim_stream_stop() {}
+void screen_update_transition() {}
+void menu_pulse_allow_step() {}

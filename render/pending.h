@@ -28,3 +28,7 @@ void screen_transition_stop();
 bool pic_load(const char* file);
 i32 pic_show();
 void pic_free();
+void sprite_reset_clip();
+void anim_stream_stop();
+void screen_update_transition();
+void menu_pulse_allow_step();

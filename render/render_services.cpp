@@ -2,6 +2,7 @@
 
 #include "render/otable.h"
 #include "render/pending.h"
+#include "render/render_config.h"
 #include "render/render_frame.h"
 
 RenderServices gRender = {
@@ -34,4 +35,11 @@ RenderServices gRender = {
     pic_load,
     pic_show,
     pic_free,
+    render_configure,
+    otable_setup,
+    render_reset_states,
+    sprite_reset_clip,
+    anim_stream_stop,
+    screen_update_transition,
+    menu_pulse_allow_step,
 };

@@ -109,6 +109,20 @@ struct RenderServices {
     bool (*pic_load)(const char* file);
     i32 (*pic_show)();
     void (*pic_free)();
+
+    // What a mode's start sets up: the device from the render options (1
+    // when the texture pages must be rebuilt), the ordering table's mode bits
+    // and depth range, the draw states, the sprite clip, and no animation
+    // stream playing.
+    u32 (*render_configure)();
+    void (*otable_setup)(u32 bit0, u32 bit1, float near_depth, float far_depth);
+    void (*render_reset_states)();
+    void (*sprite_reset_clip)();
+    void (*anim_stream_stop)();
+    // One tick of the running screen transition.
+    void (*screen_update_transition)();
+    // The selected menu item's pulsing grey may step once in this frame.
+    void (*menu_pulse_allow_step)();
 };
 
 extern RenderServices gRender;
