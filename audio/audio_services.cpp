@@ -33,4 +33,8 @@ AudioServices gAudio = {
     snd_update,
     snd_stop_all_effects,
     amb_stop_unload,
+    snd_set_music_volume,
+    snd_set_speaker_mode,
+    snd_pause_all,
+    snd_resume_all,
 };

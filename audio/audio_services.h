@@ -58,6 +58,12 @@ struct AudioServices {
     void (*snd_stop_all_effects)();
     // Stops the ambience and unloads its sequence.
     void (*amb_stop_unload)();
+    // The music volume (0..128 of `scale`) and the speaker mode (1..6).
+    void (*snd_set_music_volume)(u16 value, u16 scale);
+    void (*snd_set_speaker_mode)(i32 mode);
+    // Every voice paused, or resumed, under the pause menu.
+    void (*snd_pause_all)();
+    void (*snd_resume_all)();
 };
 
 extern AudioServices gAudio;

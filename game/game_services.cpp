@@ -2,6 +2,7 @@
 
 #include "game/mode.h"
 #include "game/pending.h"
+#include "game/save.h"
 
 GameFlowServices gGameFlow = {
     save_create_missing,
@@ -18,4 +19,7 @@ GameFlowServices gGameFlow = {
     front_draw_slot_summary,
     hud_reset,
     mode_return_zero,
+    hud_frame,
+    hud_open_pause_menu,
+    front_draw_statistics,
 };

@@ -89,6 +89,11 @@ struct GameFlowServices {
     // 0 resets the heads-up display at level start; other kinds do nothing.
     void (*hud_reset)(i32 kind);
     i32 (*mode_return_zero)(i32, i32, i32, i32, i32);
+    // The heads-up display's frame (the pause menu runs in it while paused),
+    // the pause menu's opening, and the level-start statistics page.
+    void (*hud_frame)();
+    void (*hud_open_pause_menu)();
+    void (*front_draw_statistics)(i32 kind);
 };
 
 extern GameFlowServices gGameFlow;
@@ -114,6 +119,8 @@ extern ShellServices gShell;
 // The progress record and heads-up display words that scripts read and
 // write through their variables. 20.12 unless stated.
 constexpr i32 kProgressMaps = 54;  // 9 levels of 6 maps, index level * 6 + map
+constexpr u32 kProgressLevels = 9;
+constexpr u32 kProgressMapsPerLevel = 6;
 extern i32 gHealth;
 extern i32 gHealthMax;
 extern u8 gMapFlags[kProgressMaps];

@@ -5,20 +5,19 @@
 
 #include "game/mode_handlers.h"
 
-void save_create_missing() {}
 void slides_play(i32) {}
 void movie_play(const char*) {}
 void mode_sprite_panel_draw() {}
 void mapsel_draw() {}
-void save_count_collected() {}
 void front_draw_slot_summary(i32) {}
 void hud_reset(i32) {}
+void hud_frame() {}
+void hud_open_pause_menu() {}
+void front_draw_statistics(i32) {}
 
 // The modes' handlers.
 void mode_boot_enter() {}
 void mode_title_enter() {}
-void mode_play_enter() {}
-void mode_demo_enter() {}
 void mode_options_enter() {}
 void mode_slots_enter() {}
 void mode_game_over_enter() {}
@@ -35,11 +34,8 @@ void mode_game_over_draw() {}
 void mode_credits_draw() {}
 void mode_map_select_draw() {}
 void mode_outro_draw() {}
-void mode_play_frame() {}
 i32 mode_boot_update() { return 0; }
 i32 mode_title_update() { return 0; }
-i32 mode_play_update() { return 0; }
-i32 mode_demo_update() { return 0; }
 i32 mode_options_update() { return 0; }
 i32 mode_slots_update() { return 0; }
 i32 mode_game_over_update() { return 0; }

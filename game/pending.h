@@ -4,11 +4,12 @@
 // lands.
 #include "game/game_services.h"
 
-void save_create_missing();
 void slides_play(i32 opening);
 void movie_play(const char* name);
 void mode_sprite_panel_draw();
 void mapsel_draw();
-void save_count_collected();
 void front_draw_slot_summary(i32 slot);
 void hud_reset(i32 kind);
+void hud_frame();
+void hud_open_pause_menu();
+void front_draw_statistics(i32 kind);

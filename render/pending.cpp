@@ -47,3 +47,8 @@ void sprite_reset_clip() {}
 void anim_stream_stop() {}
 void screen_update_transition() {}
 void menu_pulse_allow_step() {}
+void texanim_update() {}
+void zone_update_visibility() {}
+void world_restore_region() {}
+void text_print_centred_grey(const char*, i32) {}
+void render_draw_overlay_now() {}

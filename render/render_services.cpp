@@ -42,4 +42,9 @@ RenderServices gRender = {
     anim_stream_stop,
     screen_update_transition,
     menu_pulse_allow_step,
+    texanim_update,
+    zone_update_visibility,
+    world_restore_region,
+    text_print_centred_grey,
+    render_draw_overlay_now,
 };

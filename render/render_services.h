@@ -123,6 +123,16 @@ struct RenderServices {
     void (*screen_update_transition)();
     // The selected menu item's pulsing grey may step once in this frame.
     void (*menu_pulse_allow_step)();
+    // The play frame's world work: texture animations one step, the zones
+    // in view, and the map region saved for a replay put back.
+    void (*texanim_update)();
+    void (*zone_update_visibility)();
+    void (*world_restore_region)();
+    // Font text centred on the overlay at grey 128.
+    void (*text_print_centred_grey)(const char* s, i32 y);
+    // Draws what the ordering table holds at once, outside the frame (the
+    // loading screen), and empties it.
+    void (*render_draw_overlay_now)();
 };
 
 extern RenderServices gRender;

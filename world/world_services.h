@@ -11,4 +11,5 @@
 #include "world/map.h"
 #include "world/strat.h"
 #include "world/textbox.h"
+#include "world/vm.h"
 #include "world/world_pad.h"
