@@ -30,12 +30,11 @@ constexpr u32 kQuitHoldFrames = 30;
 constexpr i32 kDemoRecordsAtEnd = 30;
 constexpr u32 kFrontEndWad = 3;
 constexpr u8 kEffectSelect = 129;
-constexpr u32 kEffectFrontEnd = 8;  // owner-less front-end effect
 
 void play_toggle_pause()
 {
     gAudio.snd_set_effects_volume(gSaveEffectsVolume, 128);
-    gAudio.snd_play_effect(nullptr, kEffectSelect, kEffectFrontEnd);
+    gAudio.snd_play_effect(nullptr, kEffectSelect, SND_FLAG_FRONT_END);
     if (gPaused) {
         gPaused = 0;
         gMenuButtons = gPauseSavedButtons;
@@ -203,7 +202,7 @@ i32 mode_demo_update()
             return 0;
         gRender.screen_start_transition(1);
         if (gPadButtons)
-            gAudio.snd_play_effect(nullptr, kEffectSelect, kEffectFrontEnd);
+            gAudio.snd_play_effect(nullptr, kEffectSelect, SND_FLAG_FRONT_END);
         return 0;
     }
     if (!gRender.screen_get_transition_done())

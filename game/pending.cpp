@@ -16,8 +16,6 @@ void hud_open_pause_menu() {}
 void front_draw_statistics(i32) {}
 
 // The modes' handlers.
-void mode_boot_enter() {}
-void mode_title_enter() {}
 void mode_options_enter() {}
 void mode_slots_enter() {}
 void mode_game_over_enter() {}
@@ -26,16 +24,12 @@ void mode_restart_enter() {}
 void mode_map_select_enter() {}
 void mode_outro_enter() {}
 void mode_gallery_enter() {}
-void mode_boot_draw() {}
-void mode_title_draw() {}
 void mode_options_draw() {}
 void mode_slots_draw() {}
 void mode_game_over_draw() {}
 void mode_credits_draw() {}
 void mode_map_select_draw() {}
 void mode_outro_draw() {}
-i32 mode_boot_update() { return 0; }
-i32 mode_title_update() { return 0; }
 i32 mode_options_update() { return 0; }
 i32 mode_slots_update() { return 0; }
 i32 mode_game_over_update() { return 0; }

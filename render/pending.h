@@ -22,6 +22,7 @@ void fxdraw_weather_streaks();
 void fxdraw_weather_flakes();
 void text_print_markup_grey(const char* s, i32 x, i32 y);
 void text_print_menu_item(const char* s, i32 y, i32 index, i32 selected, u32 flags, i32 x);
+void text_print_menu_item_right(const char* s, i32 y, i32 index, i32 selected, i32 width);
 void* sprite_queue_translucent_rect(i32 x0, i32 x1, i32 y0, i32 y1, i32 red, i32 green, i32 blue);
 void screen_draw_overlays();
 void screen_transition_stop();

@@ -24,6 +24,7 @@ RenderServices gRender = {
     fxdraw_weather_flakes,
     text_print_markup_grey,
     text_print_menu_item,
+    text_print_menu_item_right,
     sprite_queue_translucent_rect,
     render_clear,
     render_clear_black,

@@ -88,6 +88,9 @@ struct RenderServices {
     // 2, else the pulse grey; others 64; all 32 when `selected` is -1).
     void (*text_print_markup_grey)(const char* s, i32 x, i32 y);
     void (*text_print_menu_item)(const char* s, i32 y, i32 index, i32 selected, u32 flags, i32 x);
+    // A menu item right-aligned in an area `width` wide, lit when `selected`
+    // equals `index`.
+    void (*text_print_menu_item_right)(const char* s, i32 y, i32 index, i32 selected, i32 width);
     // Queues a flat half-transparent rectangle on the overlay; the node or null.
     void* (*sprite_queue_translucent_rect)(i32 x0, i32 x1, i32 y0, i32 y1, i32 red, i32 green, i32 blue);
 
