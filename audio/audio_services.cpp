@@ -37,4 +37,5 @@ AudioServices gAudio = {
     snd_set_speaker_mode,
     snd_pause_all,
     snd_resume_all,
+    stream_reset_speech,
 };

@@ -64,6 +64,8 @@ struct AudioServices {
     // Every voice paused, or resumed, under the pause menu.
     void (*snd_pause_all)();
     void (*snd_resume_all)();
+    // Stops and forgets every speech stream.
+    void (*stream_reset_speech)();
 };
 
 extern AudioServices gAudio;

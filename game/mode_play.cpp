@@ -213,3 +213,22 @@ i32 mode_demo_update()
     mode_leave(MODE_TITLE);
     return 1;
 }
+
+void mode_restart_enter()
+{
+    gPlayExitCode = 0;
+}
+
+i32 mode_restart_update()
+{
+    gGameMode = MODE_PLAY;
+    return 1;
+}
+
+i32 mode_play_to_title_update()
+{
+    if (!gRender.screen_get_transition_done())
+        return 0;
+    gGameMode = MODE_TITLE;
+    return 1;
+}

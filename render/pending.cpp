@@ -53,3 +53,4 @@ void world_restore_region() {}
 void text_print_centred_grey(const char*, i32) {}
 void render_draw_overlay_now() {}
 void text_print_menu_item_right(const char*, i32, i32, i32, i32) {}
+void text_print_centred(const char*, i32, i32) {}

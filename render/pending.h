@@ -38,3 +38,4 @@ void zone_update_visibility();
 void world_restore_region();
 void text_print_centred_grey(const char* s, i32 y);
 void render_draw_overlay_now();
+void text_print_centred(const char* s, i32 y, i32 grey);

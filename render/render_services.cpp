@@ -48,4 +48,6 @@ RenderServices gRender = {
     world_restore_region,
     text_print_centred_grey,
     render_draw_overlay_now,
+    render_set_clear_colour,
+    text_print_centred,
 };

@@ -136,6 +136,10 @@ struct RenderServices {
     // Draws what the ordering table holds at once, outside the frame (the
     // loading screen), and empties it.
     void (*render_draw_overlay_now)();
+    // The colour the frame is cleared to (three bytes, red first).
+    void (*render_set_clear_colour)(const u8* rgb);
+    // Font text centred on the overlay at `grey`.
+    void (*text_print_centred)(const char* s, i32 y, i32 grey);
 };
 
 extern RenderServices gRender;

@@ -155,3 +155,18 @@ TEST_F(PlayFixture, AFailedLevelLoadStopsTheEnterHandler)
     EXPECT_TRUE(sTransitions.empty());
     EXPECT_EQ(gPlayExitCode, 4);
 }
+
+TEST_F(PlayFixture, RestartAndPlayToTitle)
+{
+    gPlayExitCode = 3;
+    mode_restart_enter();
+    EXPECT_EQ(gPlayExitCode, 0);
+    EXPECT_EQ(mode_restart_update(), 1);
+    EXPECT_EQ(gGameMode, MODE_PLAY);
+    gGameMode = MODE_PLAY_TO_TITLE;
+    sDone = false;
+    EXPECT_EQ(mode_play_to_title_update(), 0);
+    sDone = true;
+    EXPECT_EQ(mode_play_to_title_update(), 1);
+    EXPECT_EQ(gGameMode, MODE_TITLE);
+}
