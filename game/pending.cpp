@@ -17,16 +17,13 @@ void front_draw_statistics(i32) {}
 
 // The modes' handlers.
 void mode_options_enter() {}
-void mode_slots_enter() {}
 void mode_credits_enter() {}
 void mode_map_select_enter() {}
 void mode_gallery_enter() {}
 void mode_options_draw() {}
-void mode_slots_draw() {}
 void mode_credits_draw() {}
 void mode_map_select_draw() {}
 i32 mode_options_update() { return 0; }
-i32 mode_slots_update() { return 0; }
 i32 mode_credits_update() { return 0; }
 i32 mode_map_select_update() { return 0; }
 i32 mode_gallery_update() { return 0; }
