@@ -22,4 +22,7 @@ GameFlowServices gGameFlow = {
     hud_frame,
     hud_open_pause_menu,
     front_draw_statistics,
+    credits_start,
+    credits_draw,
+    credits_roll_ended,
 };

@@ -94,6 +94,11 @@ struct GameFlowServices {
     void (*hud_frame)();
     void (*hud_open_pause_menu)();
     void (*front_draw_statistics)(i32 kind);
+    // The credits roll: its start (wad and fade in), its frame, and whether
+    // it has ended.
+    void (*credits_start)();
+    void (*credits_draw)();
+    bool (*credits_roll_ended)();
 };
 
 extern GameFlowServices gGameFlow;

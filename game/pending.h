@@ -13,3 +13,6 @@ void hud_reset(i32 kind);
 void hud_frame();
 void hud_open_pause_menu();
 void front_draw_statistics(i32 kind);
+void credits_start();
+void credits_draw();
+bool credits_roll_ended();
