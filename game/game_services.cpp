@@ -25,4 +25,5 @@ GameFlowServices gGameFlow = {
     credits_start,
     credits_draw,
     credits_roll_ended,
+    menu_run_options,
 };

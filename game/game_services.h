@@ -99,6 +99,9 @@ struct GameFlowServices {
     void (*credits_start)();
     void (*credits_draw)();
     bool (*credits_roll_ended)();
+    // The option menus' frame: 1 when they leave (gModeAfterFade set), 2 when
+    // the scene must be set up again, else 0.
+    i32 (*menu_run_options)();
 };
 
 extern GameFlowServices gGameFlow;

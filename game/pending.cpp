@@ -18,13 +18,11 @@ void credits_start() {}
 void credits_draw() {}
 // With no roll to show, it has ended: the credits mode moves on.
 bool credits_roll_ended() { return true; }
+i32 menu_run_options() { return 0; }
 
 // The modes' handlers.
-void mode_options_enter() {}
 void mode_map_select_enter() {}
 void mode_gallery_enter() {}
-void mode_options_draw() {}
 void mode_map_select_draw() {}
-i32 mode_options_update() { return 0; }
 i32 mode_map_select_update() { return 0; }
 i32 mode_gallery_update() { return 0; }

@@ -16,3 +16,4 @@ void front_draw_statistics(i32 kind);
 void credits_start();
 void credits_draw();
 bool credits_roll_ended();
+i32 menu_run_options();
