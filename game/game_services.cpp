@@ -26,4 +26,7 @@ GameFlowServices gGameFlow = {
     credits_draw,
     credits_roll_ended,
     menu_run_options,
+    mapsel_enter,
+    mapsel_busy,
+    mapsel_back_locked,
 };

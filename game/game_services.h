@@ -102,6 +102,11 @@ struct GameFlowServices {
     // The option menus' frame: 1 when they leave (gModeAfterFade set), 2 when
     // the scene must be set up again, else 0.
     i32 (*menu_run_options)();
+    // The map select screen's set-up (tile pack, cursor), whether it is busy
+    // scrolling or zooming, and whether its back key is locked.
+    void (*mapsel_enter)();
+    bool (*mapsel_busy)();
+    bool (*mapsel_back_locked)();
 };
 
 extern GameFlowServices gGameFlow;

@@ -19,10 +19,10 @@ void credits_draw() {}
 // With no roll to show, it has ended: the credits mode moves on.
 bool credits_roll_ended() { return true; }
 i32 menu_run_options() { return 0; }
+void mapsel_enter() {}
+bool mapsel_busy() { return false; }
+bool mapsel_back_locked() { return false; }
 
 // The modes' handlers.
-void mode_map_select_enter() {}
 void mode_gallery_enter() {}
-void mode_map_select_draw() {}
-i32 mode_map_select_update() { return 0; }
 i32 mode_gallery_update() { return 0; }

@@ -17,3 +17,6 @@ void credits_start();
 void credits_draw();
 bool credits_roll_ended();
 i32 menu_run_options();
+void mapsel_enter();
+bool mapsel_busy();
+bool mapsel_back_locked();
