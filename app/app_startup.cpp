@@ -51,13 +51,16 @@ static const char* failure_cause(const char* step)
     return *cause ? cause : step;
 }
 
+static bool app_shutdown_done()
+{
+    return gShutdownDone != 0;
+}
+
 // The game's text as it is, then the cause on a line of its own: the
 // game's texts name a Windows library whatever went wrong.
 static i32 startup_failed(u32 message, const char* step)
 {
-    u32 slot = message + static_cast<u32>(gLanguage);
-    const char* text = slot < kUiTextCount ? gUiText[slot] : nullptr;
-    std::string box = std::string(text ? text : "") + "\n" + failure_cause(step);
+    std::string box = std::string(ui_text(message)) + "\n" + failure_cause(step);
     plat_message_box(box.c_str(), kShortName);
     gAppEnd = APP_END_STARTUP_FAILED;
     return 0;
@@ -194,6 +197,7 @@ i32 WinMain(i32 argc, char** argv)
     light_lists_create();
     // The settings read again below decide the language when they hold one.
     app_reset_language();
+    gShell = {app_shutdown, app_shutdown_done, app_reset_frame_clock, gApp.keys, gApp.joy_state};
     gGameFlow.mode_init();
     level_load_default_anims();
     settings_load();

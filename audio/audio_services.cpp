@@ -39,4 +39,6 @@ AudioServices gAudio = {
     snd_get_speaker_mode,
     snd_update,
     snd_stop_all_effects,
+    amb_stop_unload,
+    stream_reset_speech,
 };

@@ -72,6 +72,10 @@ struct AudioServices {
     void (*snd_update)();
     // Stops every effect channel (a level replayed in place).
     void (*snd_stop_all_effects)();
+    // Stops the ambience and unloads its sequence.
+    void (*amb_stop_unload)();
+    // Stops and forgets every speech stream.
+    void (*stream_reset_speech)();
 };
 
 extern AudioServices gAudio;

@@ -9,3 +9,5 @@ i32 stream_play_speech(i32, Strat*, i16) { return -1; }
 void stream_stop_speech(i32) {}
 void stream_set_speech_position(i32, const i32*) {}
 i32 stream_get_speech_state(i32) { return 0; }
+void amb_stop_unload() {}
+void stream_reset_speech() {}

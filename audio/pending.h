@@ -10,3 +10,5 @@ i32 stream_play_speech(i32 handle, Strat* owner, i16 line);
 void stream_stop_speech(i32 handle);
 void stream_set_speech_position(i32 handle, const i32* position);
 i32 stream_get_speech_state(i32 handle);
+void amb_stop_unload();
+void stream_reset_speech();

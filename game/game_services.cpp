@@ -1,6 +1,8 @@
 #include "game/game_services.h"
 
+#include "game/mode.h"
 #include "game/pending.h"
+#include "game/save.h"
 
 GameFlowServices gGameFlow = {
     save_create_missing,
@@ -17,4 +19,14 @@ GameFlowServices gGameFlow = {
     front_draw_slot_summary,
     hud_reset,
     mode_return_zero,
+    hud_frame,
+    hud_open_pause_menu,
+    front_draw_statistics,
+    credits_start,
+    credits_draw,
+    credits_roll_ended,
+    menu_run_options,
+    mapsel_enter,
+    mapsel_busy,
+    mapsel_back_locked,
 };

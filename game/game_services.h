@@ -5,11 +5,23 @@
 
 // Game modes 0-17.
 enum GameMode : i32 {
+    MODE_NONE = 0,
+    MODE_BOOT = 1,
+    MODE_TITLE = 2,
     MODE_PLAY = 3,
     MODE_DEMO = 4,
+    MODE_OPTIONS = 5,
+    MODE_SLOT_SELECT = 6,
     MODE_SPRITE_PANEL = 7,
+    MODE_SPARE_8 = 8,
+    MODE_GAME_OVER = 9,
     MODE_CREDITS = 10,
+    MODE_RESTART = 11,
     MODE_MAP_SELECT = 12,
+    MODE_PLAY_TO_TITLE = 13,
+    MODE_SPARE_14 = 14,
+    MODE_OUTRO = 15,
+    MODE_GALLERY = 16,
     MODE_QUIT = 17,
     MODE_COUNT = 18
 };
@@ -48,6 +60,9 @@ extern u8 show_level_start_info;
 // are the start-up failure texts.
 constexpr u32 kUiTextCount = 149;
 extern const char* const gUiText[kUiTextCount];
+// Message `message` in the language gLanguage selects (language 0 when that
+// would leave the table); "" for a number past the table.
+const char* ui_text(u32 message);
 // Set by movie_play when a movie frame failed to draw.
 extern u8 gMovieFailed;
 
@@ -74,13 +89,51 @@ struct GameFlowServices {
     // 0 resets the heads-up display at level start; other kinds do nothing.
     void (*hud_reset)(i32 kind);
     i32 (*mode_return_zero)(i32, i32, i32, i32, i32);
+    // The heads-up display's frame (the pause menu runs in it while paused),
+    // the pause menu's opening, and the level-start statistics page.
+    void (*hud_frame)();
+    void (*hud_open_pause_menu)();
+    void (*front_draw_statistics)(i32 kind);
+    // The credits roll: its start (wad and fade in), its frame, and whether
+    // it has ended.
+    void (*credits_start)();
+    void (*credits_draw)();
+    bool (*credits_roll_ended)();
+    // The option menus' frame: 1 when they leave (gModeAfterFade set), 2 when
+    // the scene must be set up again, else 0.
+    i32 (*menu_run_options)();
+    // The map select screen's set-up (tile pack, cursor), whether it is busy
+    // scrolling or zooming, and whether its back key is locked.
+    void (*mapsel_enter)();
+    bool (*mapsel_busy)();
+    bool (*mapsel_back_locked)();
 };
 
 extern GameFlowServices gGameFlow;
 
+// What game flow calls of the application above it. The application puts
+// its own functions and buffers here before the first mode; until then
+// every entry does nothing, and a test may put its own in place
+// (tests/fixtures/service_scope.h).
+struct ShellServices {
+    // The orderly shut-down; runs once, whoever calls it.
+    void (*app_shutdown)();
+    // True once the orderly shut-down has run.
+    bool (*app_shutdown_done)();
+    // The next frame wait starts afresh.
+    void (*app_reset_frame_clock)();
+    // The frame's keyboard (256 bytes, by scan code) and the 80 bytes of
+    // joystick state after it.
+    u8* keys;
+    u8* joy_state;
+};
+extern ShellServices gShell;
+
 // The progress record and heads-up display words that scripts read and
 // write through their variables. 20.12 unless stated.
 constexpr i32 kProgressMaps = 54;  // 9 levels of 6 maps, index level * 6 + map
+constexpr u32 kProgressLevels = 9;
+constexpr u32 kProgressMapsPerLevel = 6;
 extern i32 gHealth;
 extern i32 gHealthMax;
 extern u8 gMapFlags[kProgressMaps];

@@ -3,17 +3,26 @@
 // real one lands; gGameFlow (game_services.cpp) then names the real function.
 #include "game/pending.h"
 
-void save_create_missing() {}
+#include "game/mode_handlers.h"
+
 void slides_play(i32) {}
 void movie_play(const char*) {}
-void mode_init() {}
-bool mode_enter() { return false; }
-i32 mode_frame() { return 0; }
-void mode_shutdown() {}
-bool mode_load_wad(i32, i32, i32, i32) { return false; }
 void mode_sprite_panel_draw() {}
 void mapsel_draw() {}
-void save_count_collected() {}
 void front_draw_slot_summary(i32) {}
 void hud_reset(i32) {}
-i32 mode_return_zero(i32, i32, i32, i32, i32) { return 0; }
+void hud_frame() {}
+void hud_open_pause_menu() {}
+void front_draw_statistics(i32) {}
+void credits_start() {}
+void credits_draw() {}
+// With no roll to show, it has ended: the credits mode moves on.
+bool credits_roll_ended() { return true; }
+i32 menu_run_options() { return 0; }
+void mapsel_enter() {}
+bool mapsel_busy() { return false; }
+bool mapsel_back_locked() { return false; }
+
+// The modes' handlers.
+void mode_gallery_enter() {}
+i32 mode_gallery_update() { return 0; }

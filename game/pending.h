@@ -4,17 +4,19 @@
 // lands.
 #include "game/game_services.h"
 
-void save_create_missing();
 void slides_play(i32 opening);
 void movie_play(const char* name);
-void mode_init();
-bool mode_enter();
-i32 mode_frame();
-void mode_shutdown();
-bool mode_load_wad(i32 tribe, i32 level, i32 map, i32 type);
 void mode_sprite_panel_draw();
 void mapsel_draw();
-void save_count_collected();
 void front_draw_slot_summary(i32 slot);
 void hud_reset(i32 kind);
-i32 mode_return_zero(i32, i32, i32, i32, i32);
+void hud_frame();
+void hud_open_pause_menu();
+void front_draw_statistics(i32 kind);
+void credits_start();
+void credits_draw();
+bool credits_roll_ended();
+i32 menu_run_options();
+void mapsel_enter();
+bool mapsel_busy();
+bool mapsel_back_locked();

@@ -1,5 +1,8 @@
 #include "platform/plat_files.h"
 
+#include "platform/plat_registry_file.h"
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -132,4 +135,26 @@ void plat_for_each_optical_root(bool (*visit)(const char* root, void* ctx), void
 void plat_set_mounts_file(const char* path)
 {
     sMountsFile = path ? path : "/proc/self/mounts";
+}
+
+const char* plat_user_data_dir()
+{
+    static std::string dir;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && *xdg == '/')
+        dir = std::string(xdg) + "/ostrevane/";
+    else if (home && *home)
+        dir = std::string(home) + "/.local/share/ostrevane/";
+    else
+        dir.clear();
+    return dir.c_str();
+}
+
+bool plat_file_replace(const char* path, const void* data, size_t size)
+{
+    PlatRegStamp stamp;
+    bool settled;
+    std::string why;
+    return plat_reg_file_replace(path, std::string(static_cast<const char*>(data), size), &stamp, &settled, &why);
 }

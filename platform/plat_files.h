@@ -27,3 +27,13 @@ void plat_for_each_optical_root(bool (*visit)(const char* root, void* ctx), void
 // Reads the mount table from `path` instead of /proc/self/mounts (tests);
 // null restores it.
 void plat_set_mounts_file(const char* path);
+
+// The per-user data folder with a trailing "/": $XDG_DATA_HOME/ostrevane/
+// when that variable holds an absolute path, else ~/.local/share/ostrevane/;
+// "" when neither gives one. Nothing is made here: plat_file_replace makes
+// the missing folders of the file it writes.
+const char* plat_user_data_dir();
+// Replaces the file at `path` with `size` bytes the way the settings store
+// writes (a flushed temporary file renamed over it, missing folders made),
+// so a failed write leaves the old file whole. False on any failure.
+bool plat_file_replace(const char* path, const void* data, size_t size);

@@ -38,3 +38,10 @@ void world_draw_map_objects(MapRecord*, u32) {}
 void shadow_draw_strats() {}
 void world_draw_strats() {}
 void fxdraw_particles() {}
+void sprite_reset_clip() {}
+void anim_stream_stop() {}
+void screen_update_transition() {}
+void menu_pulse_allow_step() {}
+void render_draw_overlay_now() {}
+void text_print_menu_item_right(const char*, i32, i32, i32, i32) {}
+void text_print_centred(const char*, i32, i32) {}

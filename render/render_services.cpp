@@ -3,6 +3,7 @@
 #include "render/camera.h"
 #include "render/otable.h"
 #include "render/pending.h"
+#include "render/render_config.h"
 #include "render/render_frame.h"
 #include "render/world_frame.h"
 #include "render/zone.h"
@@ -26,6 +27,7 @@ RenderServices gRender = {
     fxdraw_weather_flakes,
     text_print_markup_grey,
     text_print_menu_item,
+    text_print_menu_item_right,
     sprite_queue_translucent_rect,
     render_clear,
     render_clear_black,
@@ -39,4 +41,16 @@ RenderServices gRender = {
     pic_free,
     world_restore_region,
     zone_update_visibility,
+    render_configure,
+    otable_setup,
+    render_reset_states,
+    sprite_reset_clip,
+    anim_stream_stop,
+    screen_update_transition,
+    menu_pulse_allow_step,
+    texanim_update,
+    text_print_centred_grey,
+    render_draw_overlay_now,
+    render_set_clear_colour,
+    text_print_centred,
 };

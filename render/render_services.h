@@ -92,6 +92,9 @@ struct RenderServices {
     // 2, else the pulse grey; others 64; all 32 when `selected` is -1).
     void (*text_print_markup_grey)(const char* s, i32 x, i32 y);
     void (*text_print_menu_item)(const char* s, i32 y, i32 index, i32 selected, u32 flags, i32 x);
+    // A menu item right-aligned in an area `width` wide, lit when `selected`
+    // equals `index`.
+    void (*text_print_menu_item_right)(const char* s, i32 y, i32 index, i32 selected, i32 width);
     // Queues a flat half-transparent rectangle on the overlay; the node or null.
     void* (*sprite_queue_translucent_rect)(i32 x0, i32 x1, i32 y0, i32 y1, i32 red, i32 green, i32 blue);
 
@@ -119,6 +122,31 @@ struct RenderServices {
     // From the camera's cell: the visible zones, the zone height and each
     // active strat's zone flag (the play frame, around its ticks).
     void (*zone_update_visibility)();
+
+    // What a mode's start sets up: the device from the render options (1
+    // when the texture pages must be rebuilt), the ordering table's mode bits
+    // and depth range, the draw states, the sprite clip, and no animation
+    // stream playing.
+    u32 (*render_configure)();
+    void (*otable_setup)(u32 bit0, u32 bit1, float near_depth, float far_depth);
+    void (*render_reset_states)();
+    void (*sprite_reset_clip)();
+    void (*anim_stream_stop)();
+    // One tick of the running screen transition.
+    void (*screen_update_transition)();
+    // The selected menu item's pulsing grey may step once in this frame.
+    void (*menu_pulse_allow_step)();
+    // The play frame's texture animations, one step.
+    void (*texanim_update)();
+    // Font text centred on the overlay at grey 128.
+    void (*text_print_centred_grey)(const char* s, i32 y);
+    // Draws what the ordering table holds at once, outside the frame (the
+    // loading screen), and empties it.
+    void (*render_draw_overlay_now)();
+    // The colour the frame is cleared to (three bytes, red first).
+    void (*render_set_clear_colour)(const u8* rgb);
+    // Font text centred on the overlay at `grey`.
+    void (*text_print_centred)(const char* s, i32 y, i32 grey);
 };
 
 extern RenderServices gRender;

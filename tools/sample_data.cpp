@@ -1,7 +1,8 @@
 // ostrevane-sample-data: writes the sample data folder that the program
 // and the end-to-end tests run on.
 //
-//   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/DEFANIM.WAD and
+//   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/T0I0M000.wad,
+//                               DIR/Wads/DEFANIM.WAD and
 //                               DIR/Wads/FESOUND.WAD
 //   ostrevane-sample-data -h    prints the usage (also --help)
 //
@@ -43,6 +44,7 @@ static bool write_file(const fs::path& path, const Bytes& bytes)
 static const char kUsage[] =
     "usage: ostrevane-sample-data DIR\n"
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
+    "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations) and DIR/Wads/FESOUND.WAD (the\n"
     "front end's sounds). A folder whose name starts with '-' is written as ./-NAME.\n";
 
@@ -67,7 +69,13 @@ int main(int argc, char** argv)
     char name[32];
     if (!level_wad_name(&level, name, sizeof name))
         return 1;
-    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
+    // The title runs the sample level behind its menu.
+    LevelRecord title{};
+    level_reset(&title, 0, 0, 0, 3);
+    char title_name[32];
+    if (!level_wad_name(&title, title_name, sizeof title_name))
+        return 1;
+    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
         !write_file(wads / "FESOUND.WAD", sample_fesound())) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;

@@ -4,11 +4,12 @@
 // text boxes and the speech line they started (world/textbox.h), the pad as
 // the world reads it (world/world_pad.h), the map and its regions
 // (world/map.h), strats and the camera strat's pose (world/strat.h), the
-// level record (world/level.h).
+// level record (world/level.h), the script machine's globals (world/vm.h).
 #include "world/collide.h"
 #include "world/fx.h"
 #include "world/level.h"
 #include "world/map.h"
 #include "world/strat.h"
 #include "world/textbox.h"
+#include "world/vm.h"
 #include "world/world_pad.h"

@@ -33,6 +33,8 @@ protected:
         RegistryTest::SetUp();
         // Test programs run side by side: each holds a lock of its own.
         setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+        // The save slots made at start-up go to the test's folder.
+        setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
         ASSERT_TRUE(addr_space_init());
         headless_window_reset();
         headless_input_reset();
@@ -58,6 +60,7 @@ protected:
         headless_clock_system();
         plat_instance_unlock();
         unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_DATA_HOME");
         RegistryTest::TearDown();
     }
 

@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
+#include "core/reg_store.h"
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
 #include "game/game_services.h"
@@ -19,6 +20,7 @@
 #include "platform/plat_instance.h"
 #include "tests/app/app_fixture.h"
 #include "tests/fixtures/registry_fixture.h"
+#include "tests/fixtures/wad_builder.h"
 #include "world/level.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +231,10 @@ TEST_F(AppTest, ARunShowsFramesStopsWhileInactiveAndEndsInOrderOnAClose)
     RunScript script;
     script.ticks_start = gTickTotal;
     headless_set_pump_hook(run_script_step, &script);
+    // The first mode after boot loads the title wad: an empty one will do.
+    std::filesystem::create_directories(dir.file("Wads"));
+    dir.write("Wads/T0I0M000.wad", WadBuilder{}.end().str());
+    ASSERT_TRUE(reg_set_string("HDPath", (dir.path + "/").c_str()));
 
     EXPECT_EQ(run_win_main({"ostrevane"}), 0);
     EXPECT_EQ(headless_message_box_count(), 0);

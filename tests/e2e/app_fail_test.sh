@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 export SDL_AUDIODRIVER=dummy
-export XDG_RUNTIME_DIR=$work OSTREVANE_REGISTRY=$work/registry.txt
+export XDG_RUNTIME_DIR=$work XDG_DATA_HOME=$work OSTREVANE_REGISTRY=$work/registry.txt
 unset DISPLAY WAYLAND_DISPLAY
 cd "$work"
 

@@ -15,7 +15,7 @@ cleanup() {
 trap cleanup EXIT
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-export XDG_RUNTIME_DIR=$work OSTREVANE_REGISTRY=$work/registry.txt
+export XDG_RUNTIME_DIR=$work XDG_DATA_HOME=$work OSTREVANE_REGISTRY=$work/registry.txt
 unset DISPLAY WAYLAND_DISPLAY
 cd "$work"
 

@@ -1,0 +1,47 @@
+#pragma once
+// The game-mode controller: which of the 18 modes runs, its three handler
+// tables, how a mode ends, the music per mode and the level-load wrapper.
+#include "game/game_services.h"
+
+using ModeEnterFn = void (*)();
+using ModeDrawFn = void (*)();
+// Non-zero when the handler wrote gGameMode itself and the mode ends now.
+using ModeUpdateFn = i32 (*)();
+
+extern const ModeEnterFn gModeEnterTable[MODE_COUNT];
+extern const ModeDrawFn gModeDrawTable[MODE_COUNT];
+extern const ModeUpdateFn gModeUpdateTable[MODE_COUNT];
+
+extern u32 gTitleCursor;
+// gFrameClock at the last menu activity on the title.
+extern u32 gTitleIdleStart;
+// The pad buttons held when the pause began.
+extern u32 gPauseSavedButtons;
+
+// Every mode_enter's mode, in order; the count goes on past the array.
+constexpr u32 kModeTraceSize = 256;
+struct ModeTrace {
+    u32 count;
+    i32 modes[kModeTraceSize];
+};
+extern ModeTrace gModeTrace;
+void mode_trace_clear();
+
+// Shows a level-load failure; plat_message_box unless a test captures it.
+extern void (*gModeMessageBox)(const char* text, const char* caption);
+
+void mode_init();
+bool mode_enter();
+i32 mode_frame();
+void mode_shutdown();
+bool mode_load_wad(i32 tribe, i32 level, i32 map, i32 type);
+void mode_select_music();
+// The end of a fade-and-switch: music and speech stop (in play the effects
+// too), the ambience unloads, and gGameMode becomes `next`.
+void mode_leave(i32 next);
+// True once a failed level load shut the program down: no handler may touch
+// the freed pools, display or sound after it.
+bool mode_shut_down();
+// The empty handler and mode 0's update.
+void mode_nop();
+i32 mode_return_zero(i32, i32, i32, i32, i32);

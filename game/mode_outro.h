@@ -1,0 +1,10 @@
+#pragma once
+// The outro's confirmation state and its choice of the next mode.
+#include "game/game_services.h"
+
+// "Are You Sure?" open, and "Yes" lit (the statistics page draws them).
+extern u32 gOutroConfirmOpen;
+extern u32 gOutroConfirmYes;
+// The next level (exit code 7) unless the level sends the player back to
+// the map select.
+void mode_outro_next();

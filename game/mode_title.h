@@ -1,0 +1,10 @@
+#pragma once
+// The title menu's state.
+#include "game/game_services.h"
+
+// 1 while "Are You Sure / You Want To Quit?" shows; 1 when "Yes" is lit.
+extern u32 gQuitPromptOpen;
+extern u32 gQuitPromptYes;
+// Set when the slot screen is entered to choose a game (title, map
+// select); the outro clears it.
+extern u32 gSlotsFromFrontEnd;

@@ -1,0 +1,256 @@
+// The save slots' files and their transfers to and from the progress
+// record.
+#include "game/save.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "audio/audio_services.h"
+#include "core/reg_store.h"
+#include "game/save_slot.h"
+#include "platform/plat_files.h"
+#include "world/world_services.h"
+
+SaveSlot gSaveSlots[kSaveSlots];
+i32 gSaveSlotIndex = -1;
+u32 gResumeTribe = 1, gResumeLevel = 1, gResumeMap = 1, gResumeType;
+u32 gGoldCoinCount;
+char gProgressText[32];
+u32 gProgressSpare;
+u8 gProgressSlot;
+u16 gSaveMusicVolume, gSaveSpeechVolume = 128;
+i16 gSaveSpeakerMode = 1;
+i32 gSaveSettingA, gSaveSettingB;
+u8 gPanelDisplay;
+u16 gMapSelLevel, gMapSelMap = 1;
+
+namespace {
+
+constexpr i32 kOne = 4096;  // 1.0 in 20.12
+constexpr i32 kStartHealth = 5 * kOne;
+
+bool slot_selected()
+{
+    return gSaveSlotIndex >= 0 && gSaveSlotIndex < kSaveSlots;
+}
+
+u16 volume_setting(const char* name)
+{
+    float v = reg_get_float(name, 128.0f);
+    // A value outside the range would not fit the word it goes to.
+    if (!(v >= 0.0f))
+        return 0;
+    return v > 128.0f ? 128 : static_cast<u16>(v);
+}
+
+}  // namespace
+
+i32 save_map_index(u32 level, u32 map)
+{
+    if (level >= kProgressLevels || map >= kProgressMapsPerLevel)
+        return -1;
+    return static_cast<i32>(level * kProgressMapsPerLevel + map);
+}
+
+bool save_slot_path(i32 slot, char* out, u32 cap)
+{
+    // The files belong in the folder "HDPath" names, so a value without the
+    // closing separator gets one, as the data-file search reads it.
+    const char* dir = reg_get_string("HDPath", nullptr);
+    if (!dir || !*dir)
+        dir = plat_user_data_dir();
+    if (!*dir)
+        return false;
+    size_t length = std::strlen(dir);
+    const char* sep = dir[length - 1] == '/' ? "" : "/";
+    int n = std::snprintf(out, cap, "%s%swend%d.qsv", dir, sep, slot);
+    return n > 0 && static_cast<u32>(n) < cap;
+}
+
+void save_create_missing()
+{
+    static const SaveSlot kEmpty{};
+    for (i32 slot = 0; slot < kSaveSlots; slot++) {
+        char path[1024];
+        if (!save_slot_path(slot, path, sizeof path))
+            continue;
+        std::FILE* f = std::fopen(path, "rb");
+        if (f) {
+            std::fclose(f);
+            continue;
+        }
+        // A file that exists but cannot be read is left alone.
+        if (errno == ENOENT)
+            plat_file_replace(path, &kEmpty, sizeof kEmpty);
+    }
+}
+
+void save_read_all()
+{
+    for (i32 slot = 0; slot < kSaveSlots; slot++) {
+        gSaveSlots[slot] = SaveSlot{};
+        char path[1024];
+        if (!save_slot_path(slot, path, sizeof path))
+            continue;
+        std::FILE* f = std::fopen(path, "rb");
+        if (!f)
+            continue;
+        // One byte more than a record tells a long file from a whole one.
+        u8 bytes[kSaveSlotSize + 1];
+        size_t n = std::fread(bytes, 1, sizeof bytes, f);
+        std::fclose(f);
+        save_slot_parse(bytes, n, &gSaveSlots[slot]);
+    }
+}
+
+i32 save_write_slot()
+{
+    char path[1024];
+    if (!slot_selected() || !save_slot_path(gSaveSlotIndex, path, sizeof path))
+        return 1;
+    return plat_file_replace(path, &gSaveSlots[gSaveSlotIndex], sizeof(SaveSlot)) ? 0 : 1;
+}
+
+void save_capture_slot()
+{
+    if (!slot_selected())
+        return;
+    gProgressSlot = static_cast<u8>(gSaveSlotIndex);
+    SaveSlot& s = gSaveSlots[gSaveSlotIndex];
+    s.used = 1;
+    s.health_max = static_cast<u8>(gHealthMax >> 12);
+    s.health = static_cast<u8>(gHealth >> 12);
+    s.resume[0] = static_cast<u8>(gResumeTribe);
+    s.resume[1] = static_cast<u8>(gResumeLevel);
+    s.resume[2] = static_cast<u8>(gResumeMap);
+    s.resume[3] = static_cast<u8>(gResumeType);
+    s.gold_coins = static_cast<u8>(gGoldCoinCount);
+    std::memcpy(s.map_flags, gMapFlags, sizeof s.map_flags);
+    s.completed[0] = static_cast<u8>(gCompletedTribe);
+    s.completed[1] = static_cast<u8>(gCompletedLevel);
+    s.completed[2] = static_cast<u8>(gCompletedMap);
+    s.completed[3] = static_cast<u8>(gCompletedType);
+    s.highest_level = gHighestLevel;
+    s.highest_map = gHighestMap;
+    for (i32 i = 0; i < kProgressMaps; i++) {
+        u32 whole = static_cast<u32>(gMapCoins[i] < 0 ? 0 : gMapCoins[i] >> 12);
+        s.map_coins[i][0] = static_cast<u8>(whole);
+        s.map_coins[i][1] = static_cast<u8>(whole >> 8);
+    }
+    std::memcpy(s.text, gProgressText, sizeof s.text);
+    s.effects_volume = static_cast<u8>(gSaveEffectsVolume);
+    s.music_volume = static_cast<u8>(gSaveMusicVolume);
+    s.speech_volume = static_cast<u8>(gSaveSpeechVolume);
+    s.speaker_mode = static_cast<i8>(gSaveSpeakerMode);
+    s.setting_a = static_cast<i8>(gSaveSettingA);
+    s.setting_b = static_cast<i8>(gSaveSettingB);
+    s.vibration = static_cast<u8>(gVibration);
+    s.look_inverted = gLookInverted;
+    s.spare = static_cast<u8>(gProgressSpare);
+    s.panel_display = gPanelDisplay;
+}
+
+void save_apply_slot()
+{
+    if (!slot_selected())
+        return;
+    gProgressSlot = static_cast<u8>(gSaveSlotIndex);
+    SaveSlot s = gSaveSlots[gSaveSlotIndex];
+    // What a damaged or hostile file holds is brought into range first: the
+    // level numbers name wads and index the map tables.
+    save_slot_clamp(&s);
+    gHealthMax = s.health_max * kOne;
+    gHealth = s.health * kOne;
+    Zvk.DB.Tribe = s.resume[0];
+    Zvk.DB.Level = s.resume[1];
+    Zvk.DB.Map = s.resume[2];
+    Zvk.DB.Type = s.resume[3];
+    std::memcpy(gMapFlags, s.map_flags, sizeof s.map_flags);
+    gCompletedTribe = s.completed[0];
+    gCompletedLevel = s.completed[1];
+    gCompletedMap = s.completed[2];
+    gCompletedType = s.completed[3];
+    gHighestLevel = s.highest_level;
+    gHighestMap = s.highest_map;
+    for (i32 i = 0; i < kProgressMaps; i++)
+        gMapCoins[i] = (s.map_coins[i][0] | s.map_coins[i][1] << 8) * kOne;
+    std::memcpy(gProgressText, s.text, sizeof s.text);
+    gSaveSpeakerMode = s.speaker_mode;
+    gSaveSettingA = s.setting_a;
+    gSaveSettingB = s.setting_b;
+    gVibration = s.vibration;
+    gLookInverted = s.look_inverted;
+    gProgressSpare = s.spare;
+    gPanelDisplay = s.panel_display;
+    // The count follows the flags it counts.
+    save_count_collected();
+    // The volumes in force stay: a slot brings back the speaker mode only.
+    gAudio.snd_set_effects_volume(gSaveEffectsVolume, 128);
+    gAudio.snd_set_speaker_mode(gSaveSpeakerMode);
+    gAudio.snd_set_music_volume(gSaveMusicVolume, 128);
+    gMapSelLevel = static_cast<u16>(gHighestLevel - 1);
+    gMapSelMap = gHighestMap;
+}
+
+void save_reset_progress()
+{
+    for (SaveSlot& s : gSaveSlots)
+        s = SaveSlot{};
+    gHealthMax = gHealth = kStartHealth;
+    gGameTally = gLevelTally = 0;
+    gPlayExitCode = 0;
+    for (i32& coins : gMapCoins)
+        coins = 0;
+    gProgressSpare = 0;
+    std::memset(gMapFlags, 0, sizeof gMapFlags);
+    save_count_collected();
+    Zvk.DB.Type = 0;
+    gCompletedType = 0;
+    gResumeType = 0;
+    gProgressSlot = 0;
+    gSecretsFound = 0;
+    gMapSelLevel = 0;
+    Zvk.DB.Tribe = Zvk.DB.Level = Zvk.DB.Map = 1;
+    gCompletedTribe = gCompletedLevel = gCompletedMap = 1;
+    gResumeTribe = gResumeLevel = gResumeMap = 1;
+    gHighestLevel = gHighestMap = 1;
+    gMapSelMap = 1;
+    gSpeechLine = -1;
+}
+
+void save_reset_level_progress()
+{
+    gSpeechLine = -1;
+    gLevelTally = 0;
+    gSecretsFound = 0;
+    // A script may choose a map past the table (map 6, the last ending).
+    i32 index = save_map_index(Zvk.DB.Level, Zvk.DB.Map);
+    if (index >= 0)
+        gMapCoins[index] = 0;
+    gHealth = kStartHealth;
+}
+
+void save_count_collected()
+{
+    u32 count = 0;
+    for (u32 level = 1; level <= 8; level++)
+        for (u32 map = 1; map <= 5; map++)
+            if (gMapFlags[save_map_index(level, map)] & 2)
+                count++;
+    gGoldCoinCount = count;
+}
+
+void save_read_volumes()
+{
+    gSaveSpeakerMode = 1;
+    gSaveEffectsVolume = volume_setting("SoundVolume");
+    gSaveMusicVolume = volume_setting("MusicVolume");
+    gSaveSpeechVolume = 128;
+    gPanelDisplay = 0;
+    gVibration = 0;
+    gLookInverted = 0;
+    gAudio.snd_set_effects_volume(gSaveEffectsVolume, 128);
+    gAudio.snd_set_speaker_mode(1);
+    gAudio.snd_set_music_volume(gSaveMusicVolume, 128);
+}

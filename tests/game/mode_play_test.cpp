@@ -1,0 +1,172 @@
+// The play and demo modes' update handlers: exit codes through the fade,
+// the held quit, the hold-black code and the end of a demo.
+#include "tests/game/mode_fixture.h"
+
+#include "game/mode_handlers.h"
+#include "game/mode_play.h"
+#include "input/demo.h"
+#include "input/pad.h"
+
+struct PlayFixture : ModeFixture {
+    void SetUp() override
+    {
+        ModeFixture::SetUp();
+        render->screen_start_transition = [](i32 kind) {
+            sTransitions.push_back(kind);
+            sRunning = true;
+        };
+        gGameMode = MODE_PLAY;
+        gPlayExitCode = 0;
+        gQuitHoldFrames = 0;
+        gPadButtons = 0;
+        gPadSourceState = 2;
+        Zvk.DB.Level = Zvk.DB.Map = 1;
+    }
+    void TearDown() override
+    {
+        gPadButtons = 0;
+        gPadSourceState = 0;
+        gPlayExitCode = 0;
+        Zvk = {};
+        ModeFixture::TearDown();
+    }
+    // Frames of the play update until it ends the mode; -1 when it has not
+    // within `frames`.
+    i32 run_until_end(i32 frames)
+    {
+        for (i32 f = 0; f < frames; f++) {
+            if (sRunning)
+                sDone = true;
+            if (mode_play_update() != 0)
+                return f;
+        }
+        return -1;
+    }
+};
+
+TEST_F(PlayFixture, ExitCodesFadeAndLeadToTheirModes)
+{
+    struct Case {
+        i32 code;
+        u32 level, map;
+        i32 fade;
+        i32 next;
+    };
+    const Case cases[] = {
+        {2, 1, 1, 1, MODE_GAME_OVER},  {3, 1, 1, 1, MODE_RESTART},   {4, 1, 1, 1, MODE_CREDITS},
+        {5, 1, 1, 1, MODE_PLAY},       {8, 1, 1, 1, MODE_TITLE},     {9, 1, 1, 1, MODE_MAP_SELECT},
+        {1, 1, 1, 8, MODE_SPRITE_PANEL}, {10, 1, 1, 1, MODE_OUTRO},
+    };
+    for (const Case& c : cases) {
+        sTransitions.clear();
+        sRunning = sDone = false;
+        sEffectStops = 0;
+        gGameMode = MODE_PLAY;
+        gPlayExitCode = c.code;
+        gCompletedLevel = c.level;
+        gCompletedMap = c.map;
+        EXPECT_EQ(run_until_end(3), 1) << c.code;
+        EXPECT_EQ(sTransitions, std::vector<i32>{c.fade}) << c.code;
+        EXPECT_EQ(gGameMode, c.next) << c.code;
+        EXPECT_EQ(sEffectStops, 1) << c.code;
+    }
+}
+
+TEST_F(PlayFixture, TheLastLevelLeadsToTheCredits)
+{
+    gPlayExitCode = 10;
+    Zvk.DB.Level = 8;
+    Zvk.DB.Map = 6;
+    gCompletedLevel = 8;
+    gCompletedMap = 6;
+    EXPECT_EQ(run_until_end(3), 1);
+    EXPECT_EQ(gGameMode, MODE_CREDITS);
+}
+
+TEST_F(PlayFixture, HoldBlackAndPlayingCodesStay)
+{
+    for (i32 code : {0, 6, 7}) {
+        gPlayExitCode = code;
+        EXPECT_EQ(run_until_end(40), -1) << code;
+        EXPECT_EQ(gGameMode, MODE_PLAY);
+    }
+    // A script's own fade-out under code 6 keeps the level running, black.
+    gPlayExitCode = 6;
+    sRunning = sDone = true;
+    EXPECT_EQ(run_until_end(5), -1);
+    EXPECT_EQ(gGameMode, MODE_PLAY);
+}
+
+TEST_F(PlayFixture, HeldQuitNeedsThirtyFramesInARow)
+{
+    gPadButtons = 0x09;
+    for (i32 f = 0; f < 29; f++)
+        EXPECT_EQ(mode_play_update(), 0);
+    EXPECT_TRUE(sTransitions.empty());
+    gPadButtons = 0x01;  // a release restarts the count
+    mode_play_update();
+    gPadButtons = 0x09;
+    for (i32 f = 0; f < 29; f++)
+        mode_play_update();
+    EXPECT_TRUE(sTransitions.empty());
+    mode_play_update();
+    EXPECT_EQ(sTransitions, std::vector<i32>{1});
+    EXPECT_EQ(gModeAfterFade, MODE_TITLE);
+    EXPECT_EQ(run_until_end(2), 0);
+    EXPECT_EQ(gGameMode, MODE_TITLE);
+}
+
+TEST_F(PlayFixture, HeldQuitNeedsAPadSource)
+{
+    gPadSourceState = 1;
+    gPadButtons = 0x09;
+    for (i32 f = 0; f < 60; f++)
+        mode_play_update();
+    EXPECT_TRUE(sTransitions.empty());
+}
+
+TEST_F(PlayFixture, ADemoEndsWhenItsRecordsRunOut)
+{
+    gGameMode = MODE_DEMO;
+    gDemoLeft = 30;
+    EXPECT_EQ(mode_demo_update(), 0);
+    EXPECT_TRUE(sTransitions.empty());
+    gDemoLeft = 29;
+    EXPECT_EQ(mode_demo_update(), 0);
+    EXPECT_EQ(sTransitions, std::vector<i32>{1});
+    EXPECT_EQ(mode_demo_update(), 0);  // the fade runs
+    sDone = true;
+    Zvk.DB.Level = 7;
+    EXPECT_EQ(mode_demo_update(), 1);
+    EXPECT_EQ(gGameMode, MODE_TITLE);
+    EXPECT_EQ(Zvk.DB.Level, 1u);
+    gDemoLeft = 0;
+}
+
+TEST_F(PlayFixture, AFailedLevelLoadStopsTheEnterHandler)
+{
+    Zvk.DB.Level = 9;
+    Zvk.DB.Map = 9;
+    gPlayExitCode = 4;
+    mode_play_enter();
+    EXPECT_EQ(sShutdowns, 1);
+    EXPECT_EQ(sBoxes.size(), 1u);
+    // No fade in, no code cleared: the handler returned at the failure.
+    EXPECT_TRUE(sTransitions.empty());
+    EXPECT_EQ(gPlayExitCode, 4);
+}
+
+TEST_F(PlayFixture, RestartAndPlayToTitle)
+{
+    gPlayExitCode = 3;
+    mode_restart_enter();
+    EXPECT_EQ(gPlayExitCode, 0);
+    EXPECT_EQ(mode_restart_update(), 1);
+    EXPECT_EQ(gGameMode, MODE_PLAY);
+    gGameMode = MODE_PLAY_TO_TITLE;
+    sDone = false;
+    EXPECT_EQ(mode_play_to_title_update(), 0);
+    sDone = true;
+    EXPECT_EQ(mode_play_to_title_update(), 1);
+    EXPECT_EQ(gGameMode, MODE_TITLE);
+}

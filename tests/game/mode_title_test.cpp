@@ -1,0 +1,165 @@
+// The boot and title modes: boot hands over to the title, the idle
+// time-out and the demo rotation, the quit prompt and the cursor's edges.
+#include "tests/game/mode_fixture.h"
+
+#include "core/frame_clock.h"
+#include "game/mode_handlers.h"
+#include "game/mode_play.h"
+#include "game/mode_title.h"
+#include "input/pad.h"
+
+struct TitleFixture : ModeFixture {
+    static inline std::vector<i32> sEffects;
+
+    void SetUp() override
+    {
+        ModeFixture::SetUp();
+        sEffects.clear();
+        audio->snd_play_effect = [](Strat*, u8 effect, u32) -> i8 {
+            sEffects.push_back(effect);
+            return 0;
+        };
+        render->screen_start_transition = [](i32 kind) {
+            sTransitions.push_back(kind);
+            sRunning = true;
+        };
+        gGameMode = MODE_TITLE;
+        gTitleCursor = 0;
+        gQuitPromptOpen = gQuitPromptYes = 0;
+        gFrameClock = 0;
+        gTitleIdleStart = 0;
+        gDemoTableIndex = 0;
+        gModeAfterFade = 0;
+        gPadPressed = 0;
+    }
+    void TearDown() override
+    {
+        gPadPressed = 0;
+        gFrameClock = 0;
+        Zvk = {};
+        ModeFixture::TearDown();
+    }
+    // One update with these keys newly pressed.
+    i32 press(u32 keys)
+    {
+        gPadPressed = keys;
+        i32 r = mode_title_update();
+        gPadPressed = 0;
+        return r;
+    }
+    // Lets the running fade finish and runs the update that leaves.
+    i32 finish_fade()
+    {
+        sDone = true;
+        i32 r = mode_title_update();
+        sRunning = sDone = false;
+        return r;
+    }
+};
+
+TEST_F(TitleFixture, IdleForMoreThan1800CountsStartsTheDemosInTurn)
+{
+    const u32 rows[][3] = {{1, 1, 1}, {1, 2, 1}, {1, 7, 2}, {1, 1, 1}};
+    for (const auto& row : rows) {
+        gGameMode = MODE_TITLE;
+        gTitleIdleStart = gFrameClock;
+        gFrameClock += 1800;
+        EXPECT_EQ(press(0), 0);
+        EXPECT_FALSE(sRunning) << "1800 counts stay";
+        gFrameClock += 1;
+        EXPECT_EQ(press(0), 0);
+        ASSERT_TRUE(sRunning) << "1801 counts leave";
+        EXPECT_EQ(finish_fade(), 1);
+        EXPECT_EQ(gGameMode, MODE_DEMO);
+        EXPECT_EQ(Zvk.DB.Tribe, row[0]);
+        EXPECT_EQ(Zvk.DB.Level, row[1]);
+        EXPECT_EQ(Zvk.DB.Map, row[2]);
+        EXPECT_EQ(Zvk.DB.Type, 0u);
+    }
+}
+
+TEST_F(TitleFixture, ThePromptAndTheCursorKeysHoldTheIdleTimeOut)
+{
+    gQuitPromptOpen = 1;
+    gFrameClock = 5000;
+    press(0);
+    EXPECT_FALSE(sRunning);
+    gQuitPromptOpen = 0;
+    gFrameClock = 6000;  // 1000 since the prompt's last frame
+    press(0x40);          // a cursor move restarts the time
+    EXPECT_FALSE(sRunning);
+    EXPECT_EQ(gTitleIdleStart, 6000u);
+    gFrameClock += 1801;
+    press(0x80);  // Left does not
+    EXPECT_TRUE(sRunning);
+}
+
+TEST_F(TitleFixture, QuitAsksFirstAndNoStays)
+{
+    gTitleCursor = 2;
+    press(0x4000);
+    EXPECT_EQ(gQuitPromptOpen, 1u);
+    EXPECT_EQ(gQuitPromptYes, 0u);
+    press(0x4000);  // Enter on "No"
+    EXPECT_EQ(gQuitPromptOpen, 0u);
+    EXPECT_FALSE(sRunning);
+    press(0x4000);
+    press(0x80);  // Left: "Yes"
+    EXPECT_EQ(gQuitPromptYes, 1u);
+    press(0x20);  // Right: "No"
+    EXPECT_EQ(gQuitPromptYes, 0u);
+    press(0x80);
+    press(0x4000);
+    EXPECT_TRUE(sRunning);
+    EXPECT_EQ(finish_fade(), 1);
+    EXPECT_EQ(gGameMode, MODE_QUIT);
+    EXPECT_EQ(sEffects, (std::vector<i32>{129, 129, 129, 128, 128, 128, 129}));
+}
+
+TEST_F(TitleFixture, EnterChoosesByTheCursorAfterTheFade)
+{
+    struct Case {
+        u32 cursor;
+        i32 mode;
+    };
+    for (Case c : {Case{0, MODE_SLOT_SELECT}, Case{1, MODE_OPTIONS}}) {
+        gGameMode = MODE_TITLE;
+        gTitleCursor = c.cursor;
+        press(0x4000);
+        ASSERT_TRUE(sRunning);
+        EXPECT_EQ(finish_fade(), 1);
+        EXPECT_EQ(gGameMode, c.mode);
+    }
+    EXPECT_EQ(gSlotsFromFrontEnd, 1u);
+}
+
+TEST_F(TitleFixture, TheCursorStopsAtTheEndsSilently)
+{
+    press(0x10);
+    EXPECT_EQ(gTitleCursor, 0u);
+    press(0x40);
+    press(0x40);
+    press(0x40);
+    EXPECT_EQ(gTitleCursor, 2u);
+    EXPECT_EQ(sEffects, (std::vector<i32>{128, 128}));
+}
+
+TEST_F(TitleFixture, BootHandsOverToTheTitleInItsFirstFrame)
+{
+    gGameMode = MODE_BOOT;
+    mode_enter();
+    EXPECT_EQ(sTransitions, std::vector<i32>{0});
+    sRunning = false;
+    EXPECT_EQ(mode_frame(), 1);
+    EXPECT_EQ(gGameMode, MODE_TITLE);
+    EXPECT_EQ(gHealth, 5 * 4096);
+    EXPECT_EQ(Zvk.DB.Level, 1u);
+}
+
+TEST_F(TitleFixture, AMissingTitleWadShutsDown)
+{
+    mode_enter();
+    EXPECT_EQ(sShutdowns, 1);
+    EXPECT_EQ(sBoxes, (std::vector<std::string>{"Can't find Wad: Couldnt load wad tribe 0, level 0, map 0, type 3"}));
+    EXPECT_EQ(sConfigures, 0);
+}

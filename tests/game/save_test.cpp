@@ -1,0 +1,296 @@
+// The save slots: file names, creation, the round trip, refused and failed
+// writes, hostile files and the level-start bounds.
+#include "audio/audio_services.h"
+#include "core/reg_store.h"
+#include "game/save.h"
+#include "game/save_slot.h"
+#include "tests/fixtures/registry_fixture.h"
+#include "tests/fixtures/service_scope.h"
+#include "world/world_services.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+std::vector<u8> record_bytes(const SaveSlot& s)
+{
+    const u8* p = reinterpret_cast<const u8*>(&s);
+    return std::vector<u8>(p, p + sizeof s);
+}
+
+}  // namespace
+
+struct SaveTest : RegistryTest {
+    ServiceScope<AudioServices> audio{gAudio};
+    static inline std::vector<i32> sSpeakerModes;
+
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        sSpeakerModes.clear();
+        audio->snd_set_effects_volume = [](u16, u16) {};
+        audio->snd_set_music_volume = [](u16, u16) {};
+        audio->snd_set_speaker_mode = [](i32 mode) { sSpeakerModes.push_back(mode); };
+        ASSERT_TRUE(reg_set_string("HDPath", dir.path.c_str()));
+        save_reset_progress();
+        gSaveSlotIndex = -1;
+    }
+    void TearDown() override
+    {
+        save_reset_progress();
+        gSaveSlotIndex = -1;
+        RegistryTest::TearDown();
+    }
+    std::string slot_file(i32 slot) { return dir.file("wend" + std::to_string(slot) + ".qsv"); }
+    void write_file(i32 slot, const std::vector<u8>& bytes)
+    {
+        dir.write("wend" + std::to_string(slot) + ".qsv", std::string(bytes.begin(), bytes.end()));
+    }
+    std::vector<u8> file_bytes(i32 slot)
+    {
+        std::string s = dir.read("wend" + std::to_string(slot) + ".qsv");
+        return std::vector<u8>(s.begin(), s.end());
+    }
+};
+
+TEST_F(SaveTest, SlotFilesAreNamedInTheHDPathFolderOrTheUserDataFolder)
+{
+    struct Case {
+        const char* hdpath;  // null: not set
+        const char* xdg;     // null: not set
+        std::string expect;
+    };
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const Case cases[] = {
+        {"/saves/", "/xdg", "/saves/wend2.qsv"},
+        {"/saves", "/xdg", "/saves/wend2.qsv"},
+        {nullptr, "/xdg", "/xdg/ostrevane/wend2.qsv"},
+        {"", "/xdg", "/xdg/ostrevane/wend2.qsv"},
+        {nullptr, "relative", home + "/.local/share/ostrevane/wend2.qsv"},
+        {nullptr, nullptr, home + "/.local/share/ostrevane/wend2.qsv"},
+    };
+    const char* old_xdg = std::getenv("XDG_DATA_HOME");
+    std::string saved_xdg = old_xdg ? old_xdg : "";
+    for (const Case& c : cases) {
+        write_store("");
+        if (c.hdpath)
+            ASSERT_TRUE(reg_set_string("HDPath", c.hdpath));
+        if (c.xdg)
+            setenv("XDG_DATA_HOME", c.xdg, 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        char path[1024];
+        ASSERT_TRUE(save_slot_path(2, path, sizeof path));
+        EXPECT_EQ(std::string(path), c.expect) << (c.hdpath ? c.hdpath : "(none)");
+    }
+    if (old_xdg)
+        setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(SaveTest, MissingSlotFilesAreCreatedEmptyInAFolderMadeForThem)
+{
+    write_store("");
+    setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+    std::filesystem::create_directories(dir.file("ostrevane"));
+    dir.write("ostrevane/wend1.qsv", "kept");
+    save_create_missing();
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(dir.read("ostrevane/wend0.qsv"), std::string(256, '\0'));
+    EXPECT_EQ(dir.read("ostrevane/wend1.qsv"), "kept");
+    EXPECT_EQ(dir.read("ostrevane/wend2.qsv"), std::string(256, '\0'));
+    // The folder is made when it is missing.
+    std::filesystem::remove_all(dir.file("ostrevane"));
+    setenv("XDG_DATA_HOME", dir.path.c_str(), 1);
+    save_create_missing();
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(dir.read("ostrevane/wend2.qsv"), std::string(256, '\0'));
+}
+
+TEST_F(SaveTest, ASavedGameLoadsBackAsItWas)
+{
+    gMapCoins[save_map_index(1, 2)] = 40 * 4096;
+    gMapFlags[save_map_index(1, 2)] = 3;
+    gMapFlags[save_map_index(3, 1)] = 2;
+    gHighestLevel = 3;
+    gHighestMap = 2;
+    gResumeLevel = 3;
+    gResumeMap = 1;
+    gCompletedLevel = 2;
+    gCompletedMap = 5;
+    gHealth = 3 * 4096;
+    gSaveEffectsVolume = 100;
+    save_count_collected();
+    gSaveSlotIndex = 1;
+    save_capture_slot();
+    gSaveSlots[1].kept[0] = 0x5A;  // a save leaves these as they are
+    ASSERT_EQ(save_write_slot(), 0);
+
+    SaveSlot expect{};
+    expect.used = 1;
+    expect.health_max = 5;
+    expect.health = 3;
+    expect.resume[0] = 1;
+    expect.resume[1] = 3;
+    expect.resume[2] = 1;
+    expect.gold_coins = 2;
+    expect.map_flags[8] = 3;
+    expect.map_flags[19] = 2;
+    expect.completed[0] = 1;
+    expect.completed[1] = 2;
+    expect.completed[2] = 5;
+    expect.highest_level = 3;
+    expect.highest_map = 2;
+    expect.map_coins[8][0] = 40;
+    expect.effects_volume = 100;
+    expect.music_volume = static_cast<u8>(gSaveMusicVolume);
+    expect.speech_volume = 128;
+    expect.speaker_mode = 1;
+    expect.kept[0] = 0x5A;
+    EXPECT_EQ(file_bytes(1), record_bytes(expect));
+
+    save_reset_progress();
+    save_read_all();
+    save_apply_slot();
+    EXPECT_EQ(gMapCoins[save_map_index(1, 2)], 40 * 4096);
+    EXPECT_EQ(gGoldCoinCount, 2u);
+    EXPECT_EQ(gHealth, 3 * 4096);
+    EXPECT_EQ(Zvk.DB.Level, 3u);
+    EXPECT_EQ(gCompletedMap, 5u);
+    EXPECT_EQ(gMapSelLevel, 2);
+    EXPECT_EQ(gMapSelMap, 2);
+    EXPECT_EQ(sSpeakerModes, std::vector<i32>{1});
+}
+
+TEST_F(SaveTest, AWriteWithNoSlotSelectedIsRefused)
+{
+    gSaveSlotIndex = -1;
+    EXPECT_EQ(save_write_slot(), 1);
+    gSaveSlotIndex = 3;
+    EXPECT_EQ(save_write_slot(), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path) ||
+                !std::filesystem::exists(dir.file("wend-1.qsv")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("wend3.qsv")));
+}
+
+TEST_F(SaveTest, AFailedWriteKeepsTheOldFile)
+{
+    SaveSlot old{};
+    old.used = 1;
+    old.resume[1] = 4;
+    write_file(0, record_bytes(old));
+    gSaveSlotIndex = 0;
+    save_capture_slot();
+    // A file-size limit below one record makes the write fail part way, as
+    // a full disk would, whoever runs the test.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &small);
+    i32 result = save_write_slot();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(file_bytes(0), record_bytes(old));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        EXPECT_EQ(entry.path().filename().string().find("wend0.qsv."), std::string::npos) << entry.path();
+}
+
+TEST_F(SaveTest, DamagedFilesReadAsEmptySlots)
+{
+    SaveSlot used{};
+    used.used = 1;
+    std::vector<u8> whole = record_bytes(used);
+    std::vector<u8> short_file(whole.begin(), whole.begin() + 100);
+    std::vector<u8> long_file = whole;
+    long_file.push_back(0);
+    std::vector<u8> bad_used = whole;
+    bad_used[0] = 7;
+    const std::vector<u8> files[] = {short_file, long_file, bad_used, {}};
+    for (const std::vector<u8>& f : files) {
+        write_file(2, f);
+        save_read_all();
+        EXPECT_EQ(record_bytes(gSaveSlots[2]), record_bytes(SaveSlot{})) << f.size();
+    }
+    std::filesystem::remove(slot_file(2));
+    save_read_all();
+    EXPECT_EQ(gSaveSlots[2].used, 0);
+}
+
+TEST_F(SaveTest, HostileValuesAreClampedOnLoad)
+{
+    std::vector<u8> hostile(256, 0xFF);
+    hostile[0] = 1;
+    write_file(0, hostile);
+    save_read_all();
+    gSaveSlotIndex = 0;
+    save_apply_slot();
+    EXPECT_EQ(Zvk.DB.Tribe, 1u);
+    EXPECT_EQ(Zvk.DB.Level, 8u);
+    EXPECT_EQ(Zvk.DB.Map, 5u);
+    EXPECT_EQ(Zvk.DB.Type, 0u);
+    EXPECT_EQ(gCompletedLevel, 8u);
+    EXPECT_EQ(gCompletedMap, 6u);
+    EXPECT_EQ(gHighestLevel, 8);
+    EXPECT_EQ(gHighestMap, 5);
+    EXPECT_EQ(gHealthMax, 9 * 4096);
+    EXPECT_EQ(gHealth, 9 * 4096);
+    EXPECT_EQ(gSaveSpeakerMode, 1);
+    EXPECT_EQ(gMapFlags[0], 3);
+    EXPECT_EQ(gGoldCoinCount, 40u);
+    EXPECT_EQ(gMapCoins[0], 0xFFFF * 4096);
+    EXPECT_EQ(gVibration, 1u);
+    EXPECT_EQ(gMapSelLevel, 7);
+
+    std::vector<u8> zeros(256, 0);
+    zeros[0] = 1;
+    write_file(0, zeros);
+    save_read_all();
+    save_apply_slot();
+    EXPECT_EQ(Zvk.DB.Level, 1u);
+    EXPECT_EQ(gHighestLevel, 1);
+    EXPECT_EQ(gHealthMax, 5 * 4096);
+    EXPECT_EQ(gHealth, 4096);
+    EXPECT_EQ(gMapSelLevel, 0);
+}
+
+TEST_F(SaveTest, LevelStartClearsOnlyAMapInsideTheTables)
+{
+    for (i32& coins : gMapCoins)
+        coins = 7;
+    struct Case {
+        u32 level, map;
+        i32 cleared;  // -1: none
+    };
+    for (Case c : {Case{1, 2, 8}, Case{8, 5, 53}, Case{8, 6, -1}, Case{9, 1, -1}, Case{1, 6, -1}}) {
+        Zvk.DB.Level = c.level;
+        Zvk.DB.Map = c.map;
+        gHealth = 0;
+        save_reset_level_progress();
+        EXPECT_EQ(gHealth, 5 * 4096);
+        EXPECT_EQ(gSpeechLine, -1);
+        for (i32 i = 0; i < kProgressMaps; i++)
+            EXPECT_EQ(gMapCoins[i], i == c.cleared ? 0 : 7) << c.level << " " << c.map << " " << i;
+        if (c.cleared >= 0)
+            gMapCoins[c.cleared] = 7;
+    }
+}
+
+TEST_F(SaveTest, OnlyLevelsOneToEightMapsOneToFiveCount)
+{
+    for (u8& f : gMapFlags)
+        f = 2;
+    save_count_collected();
+    EXPECT_EQ(gGoldCoinCount, 40u);
+    save_reset_progress();
+    EXPECT_EQ(gGoldCoinCount, 0u);
+}
