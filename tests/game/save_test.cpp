@@ -79,8 +79,9 @@ TEST_F(SaveTest, SlotFilesAreNamedInTheHDPathFolderOrTheUserDataFolder)
     std::string saved_xdg = old_xdg ? old_xdg : "";
     for (const Case& c : cases) {
         write_store("");
-        if (c.hdpath)
+        if (c.hdpath) {
             ASSERT_TRUE(reg_set_string("HDPath", c.hdpath));
+        }
         if (c.xdg)
             setenv("XDG_DATA_HOME", c.xdg, 1);
         else
