@@ -4,6 +4,7 @@
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
 #include "audio/snd_system.h"
+#include "audio/stream_music.h"
 
 u32 gSoundEnabled;
 

@@ -3,8 +3,6 @@
 // lands; gAudio (audio_services.cpp) then names the real function.
 #include "audio/pending.h"
 
-void stream_play_music(i32, i32) {}
-void stream_stop_music() {}
 i32 stream_play_speech(i32, Strat*, i16) { return -1; }
 void stream_stop_speech(i32) {}
 void stream_set_speech_position(i32, const i32*) {}

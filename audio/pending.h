@@ -4,8 +4,6 @@
 // did not start. Each body goes when its real one lands.
 #include "audio/audio_services.h"
 
-void stream_play_music(i32 track, i32 unused);
-void stream_stop_music();
 i32 stream_play_speech(i32 handle, Strat* owner, i16 line);
 void stream_stop_speech(i32 handle);
 void stream_set_speech_position(i32 handle, const i32* position);

@@ -5,6 +5,7 @@
 
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
+#include "audio/stream_music.h"
 #include "core/reg_store.h"
 #include "core/sat_convert.h"
 #include "game/game_services.h"
@@ -162,6 +163,8 @@ void snd_start()
 
 void snd_shutdown()
 {
+    for (u32 slot = 0; slot < STREAM_SLOTS; ++slot)
+        stream_clear_slot(i32(slot));
     snd_unload_level_banks(0);
     snd_shutdown_driver(sManagerMemory);
     free_manager_memory();
@@ -172,6 +175,7 @@ void snd_unload_level_banks(u32)
 {
     if (!gSoundManager)
         return;
+    stream_stop_music();
     snd_stop_all_effects();
     snd_update();
     snd_update();
