@@ -5,6 +5,7 @@
 #include "audio/snd_channel.h"
 #include "audio/snd_system.h"
 #include "audio/stream_music.h"
+#include "audio/stream_speech.h"
 
 u32 gSoundEnabled;
 

@@ -6,6 +6,7 @@
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
 #include "audio/stream_music.h"
+#include "audio/stream_speech.h"
 #include "core/reg_store.h"
 #include "core/sat_convert.h"
 #include "game/game_services.h"
@@ -176,6 +177,7 @@ void snd_unload_level_banks(u32)
     if (!gSoundManager)
         return;
     stream_stop_music();
+    stream_reset_speech();
     snd_stop_all_effects();
     snd_update();
     snd_update();

@@ -111,20 +111,7 @@ void stream_stop_music()
     if (!c || !gSoundManager || !gEffectPlayer)
         return;
     gMusic.channel = nullptr;
-    // The channel may have been taken off already (a level unload): then
-    // it holds nothing of ours.
-    if (c->sample == &gMusic.sample) {
-        snd_post_channel_stop(&gEffectPlayer->queue, c);
-        if (c->slot.voice) {
-            _VSD_StopVoice(c->slot.voice->voiceAttr.voice);
-            snd_free_voice(gSoundManager, &c->slot);
-        }
-        snd_update();
-        // The stop event leaves the channel to its end check; it must not
-        // outlive the sample it points at.
-        if (c->sample == &gMusic.sample)
-            snd_channel_force_free(gEffectPlayer, c);
-    }
+    snd_stop_stream_channel(c, &gMusic.sample);
     unload(&gMusic.sample);
 }
 
