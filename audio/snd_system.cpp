@@ -3,6 +3,7 @@
 // group volumes and the master fade.
 #include "audio/snd_system.h"
 
+#include "audio/amb_bank.h"
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
 #include "audio/stream_music.h"
@@ -194,6 +195,7 @@ void snd_unload_level_banks(u32)
     }
     // Also after a load that failed half-way: the bank is freed either way.
     snd_free_level_effects(&gLevel);
+    amb_free_bank(&gLevel);
     gModeMusicTrack = 0;
 }
 
