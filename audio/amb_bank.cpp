@@ -2,6 +2,7 @@
 // left of the chunk before anything is allocated.
 #include "audio/amb_bank.h"
 
+#include "audio/amb_sequencer.h"
 #include "core/rd_reader.h"
 #include "world/world_services.h"
 
@@ -78,10 +79,21 @@ void amb_load_bank(LevelRecord* level, ByteReader* r)
     }
     read_emitters(b, r);
     level->ambience_bank = b;
+    if (AmbiencePlayer* p = gAmbiencePlayer) {
+        const AmbienceItem* item = b->items;
+        amb_load_instruments(p, item[0].data, item[0].size, item[2].data, item[2].size);
+        amb_create_tracks(p, item[1].data, item[1].size, item[1].word);
+    }
 }
 
 void amb_free_bank(LevelRecord* level)
 {
+    // The instruments and tracks read the items in place.
+    if (AmbiencePlayer* p = gAmbiencePlayer) {
+        amb_notes_stop_track(p, nullptr);
+        amb_unload_instruments(p);
+        amb_create_tracks(p, nullptr, 0, 0);
+    }
     AmbienceBank* b = &gAmbienceBank;
     for (u32 i = 0; i < b->itemCount; ++i)
         delete[] b->items[i].data;
