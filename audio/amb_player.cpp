@@ -2,6 +2,8 @@
 // the tracks on by one time step of at most the marker period.
 #include "audio/amb_sequencer.h"
 
+#include "audio/amb_bank.h"
+
 #include <new>
 
 AmbiencePlayer* gAmbiencePlayer;
@@ -18,13 +20,19 @@ void queue_marker(AmbiencePlayer* p)
     snd_queue_insert(&p->queue, &marker, p->period);
 }
 
-void schedule(AmbiencePlayer* p, AmbienceTrack* t)
+// `before` is the cursor before the step just performed, if any.
+void schedule(AmbiencePlayer* p, AmbienceTrack* t, const u8* before)
 {
     u32 d = 0;
     if (!amb_track_schedule_next(t, &d))
         return; // the data ran out: the track goes quiet
+    u32 delay = d * p->unitsPerTick;
+    // A jump back that takes no time would run the loop for ever inside
+    // one update.
+    if (delay == 0 && before && t->cursor <= before)
+        delay = 1;
     SoundEventRecord step{AMB_EV_STEP, 0, 0, t};
-    snd_queue_insert(&p->queue, &step, d * p->unitsPerTick);
+    snd_queue_insert(&p->queue, &step, delay);
 }
 
 void perform(AmbiencePlayer* p, SoundEventRecord* e)
@@ -45,7 +53,7 @@ void perform(AmbiencePlayer* p, SoundEventRecord* e)
         if (!t || t->state != AMB_TRACK_STOPPED)
             return;
         amb_track_rewind(t);
-        schedule(p, t);
+        schedule(p, t, nullptr);
         t->state = AMB_TRACK_PLAYING;
         return;
     case AMB_EV_VOLUME: {
@@ -60,10 +68,11 @@ void perform(AmbiencePlayer* p, SoundEventRecord* e)
     default: {
         if (!t)
             return;
+        const u8* before = t->cursor;
         AmbEvent ev{};
         if (amb_track_read_event(t, &ev))
             amb_track_perform(p, t, ev);
-        schedule(p, t);
+        schedule(p, t, before);
         return;
     }
     }
@@ -208,4 +217,5 @@ void amb_stop_unload()
     snd_update();
     amb_unload_instruments(p);
     free_tracks(p);
+    gAmbienceBank.emitterCount = 0;
 }

@@ -4,6 +4,7 @@
 #include "audio/snd_system.h"
 
 #include "audio/amb_bank.h"
+#include "audio/amb_emitters.h"
 #include "audio/amb_sequencer.h"
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
@@ -240,6 +241,7 @@ void snd_resume_all()
         if (c->state != SND_CH_FREE && c->slot.voice)
             _VSD_ResumeVoice(c->slot.voice->voiceAttr.voice);
     }
+    amb_reset_emitters();
 }
 
 void snd_set_effects_volume(u16 value, u16 scale)
