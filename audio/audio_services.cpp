@@ -1,10 +1,12 @@
 #include "audio/audio_services.h"
 
-#include "audio/pending.h"
+#include "audio/amb_sequencer.h"
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
 #include "audio/snd_manager.h"
 #include "audio/snd_system.h"
+#include "audio/stream_music.h"
+#include "audio/stream_speech.h"
 
 u32 gSoundEnabled;
 

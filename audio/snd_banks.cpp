@@ -3,6 +3,7 @@
 // the rest skipped.
 #include "audio/snd_banks.h"
 
+#include "audio/amb_bank.h"
 #include "audio/stream_speech.h"
 #include "core/file_find.h"
 #include "core/mem_pools.h"
@@ -144,6 +145,8 @@ i32 snd_load_bank(LevelRecord* level, ByteReader* r, i32 kind)
         load_effects(level, r);
     else if (kind == SND_BANK_SPEECH)
         load_speech(r);
+    else if (kind == SND_BANK_AMBIENCE && level)
+        amb_load_bank(level, r);
     if (kind != SND_BANK_FRONT_END)
         skip_rest(r);
     return 1;

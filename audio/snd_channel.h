@@ -100,6 +100,10 @@ void snd_post_channel_stop(SoundEventQueue* q, SoundChannel* c);
 void snd_stop_all_effects();
 // Takes a channel off at once: its events, its voice, its sample and owner.
 void snd_channel_force_free(EffectPlayer* p, SoundChannel* c);
+// Stops a stream channel playing `sample`: its stop event, its voice at
+// once, one sound update, and the channel taken off if it still holds the
+// sample. Nothing when the channel holds another sample.
+void snd_stop_stream_channel(SoundChannel* c, const SoundSample* sample);
 
 i8 snd_play_effect(Strat* owner, u8 effect, u32 flags);
 i8 snd_find_channel(Strat* owner, u8 effect);

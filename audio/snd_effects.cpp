@@ -1,6 +1,7 @@
 // The effects player: 64 channels run by timed events, and the play call
 // with its channel choice.
 #include "audio/snd_channel.h"
+#include "audio/stream_speech.h"
 
 #include "core/rand.h"
 #include "world/world_services.h"
@@ -168,6 +169,7 @@ void channel_release(EffectPlayer* p, SoundChannel* c, bool free_voice)
     c->state = SND_CH_FREE;
     c->sample = nullptr;
     c->owner = nullptr;
+    stream_speech_channel_freed(c);
 }
 
 void channel_free(EffectPlayer* p, SoundChannel* c)
@@ -293,6 +295,23 @@ void snd_channel_event(EffectPlayer* p, SoundEventRecord* e)
 void snd_channel_force_free(EffectPlayer* p, SoundChannel* c)
 {
     channel_release(p, c, true);
+}
+
+void snd_stop_stream_channel(SoundChannel* c, const SoundSample* sample)
+{
+    EffectPlayer* p = gEffectPlayer;
+    if (!c || !p || !gSoundManager || c->sample != sample)
+        return;
+    snd_post_channel_stop(&p->queue, c);
+    if (c->slot.voice) {
+        _VSD_StopVoice(c->slot.voice->voiceAttr.voice);
+        snd_free_voice(gSoundManager, &c->slot);
+    }
+    snd_update();
+    // The stop leaves the channel to its end check a period later; it must
+    // not outlive the sample, which its owner gives back now.
+    if (c->sample == sample)
+        snd_channel_force_free(p, c);
 }
 
 SoundSample* snd_lookup_sample(EffectPlayer* p, u8 id)

@@ -3,8 +3,13 @@
 // group volumes and the master fade.
 #include "audio/snd_system.h"
 
+#include "audio/amb_bank.h"
+#include "audio/amb_emitters.h"
+#include "audio/amb_sequencer.h"
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
+#include "audio/stream_music.h"
+#include "audio/stream_speech.h"
 #include "core/reg_store.h"
 #include "core/sat_convert.h"
 #include "game/game_services.h"
@@ -155,6 +160,10 @@ void snd_start()
         snd_shutdown();
         return;
     }
+    if (!amb_start_player(gSoundManager)) {
+        snd_shutdown();
+        return;
+    }
     snd_set_effects_volume(u16(gSoundSettings.soundVolume), 128);
     snd_set_music_volume(u16(gSoundSettings.musicVolume), 128);
     snd_load_fe_bank();
@@ -162,7 +171,10 @@ void snd_start()
 
 void snd_shutdown()
 {
+    for (u32 slot = 0; slot < STREAM_SLOTS; ++slot)
+        stream_clear_slot(i32(slot));
     snd_unload_level_banks(0);
+    amb_free_player(); // its notes hold voices of the pool
     snd_shutdown_driver(sManagerMemory);
     free_manager_memory();
     free_effect_player();
@@ -172,6 +184,8 @@ void snd_unload_level_banks(u32)
 {
     if (!gSoundManager)
         return;
+    stream_stop_music();
+    stream_reset_speech();
     snd_stop_all_effects();
     snd_update();
     snd_update();
@@ -188,6 +202,8 @@ void snd_unload_level_banks(u32)
     }
     // Also after a load that failed half-way: the bank is freed either way.
     snd_free_level_effects(&gLevel);
+    amb_stop_unload();
+    amb_free_bank(&gLevel);
     gModeMusicTrack = 0;
 }
 
@@ -210,6 +226,10 @@ void snd_pause_all()
         if (c->state != SND_CH_FREE && !(c->flags & SND_CH_PLAIN) && c->slot.voice)
             _VSD_PauseVoice(c->slot.voice->voiceAttr.voice);
     }
+    if (AmbiencePlayer* p = gAmbiencePlayer)
+        for (u32 i = 0; i < p->trackCount; ++i)
+            if (amb_track_is_playing(p, i))
+                amb_stop_track(p, i);
 }
 
 void snd_resume_all()
@@ -221,6 +241,7 @@ void snd_resume_all()
         if (c->state != SND_CH_FREE && c->slot.voice)
             _VSD_ResumeVoice(c->slot.voice->voiceAttr.voice);
     }
+    amb_reset_emitters();
 }
 
 void snd_set_effects_volume(u16 value, u16 scale)
@@ -244,8 +265,11 @@ void snd_set_ambience_volume(u16 value, u16 scale)
 {
     SoundManager* m = gSoundManager;
     u16 v;
-    if (m && group_value(value, scale, &v))
+    if (m && group_value(value, scale, &v)) {
         m->ambienceVolume = v;
+        if (gAmbiencePlayer)
+            gAmbiencePlayer->volume = v;
+    }
 }
 
 void snd_set_speech_volume(u16 value, u16 scale)

@@ -1,5 +1,6 @@
 // The per-frame update: the master fade, the listener, the players' ticks
 // and the flush of the frame's voice changes.
+#include "audio/amb_emitters.h"
 #include "audio/snd_channel.h"
 #include "render/render_services.h"
 
@@ -26,6 +27,7 @@ void snd_update()
     SoundManager* m = gSoundManager;
     if (!m)
         return;
+    amb_update_emitters();
     if (m->fadeStep != 0) {
         i32 level = m->masterLevel + m->fadeStep;
         m->masterLevel = level < 0 ? 0 : level > 4096 ? 4096 : level;

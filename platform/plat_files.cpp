@@ -2,6 +2,7 @@
 
 #include "platform/plat_registry_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,22 @@ i64 plat_stream_size(std::FILE* stream)
     if (!stream || fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return static_cast<i64>(st.st_size);
+}
+
+i64 plat_read_at(std::FILE* stream, u64 offset, void* out, u64 bytes)
+{
+    u64 done = 0;
+    while (stream && done < bytes) {
+        ssize_t n = pread(fileno(stream), static_cast<u8*>(out) + done, bytes - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<u64>(n);
+    }
+    return stream ? static_cast<i64>(done) : -1;
 }
 
 bool plat_program_dir(char* out, size_t cap)

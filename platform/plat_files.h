@@ -8,6 +8,11 @@
 // Size in bytes of the regular file behind `stream`; -1 when it is not a
 // regular file (a pipe, a terminal) or cannot be asked.
 i64 plat_stream_size(std::FILE* stream);
+// Reads up to `bytes` at `offset` of the file behind `stream` with one
+// positioned read, leaving the stream's own position alone; returns the
+// count read (short at the file's end, so a file cut short cannot fault
+// the reader), -1 on error.
+i64 plat_read_at(std::FILE* stream, u64 offset, void* out, u64 bytes);
 
 // The folder holding the running program, with a trailing "/". False when
 // it does not fit in `cap` bytes or cannot be found.
