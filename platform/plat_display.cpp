@@ -463,6 +463,24 @@ void plat_palette_release(PlatPalette* palette)
     delete palette;
 }
 
+u32 plat_palette_set_entries(PlatPalette* palette, u32 first, u32 count, const u32* entries)
+{
+    if (!palette || first > 256 || count > 256 - first)
+        return PLAT_ERR_INVALID;
+    if (u32 hr = plat_be_palette_set(first, count))
+        return hr;
+    std::memcpy(palette->entries + first, entries, count * sizeof(u32));
+    return PLAT_OK;
+}
+
+u32 plat_evict_managed_textures(PlatDriver* driver)
+{
+    if (!driver)
+        return PLAT_ERR_INVALID;
+    plat_be_evict_managed(driver);
+    return PLAT_OK;
+}
+
 u32 plat_flip(PlatSurface* primary, PlatSurface* target, bool wait)
 {
     PlatSurface* shown = target ? target : primary->back_buffer;

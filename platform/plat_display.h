@@ -302,6 +302,12 @@ u32 plat_surface_set_palette(PlatSurface* surface, PlatPalette* palette);
 // has none.
 u32 plat_surface_get_palette(PlatSurface* surface, u32* entries);
 void plat_palette_release(PlatPalette* palette);
+// Replaces entries first .. first + count - 1; every surface the palette is
+// on shows them from its next draw. PLAT_ERR_INVALID past entry 255.
+u32 plat_palette_set_entries(PlatPalette* palette, u32 first, u32 count, const u32* entries);
+// Drops the device copies of managed textures; surfaces in memory keep their
+// texels, so the next draw uploads them again.
+u32 plat_evict_managed_textures(PlatDriver* driver);
 
 // Shows the primary's back buffer (`target`) and returns PLAT_ERR_SURFACE_LOST
 // when a surface of the chain was lost.

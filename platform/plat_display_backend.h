@@ -65,6 +65,12 @@ void plat_be_present(PlatDriver* driver);
 // PLAT_OK, or the failure the back end injects at that point.
 u32 plat_be_fault(PlatFault point);
 const PlatD3d* plat_be_d3d(PlatDriver* driver);
+// Told before a palette's entries change: PLAT_OK, or the failure the back
+// end injects, which leaves the entries as they were.
+u32 plat_be_palette_set(u32 first, u32 count);
+// Managed textures live in memory on every back end, so there is nothing
+// to drop; the headless back end records the request.
+void plat_be_evict_managed(PlatDriver* driver);
 
 // Shared by both back ends: the software device every display offers, its
 // depth format, the pixel format of 16-bit modes (RGB 565, or RGB 555 when

@@ -459,3 +459,14 @@ const PlatD3d* plat_be_d3d(PlatDriver* driver)
 {
     return &kHeadlessD3d;
 }
+
+u32 plat_be_palette_set(u32 first, u32 count)
+{
+    log_call("palette %u %u", first, count);
+    return sFaults.palette_set_fails ? PLAT_ERR_GENERIC : PLAT_OK;
+}
+
+void plat_be_evict_managed(PlatDriver*)
+{
+    log_call("evict");
+}

@@ -51,6 +51,7 @@ struct HeadlessDisplayFaults {
     u32 flips_lost;  // that many flips report a lost surface
     bool begin_scene_fails;
     bool end_scene_fails;
+    bool palette_set_fails;
 };
 
 // What a hardware device of the tree was asked to do, in order: "begin",
@@ -74,7 +75,8 @@ HeadlessDisplayFaults& headless_display_faults();
 void headless_display_set_computer_name(const char* name); // null: none
 // Marks every surface of every open driver lost.
 void headless_display_lose_surfaces();
-// One entry per mode call, "mode 640x480x16@60", "restore", "coop 1".
+// One entry per mode call, "mode 640x480x16@60", "restore", "coop 1", and
+// per palette change "palette FIRST COUNT" and texture eviction "evict".
 const std::vector<std::string>& headless_display_calls();
 void headless_display_clear_calls();
 

@@ -289,3 +289,10 @@ const PlatD3d* plat_be_d3d(PlatDriver* driver)
 {
     return &kNoD3d;
 }
+
+u32 plat_be_palette_set(u32, u32)
+{
+    return PLAT_OK;
+}
+
+void plat_be_evict_managed(PlatDriver*) {}

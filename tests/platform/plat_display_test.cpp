@@ -142,6 +142,44 @@ TEST_F(DisplaySurfaces, PresentAppliesTheGammaRamp)
     EXPECT_EQ(shown, 0xF800u | 0x0400u);
 }
 
+// New entries show on every surface the palette is on; a range past entry
+// 255 or an injected failure changes nothing. Both calls are recorded.
+TEST_F(DisplaySurfaces, PaletteEntriesChangeInPlace)
+{
+    PlatSurfaceDesc desc{};
+    desc.flags = SD_WIDTH | SD_HEIGHT | SD_CAPS | SD_PIXELFORMAT;
+    desc.width = desc.height = 4;
+    desc.caps = SC_TEXTURE | SC_SYSTEMMEMORY;
+    desc.format = PlatPixelFormat{32, PF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0};
+    PlatSurface* s = nullptr;
+    ASSERT_EQ(plat_surface_create(driver, desc, &s), PLAT_OK);
+    u32 entries[256] = {};
+    PlatPalette* palette = nullptr;
+    ASSERT_EQ(plat_palette_create(driver, entries, &palette), PLAT_OK);
+    ASSERT_EQ(plat_surface_set_palette(s, palette), PLAT_OK);
+    headless_display_clear_calls();
+
+    const u32 colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+    EXPECT_EQ(plat_palette_set_entries(palette, 254, 2, colours), PLAT_OK);
+    EXPECT_EQ(plat_palette_set_entries(palette, 254, 3, colours), PLAT_ERR_INVALID);
+    EXPECT_EQ(plat_palette_set_entries(palette, 257, 0, colours), PLAT_ERR_INVALID);
+    headless_display_faults().palette_set_fails = true;
+    EXPECT_EQ(plat_palette_set_entries(palette, 0, 3, colours), PLAT_ERR_GENERIC);
+    headless_display_faults().palette_set_fails = false;
+    u32 shown[256];
+    ASSERT_EQ(plat_surface_get_palette(s, shown), PLAT_OK);
+    EXPECT_EQ(shown[0], 0u);
+    EXPECT_EQ(shown[253], 0u);
+    EXPECT_EQ(shown[254], colours[0]);
+    EXPECT_EQ(shown[255], colours[1]);
+
+    EXPECT_EQ(plat_evict_managed_textures(driver), PLAT_OK);
+    const std::vector<std::string> want = {"palette 254 2", "palette 0 3", "evict"};
+    EXPECT_EQ(headless_display_calls(), want);
+    plat_surface_release(s);
+    plat_palette_release(palette);
+}
+
 TEST(DisplayPixels, PackKeepsTheTopBitsOfEachChannel)
 {
     PlatPixelFormat f565{32, PF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0};
