@@ -29,9 +29,8 @@ bool pic_load(const char*) { return false; }
 i32 pic_show() { return 0; }
 void pic_free() {}
 
-// The world passes draw nothing yet: no palettes to upload, no sky, map
-// objects, shadows, strats or particles.
-void texbank_upload_palettes() {}
+// The world passes draw nothing yet: no sky, map objects, shadows, strats
+// or particles.
 void text_print_centred_grey(const char*, i32) {}
 void sky_draw(const MapRegion*, const Pose*) {}
 void world_draw_map_objects(MapRecord*, u32) {}

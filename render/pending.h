@@ -27,7 +27,6 @@ i32 pic_show();
 void pic_free();
 
 // The world passes' drawers and the texts the world frame prints.
-void texbank_upload_palettes();
 void text_print_centred_grey(const char* s, i32 y);
 void sky_draw(const MapRegion* region, const Pose* pose);
 void world_draw_map_objects(MapRecord* map, u32 models);

@@ -145,6 +145,12 @@ bool texbank_create_surfaces();
 // The height v coordinates of the page are computed against: 256 on the
 // software device, whose pages are 256 x 256 buffers, else the page's.
 float texbank_coord_height(const TexturePage& p);
+// Sends every palette an animation changed to its device palette, so the
+// surfaces using it show the new colours from the next draw; false at the
+// first failure, which leaves that palette and the later ones to send.
+bool texbank_upload_palettes();
+// Drops the device's copies of managed textures (nothing without a display).
+void texbank_evict();
 // Steps every animation of the bank once; called once per drawn frame.
 void texanim_update();
 // Releases everything the parse and build made; the image and the texture

@@ -9,9 +9,11 @@
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
 #include "display/disp_services.h"
+#include "render/font_glyph.h"
 #include "render/quantiser.h"
 #include "render/render_config.h"
 #include "render/tex_convert.h"
+#include "world/world_services.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +216,51 @@ bool build_pages()
             return false;
         if ((p.type & 0x7F) == 0 && palettes_usable() && !copy_indices(p))
             return false;
+    }
+    return true;
+}
+
+// Glyphs drawn a texel per pixel look ragged at low resolution unless the
+// device filters them, so their texels get a 1-2-1 blur before conversion.
+// The page's texels are copied first: the chunk image must stay as loaded
+// for a rebuild.
+bool smooth_font()
+{
+    TextureBank& b = gTextureBank;
+    const ScreenMetrics& m = gScreenMetrics;
+    if (!gDisplayOpen || !gFontGlyphs || gRenderFeatures.Bilinear || (m.width >= 640 && m.height >= 480))
+        return true;
+    for (u32 g = 0; g < 256; ++g) {
+        const FontGlyph& glyph = gFontGlyphs[g];
+        if (!glyph.advance || !glyph.drawn_height || glyph.texture >= static_cast<u32>(b.texture_count))
+            continue;
+        const Texture& t = b.textures[glyph.texture];
+        if ((t.flags & TEX_FLAT_COLOUR) || t.page < 0 || t.page >= b.page_count)
+            continue;
+        TexturePage& p = b.pages[t.page];
+        // An 8-bit page holds palette indices, which do not blend.
+        if ((p.type & 0x7F) == 0 || !p.pixels)
+            continue;
+        Rect r = texture_rect(t, p);
+        if (r.w < 3 || r.h < 3)
+            continue;
+        if (!(p.type & PAGE_OWNED)) {
+            void* copy = std::malloc(static_cast<size_t>(p.width) * p.height * sizeof(u16));
+            if (!copy)
+                return false;
+            std::memcpy(copy, p.pixels, static_cast<size_t>(p.width) * p.height * sizeof(u16));
+            p.owned = copy;
+            p.pixels = copy;
+            p.type |= PAGE_OWNED;
+        }
+        auto* texels = static_cast<u16*>(p.owned);
+        auto* source = static_cast<u16*>(std::malloc(static_cast<size_t>(r.w) * r.h * sizeof(u16)));
+        if (!source)
+            return false;
+        for (u32 y = 0; y < r.h; ++y)
+            std::memcpy(source + y * r.w, texels + (r.y + y) * p.width + r.x, r.w * sizeof(u16));
+        tex_filter_121(texels + (r.y + 1) * p.width + r.x + 1, p.width, source + r.w + 1, r.w, r.w - 2, r.h - 2);
+        std::free(source);
     }
     return true;
 }
@@ -453,7 +500,8 @@ float texbank_coord_height(const TexturePage& p)
 bool texbank_create_surfaces()
 {
     TextureBank& b = gTextureBank;
-    if (!build_palettes() || !build_pages())
+    texbank_evict();
+    if (!build_palettes() || !build_pages() || !smooth_font())
         return false;
     auto* parsed = static_cast<Texture*>(std::malloc((b.texture_count ? b.texture_count : 1) * sizeof(Texture)));
     if (!parsed)

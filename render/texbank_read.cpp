@@ -75,6 +75,7 @@ static void free_anims()
 
 void texbank_free()
 {
+    texbank_evict();
     free_palettes();
     free_pages();
     gTextureBank.texture_count = 0;

@@ -11,6 +11,7 @@
 #include "render/render_config.h"
 #include "render/render_frame.h"
 #include "render/render_services.h"
+#include "render/texbank.h"
 #include "world/world_services.h"
 
 #include <cmath>

@@ -4,7 +4,8 @@
 // text boxes and the speech line they started (world/textbox.h), the pad as
 // the world reads it (world/world_pad.h), the map and its regions
 // (world/map.h), strats and the camera strat's pose (world/strat.h), the
-// level record (world/level.h), the script machine's globals (world/vm.h).
+// level record and the level font's glyphs, gFontGlyphs (world/level.h), the
+// script machine's globals (world/vm.h).
 #include "world/collide.h"
 #include "world/fx.h"
 #include "world/level.h"

@@ -72,9 +72,18 @@ protected:
 
     // Every capability but the software ones, z bias and stipple-only
     // blending, whatever the tree's device reported; the states reset.
-    void open_hardware()
+    // `device_palettes`: the driver and device also take 8-bit palettised
+    // textures.
+    void open_hardware(bool device_palettes = false)
     {
-        headless_display_set_drivers({test_driver(true, 0, {test_device(1, DB_16)}, {headless_mode(kScreenW, kScreenH, 16)})});
+        HeadlessDevice dev = test_device(1, DB_16);
+        HeadlessDriver drv = test_driver(true, 0, {}, {headless_mode(kScreenW, kScreenH, 16)});
+        if (device_palettes) {
+            dev.texture_formats.push_back(PlatPixelFormat{32, PF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0});
+            drv.hw.palette_caps |= PC_8BIT;
+        }
+        drv.devices = {dev};
+        headless_display_set_drivers({drv});
         ASSERT_TRUE(disp_enumerate());
         Guid guid = test_guid(1);
         std::string driver = reg_guid_text(nullptr), device = reg_guid_text(&guid);

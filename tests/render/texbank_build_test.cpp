@@ -3,6 +3,8 @@
 #include "tests/render/render_screen.h"
 
 #include "core/rd_reader.h"
+#include "render/font_glyph.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ protected:
     }
     void TearDown() override
     {
+        gFontGlyphs = nullptr;
         texbank_free();
         texbank_clear();
         mem_level_destroy();
@@ -155,6 +158,43 @@ TEST_F(TexbankBuild, RebuildingTwiceGivesTheSameBank)
     texbank_free();
     ASSERT_TRUE(texbank_parse());
     EXPECT_EQ(snapshot(), first);
+}
+
+// Below 640 x 480 without bilinear filtering the inside of a glyph's
+// rectangle is blurred 1-2-1 before conversion; its edge texels, other
+// textures and the chunk image are not touched, so a rebuild blurs the
+// loaded texels again rather than the blurred ones.
+TEST_F(TexbankBuild, FontGlyphsAreSmoothedAtLowResolution)
+{
+    // Two 3 x 3 textures side by side: a white centre on black.
+    std::vector<u16> texels(6 * 3, 0x8000);
+    texels[1 * 6 + 1] = texels[1 * 6 + 4] = 0xFFFF;
+    TextBankBuilder t;
+    t.page_texels(1, 6, 3, texels).texture(0, 0, -1, 0, 2, 0, 2).texture(0, 0, -1, 3, 5, 0, 2);
+    Bytes image = t.build();
+    FontGlyph glyphs[256] = {};
+    glyphs['A'] = FontGlyph{0, 8, 6, 8};
+    glyphs['B'] = FontGlyph{1, 8, 0, 8};  // no advance: not a drawn glyph
+    // The white centre among black solid texels: a quarter of white in each
+    // channel, and solid.
+    const u32 smooth = plain(0x8000 | 0x1C00 | 0x00E0 | 0x0007), sharp = plain(0xFFFF);
+
+    gFontGlyphs = glyphs;
+    struct Case {
+        u8 bilinear;
+        u32 glyph_centre;
+    } cases[] = {{0, smooth}, {1, sharp}};
+    for (const Case& c : cases) {
+        gRenderFeatures.Bilinear = c.bilinear;
+        for (int build = 0; build < 2; ++build) {
+            texbank_free();
+            texbank_clear();
+            ASSERT_TRUE(load_and_parse(image));
+            EXPECT_EQ(texel(0, 1, 1), c.glyph_centre) << int(c.bilinear) << " build " << build;
+            EXPECT_EQ(texel(0, 4, 1), sharp);
+            EXPECT_EQ(texel(0, 0, 0), plain(0x8000));
+        }
+    }
 }
 
 TEST_F(TexbankBuild, AConverterThatFailsFailsTheBuild)
