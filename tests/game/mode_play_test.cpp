@@ -170,3 +170,19 @@ TEST_F(PlayFixture, RestartAndPlayToTitle)
     EXPECT_EQ(mode_play_to_title_update(), 1);
     EXPECT_EQ(gGameMode, MODE_TITLE);
 }
+
+// Textures animate once per drawn frame of play, and hold still while the
+// game is paused.
+TEST_F(PlayFixture, ThePlayFrameStepsTextureAnimationsUnlessPaused)
+{
+    static i32 steps;
+    steps = 0;
+    render->texanim_update = [] { ++steps; };
+    i32 paused = gPaused;
+    for (i32 p : {0, 0, 1}) {
+        gPaused = p;
+        mode_play_frame();
+    }
+    gPaused = paused;
+    EXPECT_EQ(steps, 2);
+}
