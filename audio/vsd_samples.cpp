@@ -1,4 +1,6 @@
-// Samples: bank resource blocks, raw PCM16 and WAV files, all held as PCM16.
+// Samples: bank resource blocks, raw PCM16, WAV and ASF files, all held as
+// PCM16.
+#include "audio/vsd_asf.h"
 #include "audio/vsd_state.h"
 #include "audio/vsd_wav.h"
 #include "core/rd_reader.h"
@@ -142,6 +144,15 @@ void _VSD_SetResource(u32 sample, const VsdPcmFormat* format)
     s->rate = format->rate;
 }
 
+// The content decides, not the name: WAV, else the ASF header GUID;
+// anything else loads as nothing.
+bool vsd_file_decode(const u8* bytes, u64 size, VsdSample* out)
+{
+    ByteReader r;
+    rd_init_memory(&r, bytes, size);
+    return vsd_wav_read(&r, out) || vsd_asf_read(bytes, size, out);
+}
+
 u32 _VSD_LoadFile(const char* path, u32 flags)
 {
     vsd_output_pump();
@@ -159,10 +170,8 @@ u32 _VSD_LoadFile(const char* path, u32 flags)
     VsdSample* s = read ? sample_new() : nullptr;
     u32 handle = 0;
     if (s) {
-        ByteReader r;
-        rd_init_memory(&r, bytes, u64(size));
         s->loop_type = flags & VSD_FILE_LOOP ? 1 : 0;
-        handle = load_checked(s, vsd_wav_read(&r, s));
+        handle = load_checked(s, vsd_file_decode(bytes, u64(size), s));
     }
     delete[] bytes;
     return handle;

@@ -55,6 +55,8 @@ extern std::mutex gVsdLock;
 // Null for a handle that names no held sample or voice (lock held).
 VsdSample* vsd_sample_at(u32 handle);
 VsdVoice* vsd_voice_at(u32 handle);
+// A music or sound file's bytes into `out`: WAV or ASF, told by content.
+bool vsd_file_decode(const u8* bytes, u64 size, VsdSample* out);
 // Stops every voice and frees every sample (lock held).
 void vsd_release_all();
 void vsd_voice_reset(VsdVoice* voice);

@@ -6,8 +6,12 @@
 #include "audio/vsd.h"
 #include "audio/vsd_backend.h"
 #include "audio/vsd_provider.h"
+#include "audio/vsd_state.h"
 #include "tests/fixtures/sound_builder.h"
 #include "world/world_services.h"
+#if OSTREVANE_HAVE_FFMPEG
+#include "tests/fixtures/asf_builder.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -115,4 +119,32 @@ void BM_UpdateWith64Channels(benchmark::State& state)
     _VSD_Quit();
 }
 BENCHMARK(BM_UpdateWith64Channels);
+
+#if OSTREVANE_HAVE_FFMPEG
+// A 3-minute stereo WMA track in ASF decoded whole to PCM16 at 44,100 Hz,
+// as a music request does; "realtime" is how many times faster than the
+// track plays.
+void BM_DecodeAsfTrack(benchmark::State& state)
+{
+    constexpr u32 kSeconds = 180;
+    std::vector<i16> pcm = sound_sine(kSeconds * 44100 * 2, 44100 * 2, 440.0, 9000);
+    std::string asf = sound_asf(44100, 2, pcm);
+    if (asf.empty()) {
+        state.SkipWithError("the WMA encoder failed");
+        return;
+    }
+    for (auto _ : state) {
+        VsdSample s{};
+        if (!vsd_file_decode(reinterpret_cast<const u8*>(asf.data()), asf.size(), &s)) {
+            state.SkipWithError("the track did not decode");
+            return;
+        }
+        benchmark::DoNotOptimize(s.pcm);
+        delete[] s.pcm;
+    }
+    state.counters["realtime"] =
+        benchmark::Counter(double(state.iterations()) * kSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeAsfTrack)->Unit(benchmark::kMillisecond);
+#endif
 }
