@@ -32,6 +32,8 @@ void vsd_spy_advance(u32 frames);
 // The 3D providers the library lists in place of its own: by default the
 // platform's 3D renderer when it was built, and none on the spy.
 void vsd_set_providers(const std::vector<std::string>& names);
+// Back to the back end's own list (the real provider where it was built).
+void vsd_reset_providers();
 // Speaker modes (bit n = mode n) the library refuses, keeping the mode in force.
 void vsd_set_refused_speaker_modes(u32 mask);
 // Number of samples and voices held; both 0 after _VSD_QuitDriver.

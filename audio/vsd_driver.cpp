@@ -69,6 +69,12 @@ void vsd_set_providers(const std::vector<std::string>& names)
     sProvidersSet = true;
 }
 
+void vsd_reset_providers()
+{
+    sProviders.clear();
+    sProvidersSet = false;
+}
+
 void vsd_set_refused_speaker_modes(u32 mask)
 {
     gVsd.refused_modes = mask;

@@ -69,6 +69,7 @@ struct VsdProvider : VsdFixture {
 
 TEST(VsdProviderList, TheRendererIsListedOnlyWhenBuilt)
 {
+    vsd_reset_providers();  // whatever an earlier test named
     vsd_choose_backend(VsdBackend::null);
     _VSD_Init();
     VsdDriverConfig c = vsd_test_config();
