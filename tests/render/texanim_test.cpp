@@ -3,6 +3,7 @@
 #include "core/rd_reader.h"
 #include "render/texbank.h"
 #include "tests/fixtures/wad_builder.h"
+#include "tests/render/texbank_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,27 +12,10 @@
 
 namespace {
 
-// No display is open: coordinates are made against the page's own size.
-struct TexanimTest : ::testing::Test {
-    void SetUp() override
-    {
-        ASSERT_TRUE(addr_space_init());
-        ASSERT_NE(mem_level_create(), nullptr);
-        texbank_clear();
-    }
-    void TearDown() override
-    {
-        texbank_free();
-        texbank_clear();
-        mem_level_destroy();
-    }
-
+struct TexanimTest : TexbankTest {
     void build(const TextBankBuilder& t)
     {
-        Bytes b = t.build();
-        ByteReader r;
-        rd_init_memory(&r, b.data.data(), b.size());
-        ASSERT_TRUE(texbank_load_file(&r, static_cast<u32>(b.size())));
+        ASSERT_TRUE(texbank_load_bytes(t.build()));
         ASSERT_TRUE(texbank_parse());
     }
     static float v(u32 slot)

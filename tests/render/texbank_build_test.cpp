@@ -5,6 +5,7 @@
 #include "core/rd_reader.h"
 #include "render/font_glyph.h"
 #include "world/world_services.h"
+#include "tests/render/texbank_fixture.h"
 
 namespace {
 
@@ -26,12 +27,7 @@ protected:
         RenderScreen::TearDown();
     }
 
-    bool load_and_parse(const Bytes& b)
-    {
-        ByteReader r;
-        rd_init_memory(&r, b.data.data(), b.size());
-        return texbank_load_file(&r, static_cast<u32>(b.size())) && texbank_parse();
-    }
+    bool load_and_parse(const Bytes& b) { return texbank_load_bytes(b) && texbank_parse(); }
 
     // The software buffer of page p: 256 x 256 texels of the class format.
     static u32 texel(i32 page, u32 x, u32 y)
@@ -245,10 +241,7 @@ TEST_F(TexbankQuantised, PagesBecomeIndicesIntoTheirOwnPalette)
     const std::vector<u16> texels = {0x001F, 0x03E0, 0x7C00, 0x001F};
     TextBankBuilder t;
     t.page_texels(1, 2, 2, texels).texture(0, 0, -1, 0, 1, 0, 1);
-    Bytes b = t.build();
-    ByteReader r;
-    rd_init_memory(&r, b.data.data(), b.size());
-    ASSERT_TRUE(texbank_load_file(&r, static_cast<u32>(b.size())));
+    ASSERT_TRUE(texbank_load_bytes(t.build()));
     ASSERT_TRUE(texbank_parse());
     const TexturePage& p = gTextureBank.pages[0];
     ASSERT_NE(p.surface, nullptr);

@@ -2,6 +2,7 @@
 #include "tests/render/render_screen.h"
 
 #include "core/rd_reader.h"
+#include "tests/render/texbank_fixture.h"
 
 #include <algorithm>
 
@@ -29,10 +30,7 @@ protected:
         TextBankBuilder t;
         t.palette_of(1, {0, 0x001F, 0x03E0, 0x7C00});
         t.page8(2, 1, {1, 2}).texture(0, 0, 0, 0, 1, 0, 0).cycle(0, 0, 0, 1, 3);
-        Bytes b = t.build();
-        ByteReader r;
-        rd_init_memory(&r, b.data.data(), b.size());
-        return texbank_load_file(&r, static_cast<u32>(b.size())) && texbank_parse();
+        return texbank_load_bytes(t.build()) && texbank_parse();
     }
     static bool logged(const std::string& call)
     {

@@ -3,6 +3,7 @@
 #include "core/rd_reader.h"
 #include "render/texbank.h"
 #include "tests/fixtures/wad_builder.h"
+#include "tests/render/texbank_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +12,9 @@
 
 namespace {
 
-struct TexbankTest : ::testing::Test {
-    void SetUp() override
-    {
-        ASSERT_TRUE(addr_space_init());
-        ASSERT_NE(mem_level_create(), nullptr);
-        texbank_clear();
-    }
-    void TearDown() override
-    {
-        texbank_free();
-        texbank_clear();
-        mem_level_destroy();
-    }
-
-    bool load(const Bytes& b)
-    {
-        ByteReader r;
-        rd_init_memory(&r, b.data.data(), b.size());
-        return texbank_load_file(&r, static_cast<u32>(b.size()));
-    }
-};
-
 TEST_F(TexbankTest, EmptySectionsParse)
 {
-    ASSERT_TRUE(load(TextBankBuilder{}.build()));
+    ASSERT_TRUE(texbank_load_bytes(TextBankBuilder{}.build()));
     EXPECT_TRUE(texbank_parse());
     const TextureBank& b = gTextureBank;
     EXPECT_EQ(b.palette_count, 0);
@@ -84,7 +63,7 @@ TEST_F(TexbankTest, RecordsAsParsed)
     t.texture(0x2006, 1, -1, 1, 2, 0, 3).texture(0, 0, 0, 0, 1, 0, 0);
     t.scroll(1, 2, 3, 1, 4).cycle(2, 0, 5, 0, 1).flip(1, 2, true, {1, 2}).strip(1, 10, 7, 2, 0, {2}).anims.push_back(
         Bytes{}.u16_(0).u8_(42));
-    ASSERT_TRUE(load(t.build()));
+    ASSERT_TRUE(texbank_load_bytes(t.build()));
     ASSERT_TRUE(texbank_parse());
     const TextureBank& b = gTextureBank;
     ASSERT_EQ(b.palette_count, 1);
@@ -124,7 +103,7 @@ TEST_F(TexbankTest, RecordsAsParsed)
 
 TEST_F(TexbankTest, PaletteOverTwoHundredFiftySixColoursIsCut)
 {
-    ASSERT_TRUE(load(TextBankBuilder{}.palette(1, 300).page16(1, 1).build()));
+    ASSERT_TRUE(texbank_load_bytes(TextBankBuilder{}.palette(1, 300).page16(1, 1).build()));
     ASSERT_TRUE(texbank_parse());
     EXPECT_EQ(gTextureBank.palettes[0].count, 256u);
     EXPECT_EQ(gTextureBank.page_count, 1);  // the walk went past all 300
@@ -141,7 +120,7 @@ TEST_F(TexbankTest, UnusableRecordsFail)
     };
     for (const Bytes& c : cases) {
         texbank_clear();
-        ASSERT_TRUE(load(c));
+        ASSERT_TRUE(texbank_load_bytes(c));
         EXPECT_FALSE(texbank_parse());
         texbank_free();
     }
