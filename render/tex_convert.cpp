@@ -29,42 +29,45 @@ float at_most_one(float v) { return v > 1.0f ? 1.0f : v; }
 // colour; `keyed` also reports whether the black-safe rule may apply.
 enum Family { FAMILY_PLAIN, FAMILY_ALPHA, FAMILY_KEYED };
 
-Rgba family_colour(Family family, u16 t, u32 mode)
+// How a blend mode sets a translucent colour: the alpha family's rule, with
+// the half-blend variant where the device blends by halves.
+Rgba blended_colour(Rgba c, u32 mode, bool half)
 {
-    Rgba c = texel_colour(t);
-    if (family == FAMILY_PLAIN || !(t & 0x8000) || mode == 0)
-        return c;
     float l = luminance(c);
-    if (family == FAMILY_ALPHA) {
-        bool half = gRenderFeatures.HalfBlend;
-        switch (mode) {
-        case 1:
-            c.a = 0.5f;
-            if (half) {
-                c.r *= 0.5f;
-                c.g *= 0.5f;
-                c.b *= 0.5f;
-            }
-            break;
-        case 2:
-            c.a = l;
-            if (!half)
-                normalise(&c, l);
-            c.a = at_most_one(c.a);
-            break;
-        case 3:
-            c = {0, 0, 0, at_most_one(2 * l)};
-            break;
-        case 4:
-            c.a = l / 4;
-            if (!half)
-                normalise(&c, c.a);
-            break;
-        default:
-            break;
+    switch (mode) {
+    case 1:
+        c.a = 0.5f;
+        if (half) {
+            c.r *= 0.5f;
+            c.g *= 0.5f;
+            c.b *= 0.5f;
         }
-        return c;
+        break;
+    case 2:
+        c.a = l;
+        if (!half)
+            normalise(&c, l);
+        c.a = at_most_one(c.a);
+        break;
+    case 3:
+        c = {0, 0, 0, at_most_one(2 * l)};
+        break;
+    case 4:
+        c.a = l / 4;
+        if (!half)
+            normalise(&c, c.a);
+        break;
+    default:
+        break;
     }
+    return c;
+}
+
+// How a blend mode sets a colour that is drawn opaque or keyed out: the
+// keyed family's rule.
+Rgba unblended_colour(Rgba c, u32 mode)
+{
+    float l = luminance(c);
     switch (mode) {
     case 2:
     case 4:
@@ -78,6 +81,16 @@ Rgba family_colour(Family family, u16 t, u32 mode)
         break;
     }
     return c;
+}
+
+Rgba family_colour(Family family, u16 t, u32 mode)
+{
+    Rgba c = texel_colour(t);
+    if (family == FAMILY_PLAIN || !(t & 0x8000) || mode == 0)
+        return c;
+    if (family == FAMILY_ALPHA)
+        return blended_colour(c, mode, gRenderFeatures.HalfBlend);
+    return unblended_colour(c, mode);
 }
 
 u32 channel(float v, u32 mask) { return static_cast<u32>(v * static_cast<float>(mask)) & mask; }
@@ -212,41 +225,12 @@ void adjust_opaque(u8*, u8*, u8*, u8* a, u32) { *a = 255; }
 
 void adjust_blended(u8* r, u8* g, u8* b, u8* a, u32 mode)
 {
-    Rgba c = bytes_colour(r, g, b);
-    float l = luminance(c);
-    switch (mode) {
-    case 1:
-        c.a = 0.5f;
-        break;
-    case 2:
-        c.a = l;
-        normalise(&c, l);
-        c.a = at_most_one(c.a);
-        break;
-    case 3:
-        c = {0, 0, 0, at_most_one(2 * l)};
-        break;
-    case 4:
-        c.a = l / 4;
-        normalise(&c, c.a);
-        break;
-    default:
-        break;
-    }
-    adjust(r, g, b, a, c);
+    adjust(r, g, b, a, blended_colour(bytes_colour(r, g, b), mode, false));
 }
 
 void adjust_unblended(u8* r, u8* g, u8* b, u8* a, u32 mode)
 {
-    Rgba c = bytes_colour(r, g, b);
-    float l = luminance(c);
-    if (mode == 2 || mode == 4) {
-        normalise(&c, l);
-        c.a = l != 0 ? 1.0f : 0.0f;
-    } else if (mode == 3) {
-        c = {0, 0, 0, 2 * l >= 0.25f ? 1.0f : 0.0f};
-    }
-    adjust(r, g, b, a, c);
+    adjust(r, g, b, a, unblended_colour(bytes_colour(r, g, b), mode));
 }
 
 // A channel scaled by k, held at 1.0; past 1.25 the scale and the channels
