@@ -1,6 +1,7 @@
 #include "game/game_services.h"
 
 #include "game/mode.h"
+#include "game/mode_handlers.h"
 #include "game/pending.h"
 #include "game/save.h"
 
@@ -18,6 +19,7 @@ GameFlowServices gGameFlow = {
     .save_count_collected = save_count_collected,
     .front_draw_slot_summary = front_draw_slot_summary,
     .hud_reset = hud_reset,
+    .hud_sprite_at = hud_sprite_at,
     .mode_return_zero = mode_return_zero,
     .hud_frame = hud_frame,
     .hud_open_pause_menu = hud_open_pause_menu,
