@@ -3,7 +3,8 @@
 //
 //   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/T0I0M000.wad,
 //                               DIR/Wads/DEFANIM.WAD and
-//                               DIR/Wads/FESOUND.WAD
+//                               DIR/Wads/FESOUND.WAD, and the front end's
+//                               wads and two levels (sample_front.h)
 //   ostrevane-sample-data -h    prints the usage (also --help)
 //
 // An argument that starts with '-' is taken for an option, never a folder,
@@ -12,6 +13,7 @@
 // The files come from the fixture builders; nothing of them is kept in the
 // source tree. Each file is written beside its final name and renamed over
 // it, so a failed run leaves the old file.
+#include "tests/fixtures/sample_front.h"
 #include "tests/fixtures/sample_level.h"
 #include "world/level.h"
 
@@ -46,7 +48,9 @@ static const char kUsage[] =
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
     "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations) and DIR/Wads/FESOUND.WAD (the\n"
-    "front end's sounds). A folder whose name starts with '-' is written as ./-NAME.\n";
+    "front end's sounds), the front end's wads (T6L6M001, T6L6M002, T0I0M999,\n"
+    "T0I0M998) and two levels of a new game (T1L1M001, T1L1M002). A folder whose\n"
+    "name starts with '-' is written as ./-NAME.\n";
 
 int main(int argc, char** argv)
 {
@@ -77,6 +81,10 @@ int main(int argc, char** argv)
         return 1;
     if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
         !write_file(wads / "FESOUND.WAD", sample_fesound())) {
+        std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
+        return 1;
+    }
+    if (!sample_front_write([&](const std::string& file, const Bytes& bytes) { return write_file(wads / file, bytes); })) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
     }

@@ -13,6 +13,11 @@ for f in T0L0M000.wad DEFANIM.WAD FESOUND.WAD; do
   test -s "$dir/a/Wads/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/Wads/$f" "$dir/b/Wads/$f"
 done
+# The front end's wads and the levels of a new game.
+for f in T6L6M001.wad T6L6M002.wad T0I0M999.wad T0I0M998.wad T1L1M001.wad T1L1M002.wad; do
+  test -s "$dir/a/Wads/$f" || { echo "missing $f"; exit 1; }
+  cmp "$dir/a/Wads/$f" "$dir/b/Wads/$f"
+done
 ls "$dir/a/Wads" | grep -q tmp && { echo "temporary file left"; exit 1; }
 
 # Run from an empty folder, so that anything made shows.
