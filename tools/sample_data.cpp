@@ -49,8 +49,9 @@ static const char kUsage[] =
     "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations) and DIR/Wads/FESOUND.WAD (the\n"
     "front end's sounds), the front end's wads (T6L6M001, T6L6M002, T0I0M999,\n"
-    "T0I0M998) and two levels of a new game (T1L1M001, T1L1M002). A folder whose\n"
-    "name starts with '-' is written as ./-NAME.\n";
+    "T0I0M998), two levels of a new game (T1L1M001, T1L1M002) and the attract\n"
+    "demos (T1L1M001.DEM, T1L2M001, T1L7M002). A folder whose name starts with '-'\n"
+    "is written as ./-NAME.\n";
 
 int main(int argc, char** argv)
 {
