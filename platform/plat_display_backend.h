@@ -27,6 +27,8 @@ struct PlatDriver {
 
 struct PlatPalette {
     u32 entries[256];
+    u64 serial;   // never reused, so a device's cache cannot mistake a new palette for a freed one
+    u32 revision; // bumped whenever the entries change
 };
 
 struct PlatSurface {
@@ -39,6 +41,11 @@ struct PlatSurface {
     PlatSurface* back_buffer; // of a primary surface, owned by it
     PlatSurface* zbuffer;
     PlatPalette* palette;
+    u64 serial;   // never reused, like a palette's
+    u32 revision; // bumped whenever the pixels in memory, the key or the palette change
+    // Set while a hardware device holds newer pixels than memory: called
+    // (and cleared) before anything reads or writes them.
+    void (*read_back)(PlatSurface* surface);
 };
 
 // Points where the headless back end injects failures.
@@ -84,3 +91,15 @@ void plat_mode_format16(PlatPixelFormat* out);
 u32 plat_enum_mode_sizes(u32 desktop_width, u32 desktop_height, const PlatPixelFormat& format, PlatModeEnumFn fn, void* ctx);
 // Marks every surface of the driver lost.
 void plat_lose_surfaces(PlatDriver* driver);
+// Brings the surface's memory up to date with what a device drew on it.
+void plat_surface_settle(PlatSurface* surface);
+// A pixel of a format as 0xAARRGGBB, each channel widened to 8 bits; a
+// format without an alpha mask is opaque.
+u32 plat_unpack_argb(u32 pixel, const PlatPixelFormat& format);
+
+// The OpenGL context of the back end that the hardware device draws with
+// (platform/gl/): made on first use and current after plat_be_gl_begin
+// returns true; its entry points by name.
+bool plat_be_gl_begin();
+void* plat_be_gl_proc(const char* name);
+void plat_be_gl_end();
