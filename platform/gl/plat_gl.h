@@ -13,7 +13,7 @@ extern const char kPlatGlDeviceDescription[];
 // Exactly what the device does: every depth and alpha comparison, the six
 // blend factors, Gouraud and flat shading, colour key, z bias, bilinear.
 void plat_gl_device_desc(PlatDeviceDesc* out);
-// Its depth buffer: 24 bits.
+// Its depth buffer: 16 bits, as the software device's.
 void plat_gl_zbuffer_format(PlatPixelFormat* out);
 // Plain 565, one-bit 1555, alpha 4444 and 8888, and 8-bit indexed (expanded
 // through the palette when uploaded).

@@ -13,7 +13,7 @@ void plat_gl_device_desc(PlatDeviceDesc* out)
     out->color_model = CM_RGB;
     // Frames are read back into the mode's own layout, whatever it is.
     out->render_depths = DB_16 | DB_32;
-    out->z_depths = DB_24;
+    out->z_depths = DB_16;
     // No dither: the framebuffer holds 8 bits a channel and is truncated.
     out->raster_caps = RC_ZBIAS;
     const u32 every_cmp = CMP_NEVER | CMP_LESS | CMP_EQUAL | CMP_LESSEQUAL | CMP_GREATER | CMP_NOTEQUAL |
@@ -36,7 +36,7 @@ void plat_gl_device_desc(PlatDeviceDesc* out)
 
 void plat_gl_zbuffer_format(PlatPixelFormat* out)
 {
-    *out = PlatPixelFormat{sizeof(PlatPixelFormat), PF_ZBUFFER, 0, 24, 0xFFFFFF, 0, 0, 0};
+    *out = PlatPixelFormat{sizeof(PlatPixelFormat), PF_ZBUFFER, 0, 16, 0xFFFF, 0, 0, 0};
 }
 
 static const PlatPixelFormat kTextureFormats[] = {

@@ -34,7 +34,7 @@ bool gl_target_make(GlDevice* device)
     gGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gGl.GenRenderbuffers(1, &device->depth);
     gGl.BindRenderbuffer(GL_RENDERBUFFER, device->depth);
-    gGl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(device->width),
+    gGl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, static_cast<GLsizei>(device->width),
                             static_cast<GLsizei>(device->height));
     gGl.GenFramebuffers(1, &device->framebuffer);
     gGl.BindFramebuffer(GL_FRAMEBUFFER, device->framebuffer);
