@@ -47,35 +47,29 @@ bool plat_be_gl_begin()
             return true;
         return eglMakeCurrent(sDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, sContext) || egl_failed("make current");
     }
-    sDisplay = open_display();
     EGLint major = 0, minor = 0;
-    if (sDisplay == EGL_NO_DISPLAY || !eglInitialize(sDisplay, &major, &minor)) {
-        sDisplay = EGL_NO_DISPLAY;
-        return egl_failed("no display");
+    if (sDisplay == EGL_NO_DISPLAY) {
+        EGLDisplay display = open_display();
+        if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
+            return egl_failed("no display");
+        sDisplay = display;
     }
     const char* extensions = eglQueryString(sDisplay, EGL_EXTENSIONS);
     if (!has_extension(extensions, "EGL_KHR_surfaceless_context") ||
-        !has_extension(extensions, "EGL_KHR_create_context") || !eglBindAPI(EGL_OPENGL_API)) {
-        plat_be_gl_end();
+        !has_extension(extensions, "EGL_KHR_create_context") || !eglBindAPI(EGL_OPENGL_API))
         return egl_failed("no surfaceless OpenGL contexts");
-    }
     EGLConfig config = nullptr;
     EGLint found = 0;
     const EGLint config_attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
     if (!has_extension(extensions, "EGL_KHR_no_config_context") &&
-        (!eglChooseConfig(sDisplay, config_attribs, &config, 1, &found) || found < 1)) {
-        plat_be_gl_end();
+        (!eglChooseConfig(sDisplay, config_attribs, &config, 1, &found) || found < 1))
         return egl_failed("no OpenGL configuration");
-    }
     const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION_KHR, 3, EGL_CONTEXT_MINOR_VERSION_KHR, 3,
                                       EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT_KHR,
                                       EGL_NONE};
     sContext = eglCreateContext(sDisplay, config, EGL_NO_CONTEXT, context_attribs);
-    if (sContext == EGL_NO_CONTEXT) {
-        egl_failed("no OpenGL 3.3 core context");
-        plat_be_gl_end();
-        return false;
-    }
+    if (sContext == EGL_NO_CONTEXT)
+        return egl_failed("no OpenGL 3.3 core context");
     if (!eglMakeCurrent(sDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, sContext)) {
         egl_failed("make current");
         plat_be_gl_end();
@@ -89,14 +83,14 @@ void* plat_be_gl_proc(const char* name)
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
+// The display stays initialised for the life of the process: terminating it
+// unloads the driver, and a driver loaded again each time a device opens
+// costs more than it frees.
 void plat_be_gl_end()
 {
-    if (sDisplay == EGL_NO_DISPLAY)
+    if (sContext == EGL_NO_CONTEXT)
         return;
     eglMakeCurrent(sDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (sContext != EGL_NO_CONTEXT)
-        eglDestroyContext(sDisplay, sContext);
-    eglTerminate(sDisplay);
+    eglDestroyContext(sDisplay, sContext);
     sContext = EGL_NO_CONTEXT;
-    sDisplay = EGL_NO_DISPLAY;
 }
