@@ -12,6 +12,7 @@
 #include "display/disp_open.h"
 #include "platform/gl/plat_gl.h"
 #include "platform/headless/plat_display_headless.h"
+#include "platform/plat_display_backend.h"
 #include "render/otable.h"
 #include "render/prim.h"
 #include "render/render_frame.h"
@@ -48,8 +49,9 @@ std::vector<Quad> make_scene()
         float x0 = x(rng), y0 = y(rng), s = size(rng);
         u32 kind = i % 3;
         PrimFlags flags = kind == 0 ? PRIM_MONO : kind == 2 ? (1u << PRIM_BLEND_SHIFT) | (1u << PRIM_ALPHA_SHIFT) : 0;
-        out.push_back(Quad{x0, y0, x0 + s, y0 + s, z(rng), kind == 2 ? 0x80000000u | (rng() & 0xFFFFFF) : rng() | 0xFF000000u,
-                           flags, kind == 0});
+        u32 bits = static_cast<u32>(rng());
+        u32 colour = kind == 2 ? 0x80000000u | (bits & 0xFFFFFF) : bits | 0xFF000000u;
+        out.push_back(Quad{x0, y0, x0 + s, y0 + s, z(rng), colour, flags, kind == 0});
     }
     return out;
 }

@@ -49,7 +49,18 @@ struct PlatSurface {
 };
 
 // Points where the headless back end injects failures.
-enum class PlatFault { driver_create, surface_create, lock, gamma_read, gamma_control, d3d, flip, begin_scene, end_scene };
+enum class PlatFault {
+    driver_create,
+    surface_create,
+    lock,
+    gamma_read,
+    gamma_control,
+    d3d,
+    device_create,
+    flip,
+    begin_scene,
+    end_scene,
+};
 
 bool plat_be_start();
 void plat_be_stop();
@@ -99,7 +110,9 @@ u32 plat_unpack_argb(u32 pixel, const PlatPixelFormat& format);
 
 // The OpenGL context of the back end that the hardware device draws with
 // (platform/gl/): made on first use and current after plat_be_gl_begin
-// returns true; its entry points by name.
-bool plat_be_gl_begin();
+// returns true, which sets `fresh` when it was just made (its entry points,
+// by name, are then to be loaded again: a context made anew may come from a
+// library loaded anew).
+bool plat_be_gl_begin(bool* fresh);
 void* plat_be_gl_proc(const char* name);
 void plat_be_gl_end();

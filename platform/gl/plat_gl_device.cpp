@@ -50,7 +50,7 @@ static void release_device(GlDevice* device)
         return;
     // The last frame stays in memory; nothing can read it back afterwards.
     plat_surface_settle(device->target);
-    if (plat_be_gl_begin()) {
+    if (plat_gl_current()) {
         gl_texture_free_all(device);
         gl_target_free(device);
         gl_program_free(&device->program);
@@ -75,7 +75,9 @@ static u32 create_device(PlatDriver* driver, const Guid& guid, PlatSurface* targ
     u32 bits = target->desc.format.bit_count;
     if (bits != 16 && bits != 32)
         return PLAT_ERR_UNSUPPORTED;
-    if (!plat_gl_available() || !plat_be_gl_begin())
+    if (u32 r = plat_be_fault(PlatFault::device_create))
+        return r;
+    if (!plat_gl_available() || !plat_gl_current())
         return PLAT_ERR_GENERIC;
     auto* d = new GlDevice{};
     d->driver = driver;
@@ -149,7 +151,7 @@ static u32 begin_scene(PlatDevice3D* handle)
         return PLAT_ERR_SURFACE_LOST;
     if (u32 r = plat_be_fault(PlatFault::begin_scene))
         return r;
-    if (!plat_be_gl_begin())
+    if (!plat_gl_current())
         return PLAT_ERR_GENERIC;
     gl_texture_prune(device);
     return PLAT_OK;
@@ -169,7 +171,7 @@ static u32 clear(PlatViewport* viewport, const PlatRect* rects, u32 count, u32 f
         return PLAT_ERR_INVALID;
     if (d->target->lost)
         return PLAT_ERR_SURFACE_LOST;
-    if (!plat_be_gl_begin())
+    if (!plat_gl_current())
         return PLAT_ERR_GENERIC;
     gl_target_begin(d);
     GLbitfield bits = 0;
@@ -358,7 +360,7 @@ static u32 draw(GlDevice* d, u32 type, u32 fvf, const void* vertices, u32 count,
         return PLAT_ERR_SURFACE_LOST;
     if (count == 0 || (indices && index_count == 0))
         return PLAT_OK;
-    if (!plat_be_gl_begin())
+    if (!plat_gl_current())
         return PLAT_ERR_GENERIC;
     gl_target_begin(d);
     apply(d);
@@ -423,7 +425,7 @@ bool plat_gl_available()
 {
     static int sAvailable = -1;
     if (sAvailable < 0) {
-        sAvailable = plat_be_gl_begin() && plat_gl_load(plat_be_gl_proc);
+        sAvailable = plat_gl_current();
         if (gGlDevices.empty())
             plat_be_gl_end();
     }

@@ -1,5 +1,6 @@
 #include "platform/gl/plat_gl_funcs.h"
 
+#include "platform/plat_display_backend.h"
 #include "platform/plat_failure.h"
 
 #include <cstring>
@@ -24,4 +25,16 @@ bool plat_gl_load(void* (*proc)(const char* name))
         return false;
     }
     return true;
+}
+
+bool plat_gl_current()
+{
+    bool fresh = false;
+    if (!plat_be_gl_begin(&fresh))
+        return false;
+    if (!fresh || plat_gl_load(plat_be_gl_proc))
+        return true;
+    // Dropped, so that the next call tries a fresh context again.
+    plat_be_gl_end();
+    return false;
 }

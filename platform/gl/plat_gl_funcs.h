@@ -81,3 +81,6 @@ extern PlatGlFuncs gGl;
 // Loads every entry point through the current context; false when one is
 // missing or the context is older than 3.3.
 bool plat_gl_load(void* (*proc)(const char* name));
+// Makes the back end's context current, loading the entry points again
+// when it was made anew; false when there is none to be had.
+bool plat_gl_current();

@@ -95,7 +95,7 @@ static void read_back(PlatSurface* surface)
 {
     auto it = std::find_if(gGlDevices.begin(), gGlDevices.end(),
                            [surface](const GlDevice* d) { return d->target == surface; });
-    if (it == gGlDevices.end() || !plat_be_gl_begin())
+    if (it == gGlDevices.end() || !plat_gl_current())
         return;
     GlDevice* device = *it;
     device->scratch.resize(static_cast<std::size_t>(device->width) * device->height * 4);

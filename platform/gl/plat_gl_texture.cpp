@@ -125,6 +125,6 @@ void gl_texture_free_all(GlDevice* device)
 void plat_gl_evict(PlatDriver* driver)
 {
     for (GlDevice* device : gGlDevices)
-        if (device->driver == driver && plat_be_gl_begin())
+        if (device->driver == driver && plat_gl_current())
             gl_texture_free_all(device);
 }

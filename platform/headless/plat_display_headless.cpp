@@ -328,6 +328,8 @@ u32 plat_be_fault(PlatFault point)
         return sFaults.gamma_read_fails ? injected("injected gamma read failure", PLAT_ERR_GENERIC) : PLAT_OK;
     case PlatFault::gamma_control: return sFaults.no_gamma_control ? PLAT_ERR_UNSUPPORTED : PLAT_OK;
     case PlatFault::d3d: return sFaults.no_d3d ? PLAT_ERR_UNSUPPORTED : PLAT_OK;
+    case PlatFault::device_create:
+        return sFaults.device_create_fails ? injected("injected device failure", PLAT_ERR_GENERIC) : PLAT_OK;
     case PlatFault::driver_create: return PLAT_OK;
     case PlatFault::flip:
         if (sFaults.flips_lost == 0)

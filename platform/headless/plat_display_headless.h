@@ -49,6 +49,7 @@ struct HeadlessDisplayFaults {
     bool gamma_read_fails;
     bool no_gamma_control;
     bool no_d3d;
+    bool device_create_fails; // the OpenGL device cannot be made
     u32 flips_lost;  // that many flips report a lost surface
     bool begin_scene_fails;
     bool end_scene_fails;

@@ -40,8 +40,9 @@ static EGLDisplay open_display()
     return eglGetDisplay(EGL_DEFAULT_DISPLAY);
 }
 
-bool plat_be_gl_begin()
+bool plat_be_gl_begin(bool* fresh)
 {
+    *fresh = false;
     if (sContext != EGL_NO_CONTEXT) {
         if (eglGetCurrentContext() == sContext)
             return true;
@@ -75,6 +76,7 @@ bool plat_be_gl_begin()
         plat_be_gl_end();
         return false;
     }
+    *fresh = true;
     return true;
 }
 

@@ -3,8 +3,9 @@
 #include "platform/plat_display_backend.h"
 #include "platform/plat_failure.h"
 
-bool plat_be_gl_begin()
+bool plat_be_gl_begin(bool* fresh)
 {
+    *fresh = false;
     plat_failure_note("OpenGL", "built without EGL");
     return false;
 }

@@ -6,9 +6,29 @@
 #include "platform/sdl/plat_sdl_failure.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 static SDL_Window* sGlWindow;
 static SDL_GLContext sContext;
+
+static int pin_object(dl_phdr_info* info, std::size_t, void*)
+{
+    if (info->dlpi_name && info->dlpi_name[0])
+        if (void* handle = dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(handle);
+    return 0;
+}
+
+// SDL unloads the GL library with the last GL window, and with it the
+// driver, whose process-wide state (the shader compiler's among it) is
+// never freed and lies in the unmapped library from then on. Everything
+// loaded once a context exists stays mapped for the life of the process,
+// so the driver is loaded once however often a device opens.
+static void pin_loaded_libraries()
+{
+    dl_iterate_phdr(pin_object, nullptr);
+}
 
 void plat_be_gl_end()
 {
@@ -22,8 +42,9 @@ void plat_be_gl_end()
     sGlWindow = nullptr;
 }
 
-bool plat_be_gl_begin()
+bool plat_be_gl_begin(bool* fresh)
 {
+    *fresh = false;
     if (sContext) {
         if (SDL_GL_GetCurrentContext() == sContext)
             return true;
@@ -48,6 +69,8 @@ bool plat_be_gl_begin()
         plat_be_gl_end();
         return false;
     }
+    pin_loaded_libraries();
+    *fresh = true;
     return true;
 }
 

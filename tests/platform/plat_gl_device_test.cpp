@@ -345,3 +345,24 @@ TEST_F(GlDevice, MalformedCallsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+class GlChoice : public GlScreen {};
+
+// With no device named in the settings the OpenGL device opens; where it
+// cannot be made, the software device does.
+TEST_F(GlChoice, OpensByDefaultAndFallsBackToTheSoftwareDevice)
+{
+    for (bool fails : {false, true}) {
+        headless_display_set_drivers({headless_gl_driver(kScreenW, kScreenH)});
+        headless_display_faults().device_create_fails = fails;
+        ASSERT_TRUE(disp_enumerate());
+        ASSERT_TRUE(disp_open_choice("", "", 16, 16, {kScreenW, kScreenH}, {kScreenW, kScreenH})) << fails;
+        EXPECT_EQ(gD3dDevice != nullptr, !fails);
+        EXPECT_EQ(prim_software(), fails);
+        disp_free_drivers();
+    }
+}
+
+} // namespace
