@@ -4,6 +4,8 @@
 // surfaces and the calls it refuses.
 #include "tests/platform/gl_screen.h"
 
+#include "display/screen_capture.h"
+
 #include <functional>
 
 namespace {
@@ -278,8 +280,8 @@ TEST_F(GlDevice, UploadsFollowTheSurfacesTheyWereMadeFrom)
 }
 
 // What is written to the target's memory (a stretched blit, a colour fill)
-// is under what is drawn next; what is drawn is in memory for a lock, and
-// the present shows it through the gamma ramp.
+// is under what is drawn next; what is drawn is in memory for a lock and a
+// screenshot, and the present shows it through the gamma ramp.
 TEST_F(GlDevice, TargetMemoryAndFramebufferStayInStep)
 {
     PlatSurfaceDesc d{};
@@ -303,6 +305,11 @@ TEST_F(GlDevice, TargetMemoryAndFramebufferStayInStep)
     EXPECT_EQ(rgb(250, kCy), 0x00FF00u) << "the blit's right half";
     EXPECT_EQ(rgb(4, 4), 0x0000FFu) << "the fill";
     EXPECT_EQ(rgb(120, kCy), 0xFF0000u) << "the draw";
+    ASSERT_EQ(fan(rect(180, 50, 220, 150, 0.5f, 0xFF00FF00, 0xFF00FF00)), PLAT_OK);
+    ASSERT_TRUE(screen_capture_tga(dir.file("shot.tga").c_str(), gDirectDraw, gRenderTarget));
+    std::string shot = dir.read("shot.tga");
+    ASSERT_EQ(shot.size(), 18u + kScreenW * kScreenH * 3);
+    EXPECT_EQ(shot.substr(18 + (kCy * kScreenW + 200) * 3, 3), std::string("\0\xFC\0", 3)) << "the screenshot, BGR";
     ASSERT_EQ(gDirect3D->end_scene(gD3dDevice), PLAT_OK);
 
     PlatGammaRamp inverse;
