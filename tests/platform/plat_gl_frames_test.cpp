@@ -1,5 +1,6 @@
 // The renderer's frames drawn through the OpenGL device match the software
-// rasterizer's: the same queued scene on both, compared by probes wherever
+// rasterizer's, and it takes every call the recording device is sent for the
+// same frame (given the same description): the same queued scene on each, compared by probes wherever
 // the software frame is flat around the probe (edges and their rules
 // differ between the two and are left out). Both frames are RGB 565, and
 // channels are compared in those units: GL blends at 8 bits and rounds, the
@@ -12,12 +13,67 @@
 #include "tests/render/texbank_fixture.h"
 
 #include <bit>
+#include <cstdarg>
+#include <cstdio>
 #include <functional>
 
 namespace {
 
 using Frame = std::vector<u32>;
 using Scene = std::function<void()>;
+using Texts = std::vector<std::string>;
+
+// The GL device's calls in the recording device's words, with the calls it
+// did not answer with success: a table that logs and passes each call on.
+const PlatD3d* sInner;
+Texts sCalls;
+Texts sRefused;
+
+u32 logged(u32 result, const char* format, ...)
+{
+    char line[64];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    sCalls.emplace_back(line);
+    if (result != PLAT_OK)
+        sRefused.push_back(sCalls.back());
+    return result;
+}
+
+const PlatD3d kLogging = [] {
+    PlatD3d t{};
+    t.create_viewport = [](PlatDevice3D* d, PlatViewport** out) { return sInner->create_viewport(d, out); };
+    t.add_viewport = [](PlatDevice3D* d, PlatViewport* v) { return sInner->add_viewport(d, v); };
+    t.set_current_viewport = [](PlatDevice3D* d, PlatViewport* v) { return sInner->set_current_viewport(d, v); };
+    t.set_viewport = [](PlatViewport* v, const PlatViewportDesc& desc) { return sInner->set_viewport(v, desc); };
+    t.delete_viewport = [](PlatDevice3D* d, PlatViewport* v) { return sInner->delete_viewport(d, v); };
+    t.release_viewport = [](PlatViewport* v) { sInner->release_viewport(v); };
+    t.release_device = [](PlatDevice3D* d) { sInner->release_device(d); };
+    t.begin_scene = [](PlatDevice3D* d) { return logged(sInner->begin_scene(d), "begin"); };
+    t.end_scene = [](PlatDevice3D* d) { return logged(sInner->end_scene(d), "end"); };
+    t.clear = [](PlatViewport* v, const PlatRect* r, u32 n, u32 flags, u32 colour, float z, u32 stencil) {
+        return logged(sInner->clear(v, r, n, flags, colour, z, stencil), "clear %u %06x %g", flags, colour,
+                      static_cast<double>(z));
+    };
+    t.set_render_state = [](PlatDevice3D* d, u32 s, u32 v) { return logged(sInner->set_render_state(d, s, v), "rs %u %u", s, v); };
+    t.set_texture_stage_state = [](PlatDevice3D* d, u32 st, u32 s, u32 v) {
+        return logged(sInner->set_texture_stage_state(d, st, s, v), "tss %u %u %u", st, s, v);
+    };
+    t.set_texture = [](PlatDevice3D* d, u32 st, PlatSurface* tex) {
+        return logged(sInner->set_texture(d, st, tex), tex ? "tex %u" : "tex %u none", st);
+    };
+    t.draw_primitive = [](PlatDevice3D* d, u32 type, u32 fvf, const void* v, u32 n, u32 flags) {
+        return logged(sInner->draw_primitive(d, type, fvf, v, n, flags), "draw %u %u", type, n);
+    };
+    t.draw_indexed_primitive = [](PlatDevice3D* d, u32 type, u32 fvf, const void* v, u32 n, const u16* i, u32 ni,
+                                  u32 flags) {
+        return logged(sInner->draw_indexed_primitive(d, type, fvf, v, n, i, ni, flags), "draw-indexed %u %u %u", type,
+                      n, ni);
+    };
+    return t;
+}();
 
 class GlFrames : public GlScreen {
 protected:
@@ -39,16 +95,43 @@ protected:
         GlScreen::TearDown();
     }
 
+    // The recording device with the OpenGL device's description and texture
+    // formats, so that the renderer makes the same calls of both.
+    void open_recording_twin()
+    {
+        HeadlessDriver twin = headless_gl_driver(kScreenW, kScreenH);
+        twin.gl = false;
+        headless_display_set_drivers({twin});
+        ASSERT_TRUE(disp_enumerate());
+        std::string driver = reg_guid_text(nullptr), device = reg_guid_text(&kPlatGlDeviceGuid);
+        ASSERT_TRUE(disp_open_choice(driver.c_str(), device.c_str(), 16, 16, {kScreenW, kScreenH},
+                                     {kScreenW, kScreenH}));
+        ASSERT_NE(gD3dDevice, nullptr);
+    }
+
     // The scene's frame on the device `open` opens; `bank` is loaded on it.
-    Frame draw(const std::function<void()>& open, const Bytes* bank, const Scene& scene)
+    // `calls` takes the device calls of the frame, from the recording
+    // device's log or, on the GL device, through the logging table.
+    Frame draw(const std::function<void()>& open, const Bytes* bank, const Scene& scene, Texts* calls = nullptr)
     {
         open();
         if (bank)
             EXPECT_TRUE(texbank_load_bytes(*bank) && texbank_parse());
+        bool gl = gDirect3D == plat_gl_d3d();
+        if (gl) {
+            sInner = gDirect3D;
+            gDirect3D = &kLogging;
+        }
         render_reset_states();
+        headless_d3d_clear_calls();
+        sCalls.clear();
         render_clear();
         scene();
         EXPECT_TRUE(render_frame());
+        if (calls)
+            *calls = gl ? sCalls : d3d_texts();
+        if (gl)
+            gDirect3D = sInner;
         Frame frame(kScreenW * kScreenH);
         for (u32 y = 0; y < kScreenH; ++y)
             for (u32 x = 0; x < kScreenW; ++x)
@@ -175,7 +258,13 @@ TEST_F(GlFrames, SceneFramesMatchTheSoftwareRasterizer)
     };
     for (const Case& c : cases) {
         Frame software = draw([this] { open_software(true); }, c.bank, c.scene);
-        Frame gl = draw([this] { open_gl(); }, c.bank, c.scene);
+        Texts recorded, sent;
+        draw([this] { open_recording_twin(); }, c.bank, c.scene, &recorded);
+        sRefused.clear();
+        Frame gl = draw([this] { open_gl(); }, c.bank, c.scene, &sent);
+        EXPECT_FALSE(recorded.empty()) << c.name;
+        EXPECT_EQ(sent, recorded) << c.name << ": the renderer makes the same calls of both devices";
+        EXPECT_TRUE(sRefused.empty()) << c.name << ": the GL device refused " << sRefused.front();
         u32 probes = 0;
         std::vector<std::string> differ = compare(software, gl, &probes);
         EXPECT_GT(probes, 1000u) << c.name;
