@@ -159,6 +159,9 @@ TEST_F(GlDevice, EveryStateDrawsWhatItNames)
          [] { quad(0.5f, 0xFF00FF00), rs(RS_ZFUNC, 2), rs(RS_ZBIAS, 16), quad(0.5f, 0xFFFF0000); }, 0xFF0000},
         {"without bias the same plane fails strictly-less",
          [] { quad(0.5f, 0xFF00FF00), rs(RS_ZFUNC, 2), quad(0.5f, 0xFFFF0000); }, 0x00FF00},
+        // The rectangle's corners run clockwise on the screen.
+        {"culling clockwise hides it", [] { rs(RS_CULLMODE, 2), quad(0.5f, 0xFFFF0000); }, kBlue},
+        {"culling counter-clockwise keeps it", [] { rs(RS_CULLMODE, 3), quad(0.5f, 0xFFFF0000); }, 0xFF0000},
     };
     for (const Case& c : cases) {
         render_reset_states();
