@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 // Flat-colour texture `rgb` (0xRRGGBB) of blend mode `blend`.
 inline Texture flat_texture(u32 rgb, u32 blend = 0, u8 alpha = 255)
@@ -123,6 +124,16 @@ protected:
         for (const DrawCall& d : draws())
             n += d.vertices.size();
         return n;
+    }
+
+    // The blue bytes of every vertex drawn: which flat colours were used.
+    static std::set<u32> drawn_blues()
+    {
+        std::set<u32> out;
+        for (const DrawCall& d : draws())
+            for (const TlVertex& v : d.vertices)
+                out.insert(v.diffuse & 0xFF);
+        return out;
     }
 
     // Every queued node, by layer and bucket.
