@@ -57,6 +57,9 @@ protected:
 TEST_F(StratPass, VisibilityFollowsParentZoneRangeAndOpacity)
 {
     // Spawned last first: each goes to the list's head.
+    Strat* facing = strat(10);
+    facing->runFlags |= RUN_FACING;
+    facing->opacity = 100;  // the facing drawer takes no opacity
     Strat* opacity0 = strat(9);
     opacity0->opacity = 0;
     opacity0->stateFlags |= 0x8000;
@@ -86,23 +89,28 @@ TEST_F(StratPass, VisibilityFollowsParentZoneRangeAndOpacity)
     ASSERT_EQ(strat_at(gCameraStrat->next), seen);
 
     EXPECT_TRUE(world_draw_strats());
-    EXPECT_EQ(drawn_blues(), (std::set<u32>{1, 3, 6, 8}));
+    EXPECT_EQ(drawn_blues(), (std::set<u32>{1, 3, 6, 8, 10}));
     for (Strat* s : {unseen, child_of_unseen, edge})
         EXPECT_TRUE(s->stateFlags & 0x8000) << s->model;
-    for (Strat* s : {seen, child, inside, hidden, scale0, opacity0})
+    for (Strat* s : {seen, child, inside, hidden, scale0, opacity0, facing})
         EXPECT_FALSE(s->stateFlags & 0x8000) << s->model;
 
-    // The zero scale word is 1/4096: a square a few thousandths of a pixel.
-    for (const DrawCall& d : draws())
+    for (const DrawCall& d : draws()) {
+        // The zero scale word is 1/4096: a square a few thousandths of a
+        // pixel wide.
         if ((d.vertices[0].diffuse & 0xFF) == 8)
             for (const TlVertex& v : d.vertices)
                 EXPECT_NEAR(v.x, d.vertices[0].x, 0.01f);
+        // The facing strat is opaque whatever its opacity word.
+        if ((d.vertices[0].diffuse & 0xFF) == 10)
+            EXPECT_EQ(d.vertices[0].diffuse >> 24, 255u);
+    }
 
     // Without a camera strat the zone alone decides, at any distance.
     headless_d3d_clear_calls();
     gCameraStrat = nullptr;
     world_draw_strats();
-    EXPECT_EQ(drawn_blues(), (std::set<u32>{1, 3, 5, 6, 8}));
+    EXPECT_EQ(drawn_blues(), (std::set<u32>{1, 3, 5, 6, 8, 10}));
 }
 
 // A 4 x 4 grid whose cell i lists piece i; every piece is the same
