@@ -12,6 +12,7 @@
 #include "render/world_frame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 ModelBatch gModelBatch;
@@ -213,7 +214,7 @@ u32 model_pack_light(const float* rgb)
 {
     u32 out = 0xFF000000;
     for (int k = 0; k < 3; ++k) {
-        float c = rgb[k] < 1.0f ? rgb[k] : 1.0f;
+        float c = std::isnan(rgb[k]) ? 0.0f : std::min(rgb[k], 1.0f);
         // Below zero (a light of negative colour) or NaN is black, not a
         // negative value smeared over the other channels.
         out |= static_cast<u32>(std::clamp(sat_i32(c * 255.0f), 0, 255)) << (16 - 8 * k);

@@ -335,6 +335,41 @@ TEST_F(ModelDraw, PolygonsCrossingTheViewAreClippedToIt)
     }
 }
 
+TEST_F(ModelDraw, OutOfRangeTexturesAndDegeneratePlanesDrawSafely)
+{
+    // Texture 1 has blend mode 7 and material kind 7, past both tables.
+    set_textures({flat_texture(0x102030), paged_texture(0, 1, 0, 1, 0x7700)});
+    for (u16 texture : {u16{1}, u16{9}}) {
+        headless_d3d_clear_calls();
+        draw(place(square_model(0.5f, texture), false), 0, 0, 4);
+        std::vector<DrawCall> d = draws();
+        ASSERT_EQ(d.size(), 1u) << texture;
+        // Taken as opaque: drawn in the batch, white.
+        EXPECT_EQ(d[0].vertices[0].diffuse, 0xFFFFFFFFu) << texture;
+        EXPECT_TRUE(queued().empty());
+    }
+
+    // An animated triangle with two corners alike has a NaN plane: it is
+    // drawn, and its faceted light is black rather than an undefined byte.
+    light_lists_create();
+    gRenderFeatures.Lighting = 1;
+    light_list_set_ambient(gMapLightList, 128, 128, 128, 255);
+    Light* l = light_create(LIGHT_DIRECTIONAL, 1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(l, nullptr);
+    l->direction[2] = -1.0f;
+    light_list_add(gMapLightList, l);
+    headless_d3d_clear_calls();
+    ModelBuilder m;
+    m.vertex(-1, -1, 0).vertex(-1, -1, 0).vertex(1, 1, 0).triangle(0, 1, 2, 0);
+    const float pose[6] = {0, 0, 0, 0, 0, 4};
+    model_draw(place(m, true), pose, 1, 1, 1, 1, true, true, nullptr, -1, -1, -1, true, nullptr);
+    std::vector<DrawCall> d = draws();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].vertices.size(), 3u);
+    EXPECT_EQ(d[0].vertices[0].diffuse & 0xFFFFFF, 0u);
+    light_list_remove(gMapLightList, l);
+}
+
 class LevelModelDraw : public ModelDraw {};
 
 TEST_F(LevelModelDraw, PreparedColoursAndLayerOneRoutes)
