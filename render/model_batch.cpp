@@ -68,8 +68,9 @@ u32 scale_rgb(u32 c, u32 k)
     return r << 16 | g << 8 | b;
 }
 
-// Unused slots and stamps of the piece walk: a model vertex belongs to the
-// current piece when its stamp is the current generation.
+// The piece walk's remap: a model vertex belongs to the current piece when
+// its stamp is the current generation, and then sits in scratch slot
+// sSlotOf[vertex]; sSource is the way back.
 u32 sSlotOf[65536];
 u32 sStamp[65536];
 u32 sSource[kModelScratch];
@@ -186,7 +187,8 @@ void model_transform(u32 slot)
     // Every vertex gets its outcode, even when the box lay inside the view:
     // a box that does not hold its model would otherwise send vertices
     // behind the eye to the screen unclipped.
-    t.outcode = clip_outcode(&t.x);
+    const float clip[4] = {t.x, t.y, t.z, t.w};
+    t.outcode = clip_outcode(clip);
     if (t.outcode)
         return;
     const ScreenMetrics& s = gScreenMetrics;
