@@ -370,6 +370,32 @@ TEST_F(ModelDraw, OutOfRangeTexturesAndDegeneratePlanesDrawSafely)
     light_list_remove(gMapLightList, l);
 }
 
+TEST_F(ModelDraw, ABoxThatDoesNotHoldItsModelStillClipsIt)
+{
+    set_textures({flat_texture(0xFFFFFF)});
+    // A triangle reaching from in front of the camera to behind it, with a
+    // box that lies wholly in view.
+    ModelBuilder m;
+    m.vertex(-0.5f, -0.5f, 0).vertex(0, 0.5f, 0).vertex(0.5f, -0.5f, -6).triangle(0, 1, 2, 0, POLY_DOUBLE_SIDED);
+    u32 model = place(m, false);
+    LevelModel rec;
+    ASSERT_TRUE(model_load_level(model, &rec));
+    for (auto& corner : rec.box)
+        corner[2] = 0.0f;
+    std::memcpy(addr_bytes(model, sizeof rec), &rec, sizeof rec);
+    draw(model, 0, 0, 3);
+    std::vector<DrawCall> d = draws();
+    ASSERT_EQ(d.size(), 1u);
+    for (const TlVertex& v : d[0].vertices) {
+        EXPECT_GE(v.x, 0.0f);
+        EXPECT_LE(v.x, static_cast<float>(kScreenW));
+        EXPECT_GE(v.y, 0.0f);
+        EXPECT_LE(v.y, static_cast<float>(kScreenH));
+        EXPECT_GE(v.z, 0.0f);
+        EXPECT_LT(v.z, 1.0f);
+    }
+}
+
 class LevelModelDraw : public ModelDraw {};
 
 TEST_F(LevelModelDraw, PreparedColoursAndLayerOneRoutes)
