@@ -29,16 +29,12 @@ bool pic_load(const char*) { return false; }
 i32 pic_show() { return 0; }
 void pic_free() {}
 
-// The world passes draw nothing yet: no sky, map objects, shadows, strats
-// or particles.
+// The world passes draw nothing yet: no sky, shadows or particles.
 void text_print_centred_grey(const char*, i32) {}
 void sky_draw(const MapRegion*, const Pose*) {}
-void world_draw_map_objects(MapRecord*, u32) {}
 void shadow_draw_strats() {}
-void world_draw_strats() {}
 void fxdraw_particles() {}
 void sprite_reset_clip() {}
-void anim_stream_stop() {}
 void screen_update_transition() {}
 void menu_pulse_allow_step() {}
 void render_draw_overlay_now() {}

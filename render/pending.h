@@ -4,7 +4,6 @@
 // lands.
 #include "render/render_services.h"
 
-struct MapRecord;
 struct MapRegion;
 struct Pose;
 
@@ -29,12 +28,9 @@ void pic_free();
 // The world passes' drawers and the texts the world frame prints.
 void text_print_centred_grey(const char* s, i32 y);
 void sky_draw(const MapRegion* region, const Pose* pose);
-void world_draw_map_objects(MapRecord* map, u32 models);
 void shadow_draw_strats();
-void world_draw_strats();
 void fxdraw_particles();
 void sprite_reset_clip();
-void anim_stream_stop();
 void screen_update_transition();
 void menu_pulse_allow_step();
 void render_draw_overlay_now();

@@ -1,5 +1,6 @@
 #include "render/render_services.h"
 
+#include "render/anim_stream.h"
 #include "render/camera.h"
 #include "render/otable.h"
 #include "render/pending.h"
