@@ -12,6 +12,7 @@
 #include "render/render_frame.h"
 #include "render/render_services.h"
 #include "render/texbank.h"
+#include "render/text.h"
 #include "world/world_services.h"
 
 #include <cmath>
