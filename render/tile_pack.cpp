@@ -218,26 +218,31 @@ static void make_pages()
     }
 }
 
+void tile_read_pack(ByteReader* r)
+{
+    tile_free_pack();
+    auto* scratch = static_cast<u8*>(std::malloc(kTileScratchBytes));
+    // A short or broken pack keeps what was read before the fault.
+    if (scratch && read_singles(r))
+        read_groups(r, scratch);
+    std::free(scratch);
+    for (auto& group : gTileGroups)
+        for (TileImage& im : group)
+            if (im.pixels)
+                tile_place_image(&im);
+    make_pages();
+}
+
 void tile_load_pack(const char* file)
 {
     const char* path = file ? file_find_path(nullptr, file) : nullptr;
     std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f)
         return;
-    tile_free_pack();
     ByteReader r;
     rd_init_stream(&r, f);
-    auto* scratch = static_cast<u8*>(std::malloc(kTileScratchBytes));
-    // A short or broken pack keeps what was read before the fault.
-    if (scratch && read_singles(&r))
-        read_groups(&r, scratch);
-    std::free(scratch);
+    tile_read_pack(&r);
     std::fclose(f);
-    for (auto& group : gTileGroups)
-        for (TileImage& im : group)
-            if (im.pixels)
-                tile_place_image(&im);
-    make_pages();
 }
 
 // An atlas page as the draw back ends take it.

@@ -42,6 +42,8 @@ extern TileImage gTileGroups[kTileGroups][kTileGroupRecords];
 // composited follow the progress (gHighestLevel groups, gHighestMap maps in
 // the last).
 void tile_load_pack(const char* file);
+// The pack from `r`, replacing the one loaded.
+void tile_read_pack(ByteReader* r);
 // One record from `r`: the header and, with `keep_pixels`, its pixels
 // (none when width x height is 0). False when the file is short or the
 // size is negative.
