@@ -13,6 +13,7 @@
 #include "render/render_frame.h"
 #include "render/render_services.h"
 #include "render/texbank.h"
+#include "render/text.h"
 #include "render/world_passes.h"
 #include "world/world_services.h"
 
