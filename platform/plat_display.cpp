@@ -1,5 +1,6 @@
 // The display layer shared by every back end: driver records, surfaces in
 // memory, blits, present through the gamma ramp.
+#include "platform/gl/plat_gl.h"
 #include "platform/plat_display_backend.h"
 
 #include <algorithm>
@@ -57,6 +58,24 @@ u32 plat_pack_rgb(u32 r, u32 g, u32 b, const PlatPixelFormat& format)
 {
     return pack_channel(r & 0xFF, format.r_mask) | pack_channel(g & 0xFF, format.g_mask) |
            pack_channel(b & 0xFF, format.b_mask);
+}
+
+u32 plat_unpack_argb(u32 pixel, const PlatPixelFormat& format)
+{
+    u32 a = format.a_mask ? expand_channel(pixel, format.a_mask) : 0xFF;
+    return a << 24 | expand_channel(pixel, format.r_mask) << 16 | expand_channel(pixel, format.g_mask) << 8 |
+           expand_channel(pixel, format.b_mask);
+}
+
+static u64 sNextSerial = 1;
+
+void plat_surface_settle(PlatSurface* surface)
+{
+    if (surface && surface->read_back) {
+        void (*read_back)(PlatSurface*) = surface->read_back;
+        surface->read_back = nullptr;
+        read_back(surface);
+    }
 }
 
 bool plat_display_start()
@@ -210,6 +229,7 @@ static PlatSurface* surface_new(PlatDriver* driver, u32 width, u32 height, u32 c
     u32 bytes = std::max<u32>(1, format.bit_count / 8);
     s->desc.pitch = (width * bytes + 3) & ~3u;
     s->pixels.assign(static_cast<std::size_t>(s->desc.pitch) * height, 0);
+    s->serial = sNextSerial++;
     driver->surfaces.push_back(s);
     return s;
 }
@@ -295,6 +315,7 @@ u32 plat_surface_lock(PlatSurface* surface, bool wait, PlatLock* out)
         return PLAT_ERR_LOCKED;
     if (u32 r = plat_be_fault(PlatFault::lock))
         return r;
+    plat_surface_settle(surface);
     surface->locked = true;
     out->bits = surface->pixels.data();
     out->pitch = surface->desc.pitch;
@@ -309,6 +330,7 @@ u32 plat_surface_unlock(PlatSurface* surface)
     if (!surface->locked)
         return PLAT_ERR_NOT_LOCKED;
     surface->locked = false;
+    ++surface->revision;
     return PLAT_OK;
 }
 
@@ -347,6 +369,8 @@ u32 plat_surface_fill(PlatSurface* surface, const PlatRect* rect, u32 value)
         return PLAT_ERR_INVALID;
     if (surface->lost)
         return PLAT_ERR_SURFACE_LOST;
+    plat_surface_settle(surface);
+    ++surface->revision;
     u32 bytes = bytes_per_pixel(surface);
     for (i32 y = r.top; y < r.bottom; ++y) {
         u8* row = surface->pixels.data() + static_cast<std::size_t>(y) * surface->desc.pitch;
@@ -366,6 +390,9 @@ u32 plat_surface_blt(PlatSurface* dst, const PlatRect* dst_rect, PlatSurface* sr
     u32 bytes = bytes_per_pixel(dst);
     if (bytes != bytes_per_pixel(src))
         return PLAT_ERR_UNSUPPORTED;
+    plat_surface_settle(src);
+    plat_surface_settle(dst);
+    ++dst->revision;
     bool keyed = (flags & BLT_KEYSRC) && src->has_color_key;
     u32 dw = static_cast<u32>(d.right - d.left), dh = static_cast<u32>(d.bottom - d.top);
     u32 sw = static_cast<u32>(s.right - s.left), sh = static_cast<u32>(s.bottom - s.top);
@@ -410,6 +437,7 @@ u32 plat_surface_set_color_key(PlatSurface* surface, u32 lo, u32 hi)
     surface->has_color_key = true;
     surface->desc.ckey_lo = lo;
     surface->desc.ckey_hi = hi;
+    ++surface->revision;
     return PLAT_OK;
 }
 
@@ -438,6 +466,7 @@ u32 plat_palette_create(PlatDriver* driver, const u32* entries, PlatPalette** ou
 {
     auto* palette = new PlatPalette{};
     std::memcpy(palette->entries, entries, sizeof palette->entries);
+    palette->serial = sNextSerial++;
     *out = palette;
     return PLAT_OK;
 }
@@ -447,6 +476,7 @@ u32 plat_surface_set_palette(PlatSurface* surface, PlatPalette* palette)
     if (surface->desc.format.bit_count != 8)
         return PLAT_ERR_UNSUPPORTED;
     surface->palette = palette;
+    ++surface->revision;
     return PLAT_OK;
 }
 
@@ -470,6 +500,7 @@ u32 plat_palette_set_entries(PlatPalette* palette, u32 first, u32 count, const u
     if (u32 hr = plat_be_palette_set(first, count))
         return hr;
     std::memcpy(palette->entries + first, entries, count * sizeof(u32));
+    ++palette->revision;
     return PLAT_OK;
 }
 
@@ -477,6 +508,7 @@ u32 plat_evict_managed_textures(PlatDriver* driver)
 {
     if (!driver)
         return PLAT_ERR_INVALID;
+    plat_gl_evict(driver);
     plat_be_evict_managed(driver);
     return PLAT_OK;
 }
@@ -490,6 +522,7 @@ u32 plat_flip(PlatSurface* primary, PlatSurface* target, bool wait)
         return PLAT_ERR_SURFACE_LOST;
     if (u32 r = plat_be_fault(PlatFault::flip))
         return r;
+    plat_surface_settle(shown);
     PlatDriver* driver = primary->driver;
     u32 w = shown->desc.width, h = shown->desc.height, bytes = bytes_per_pixel(shown);
     const PlatPixelFormat& f = shown->desc.format;

@@ -27,6 +27,8 @@ struct PlatDriver {
 
 struct PlatPalette {
     u32 entries[256];
+    u64 serial;   // never reused, so a device's cache cannot mistake a new palette for a freed one
+    u32 revision; // bumped whenever the entries change
 };
 
 struct PlatSurface {
@@ -39,10 +41,26 @@ struct PlatSurface {
     PlatSurface* back_buffer; // of a primary surface, owned by it
     PlatSurface* zbuffer;
     PlatPalette* palette;
+    u64 serial;   // never reused, like a palette's
+    u32 revision; // bumped whenever the pixels in memory, the key or the palette change
+    // Set while a hardware device holds newer pixels than memory: called
+    // (and cleared) before anything reads or writes them.
+    void (*read_back)(PlatSurface* surface);
 };
 
 // Points where the headless back end injects failures.
-enum class PlatFault { driver_create, surface_create, lock, gamma_read, gamma_control, d3d, flip, begin_scene, end_scene };
+enum class PlatFault {
+    driver_create,
+    surface_create,
+    lock,
+    gamma_read,
+    gamma_control,
+    d3d,
+    device_create,
+    flip,
+    begin_scene,
+    end_scene,
+};
 
 bool plat_be_start();
 void plat_be_stop();
@@ -84,3 +102,17 @@ void plat_mode_format16(PlatPixelFormat* out);
 u32 plat_enum_mode_sizes(u32 desktop_width, u32 desktop_height, const PlatPixelFormat& format, PlatModeEnumFn fn, void* ctx);
 // Marks every surface of the driver lost.
 void plat_lose_surfaces(PlatDriver* driver);
+// Brings the surface's memory up to date with what a device drew on it.
+void plat_surface_settle(PlatSurface* surface);
+// A pixel of a format as 0xAARRGGBB, each channel widened to 8 bits; a
+// format without an alpha mask is opaque.
+u32 plat_unpack_argb(u32 pixel, const PlatPixelFormat& format);
+
+// The OpenGL context of the back end that the hardware device draws with
+// (platform/gl/): made on first use and current after plat_be_gl_begin
+// returns true, which sets `fresh` when it was just made (its entry points,
+// by name, are then to be loaded again: a context made anew may come from a
+// library loaded anew).
+bool plat_be_gl_begin(bool* fresh);
+void* plat_be_gl_proc(const char* name);
+void plat_be_gl_end();

@@ -1,74 +1,13 @@
 // Temporary bodies for renderer parts not built yet: the world passes'
-// drawers, screen transitions, pictures, font text and the overlay. Each
-// body goes when its real one lands; gRender (render_services.cpp) then
-// names the real function.
+// drawers and the weather. Each body goes when its real one lands; gRender
+// (render_services.cpp) then names the real function.
 #include "render/pending.h"
-
-// Until the transitions are drawn, each runs its course in one update, as
-// with fades off: nothing shows, but the modes waiting on them move on. A
-// fade-out (or wipe-out, or black at once) ends done and keeps its step, so
-// the screen counts as faded out; a fade-in stops.
-namespace {
-bool sTransitionStep;
-bool sTransitionFadesIn;
-i32 sTransitionDone = 1;
-}  // namespace
-
-void screen_start_transition(i32 kind)
-{
-    sTransitionDone = 0;
-    // Kinds 5, 6 and 13 up leave the running step as it is.
-    if (kind == 5 || kind == 6 || kind >= 13 || kind < 0)
-        return;
-    sTransitionStep = true;
-    sTransitionFadesIn = kind == 2 || kind == 4 || kind == 10;
-}
-bool screen_transition_running() { return sTransitionStep; }
-i32 screen_get_transition_done() { return sTransitionDone; }
-void screen_update_transition()
-{
-    if (!sTransitionStep)
-        return;
-    sTransitionDone = 1;
-    if (sTransitionFadesIn)
-        sTransitionStep = false;
-}
-void screen_transition_stop()
-{
-    sTransitionDone = 1;
-    sTransitionStep = false;
-}
-void screen_tint_on() {}
-void screen_tint_off() {}
-void screen_set_tint(i32, i32, i32, i32) {}
 
 // No weather is drawn yet.
 void fxdraw_weather_streaks() {}
 void fxdraw_weather_flakes() {}
 
-// Font text and the overlay rectangle: nothing is drawn yet.
-void text_print_markup_grey(const char*, i32, i32) {}
-void text_print_menu_item(const char*, i32, i32, i32, u32, i32) {}
-void* sprite_queue_translucent_rect(i32, i32, i32, i32, i32, i32, i32) { return nullptr; }
-
-// Screen transitions' overlays and pictures: nothing is drawn yet.
-void screen_draw_overlays() {}
-bool pic_load(const char*) { return false; }
-// No picture is ever loaded, so none is shown.
-i32 pic_show() { return 0; }
-void pic_free() {}
-
-// The world passes draw nothing yet: no sky, map objects, shadows, strats
-// or particles.
-void text_print_centred_grey(const char*, i32) {}
+// The world passes draw nothing yet: no sky, shadows or particles.
 void sky_draw(const MapRegion*, const Pose*) {}
-void world_draw_map_objects(MapRecord*, u32) {}
 void shadow_draw_strats() {}
-void world_draw_strats() {}
 void fxdraw_particles() {}
-void sprite_reset_clip() {}
-void anim_stream_stop() {}
-void menu_pulse_allow_step() {}
-void render_draw_overlay_now() {}
-void text_print_menu_item_right(const char*, i32, i32, i32, i32) {}
-void text_print_centred(const char*, i32, i32) {}

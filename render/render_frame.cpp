@@ -15,6 +15,29 @@ u32 gClearColour;
 u8 gRenderPending;
 PlatLock gFrameLock;
 
+// The frame surface locked for the rasterizer, or the device's scene begun.
+static bool frame_open()
+{
+    if (prim_software()) {
+        if (plat_surface_lock(gRenderTarget, true, &gFrameLock) != PLAT_OK) {
+            gFrameLock = PlatLock{};
+            return false;
+        }
+        return true;
+    }
+    return gDirect3D->begin_scene(gD3dDevice) == PLAT_OK;
+}
+
+static bool frame_close()
+{
+    if (prim_software()) {
+        plat_surface_unlock(gRenderTarget);
+        gFrameLock = PlatLock{};
+        return true;
+    }
+    return gDirect3D->end_scene(gD3dDevice) == PLAT_OK;
+}
+
 bool render_frame()
 {
     // Start-up pictures can be shown before a display opens; there is
@@ -31,23 +54,25 @@ bool render_frame()
         render_reset_states();
         gRenderPending = 0;
     }
-    bool software = prim_software();
-    if (software) {
-        if (plat_surface_lock(gRenderTarget, true, &gFrameLock) != PLAT_OK) {
-            gFrameLock = PlatLock{};
-            return false;
-        }
-    } else if (gDirect3D->begin_scene(gD3dDevice) != PLAT_OK) {
+    if (!frame_open())
         return false;
-    }
     world_draw_frame();
     otable_flush();
-    if (software) {
-        plat_surface_unlock(gRenderTarget);
-        gFrameLock = PlatLock{};
-        return true;
+    return frame_close();
+}
+
+void render_draw_overlay_now()
+{
+    if (!gDisplayOpen) {
+        otable_clear();
+        return;
     }
-    return gDirect3D->end_scene(gD3dDevice) == PLAT_OK;
+    if (!frame_open()) {
+        otable_clear();
+        return;
+    }
+    otable_flush();
+    frame_close();
 }
 
 void render_set_clear_colour(const u8* rgb)

@@ -15,6 +15,9 @@ extern PlatLock gFrameLock;
 
 // False when the frame could not be opened or closed.
 bool render_frame();
+// Draws what the ordering table holds at once, outside the frame (the
+// loading screen), and empties it.
+void render_draw_overlay_now();
 // rgb: three bytes r, g, b, or null for black.
 void render_set_clear_colour(const u8* rgb);
 void render_clear();

@@ -1,10 +1,16 @@
 #include "render/render_services.h"
 
+#include "render/anim_stream.h"
 #include "render/camera.h"
 #include "render/otable.h"
 #include "render/pending.h"
+#include "render/picture.h"
 #include "render/render_config.h"
 #include "render/render_frame.h"
+#include "render/screen_transition.h"
+#include "render/sprite.h"
+#include "render/text.h"
+#include "render/tile_pack.h"
 #include "render/world_frame.h"
 #include "render/zone.h"
 
@@ -53,4 +59,12 @@ RenderServices gRender = {
     .render_draw_overlay_now = render_draw_overlay_now,
     .render_set_clear_colour = render_set_clear_colour,
     .text_print_centred = text_print_centred,
+    .text_print = text_print,
+    .text_width = text_width,
+    .text_print_menu_item_centred = text_print_menu_item_centred,
+    .text_print_markup = text_print_markup,
+    .screen_draw_dim = screen_draw_dim,
+    .tile_load_pack = tile_load_pack,
+    .tile_draw_image = tile_draw_image,
+    .tile_draw_group = tile_draw_group,
 };

@@ -7,13 +7,15 @@
 #include "core/mat4.h"
 #include "platform/plat_types.h"
 // The renderer's records that the level loader fills and the world reads:
-// animations, font glyphs, lights, models, raw images, the texture bank.
+// animations, font glyphs, lights, models, raw images, the texture bank;
+// and the map select's tile-pack images.
 #include "render/anim.h"
 #include "render/font_glyph.h"
 #include "render/light.h"
 #include "render/model.h"
 #include "render/rimg.h"
 #include "render/texbank.h"
+#include "render/tile_pack.h"
 
 // The renderer's feature bytes, derived from the options and the device.
 struct RenderFeatures {
@@ -50,6 +52,21 @@ extern float gWorldNear;
 // The frame's view-projection matrix, world to clip space (row vectors); the
 // sound listener faces along its third row.
 extern Mat4 gViewProj;
+
+// The map select's eight level groups: where each lies on the map picture
+// (x, y) and the picture's zoom there (256 = 1.0). The tile pack's group
+// pictures are drawn at these places.
+struct MapLevelPlace {
+    i32 x;
+    i32 y;
+    i32 zoom;
+    char name[12];
+};
+constexpr u32 kMapLevels = 8;
+extern const MapLevelPlace gMapLevelPlaces[kMapLevels];
+// The zoom the map select's tile-pack draws are scaled by (256 = 1.0),
+// written by the map select screen.
+extern i32 gMapZoom;
 
 struct RenderServices {
     // Parses the loaded texture chunk image and builds the bank's surfaces;
@@ -147,6 +164,23 @@ struct RenderServices {
     void (*render_set_clear_colour)(const u8* rgb);
     // Font text centred on the overlay at `grey`.
     void (*text_print_centred)(const char* s, i32 y, i32 grey);
+
+    // Font text: laid out by `mode` (0 centred in `area`, 1 centred in the
+    // rightmost `area` units, 2 left at x squeezed to the screen, 3 right at
+    // x, 4 centred 96 right, 5 centred on x, 6 left at x), its width, a
+    // pulsing centred menu item, and markup with at most `count` steps.
+    void (*text_print)(const char* s, i32 y, i32 r, i32 g, i32 b, i32 area, i32 mode, i32 x);
+    i32 (*text_width)(const char* s);
+    void (*text_print_menu_item_centred)(const char* s, i32 y, i32 index, i32 selected);
+    void (*text_print_markup)(const char* s, i32 x, i32 y, i32 grey, u32 count);
+    // A black quad of `alpha` over the screen (pause and menu screens).
+    void (*screen_draw_dim)(i32 alpha);
+    // The map select's tile pack: load it, draw one image (scale 0 its own
+    // size, else scale / gMapZoom) and a level group with its highlighted
+    // map picture (-1 none).
+    void (*tile_load_pack)(const char* file);
+    void (*tile_draw_image)(const TileImage* image, i32 x, i32 y, i32 scale, i32 unused, i32 r, i32 g, i32 b);
+    void (*tile_draw_group)(i16 x, i16 y, i16 group, i16 image, i16 highlighted);
 };
 
 extern RenderServices gRender;

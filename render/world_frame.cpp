@@ -4,6 +4,7 @@
 #include "core/rand.h"
 #include "core/render_options.h"
 #include "game/game_services.h"
+#include "render/anim_stream.h"
 #include "render/camera.h"
 #include "render/light.h"
 #include "render/otable.h"
@@ -12,6 +13,8 @@
 #include "render/render_frame.h"
 #include "render/render_services.h"
 #include "render/texbank.h"
+#include "render/text.h"
+#include "render/world_passes.h"
 #include "world/world_services.h"
 
 #include <cmath>
@@ -95,6 +98,8 @@ void draw_world()
     textbox_update_all();
     camera_look_at(&gCameraPose, gCameraAimPoint, 2048);
     sky_draw(gStartRegion, &gCameraPose);
+    if (gAnimStream.active)
+        anim_stream_draw();
     world_draw_map_objects(gMap, gMapModels);
     shadow_draw_strats();
     world_draw_strats();

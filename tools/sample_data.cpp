@@ -2,9 +2,11 @@
 // and the end-to-end tests run on.
 //
 //   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/T0I0M000.wad,
-//                               DIR/Wads/DEFANIM.WAD and
-//                               DIR/Wads/FESOUND.WAD, and the front end's
-//                               wads and two levels (sample_front.h)
+//                               DIR/Wads/DEFANIM.WAD,
+//                               DIR/Wads/FESOUND.WAD, DIR/T100.COR (the
+//                               level's loading picture), DIR/TEST9.TLE
+//                               (the map select's tile pack), and the front
+//                               end's wads, levels and demos (sample_front.h)
 //   ostrevane-sample-data -h    prints the usage (also --help)
 //
 // An argument that starts with '-' is taken for an option, never a folder,
@@ -13,6 +15,7 @@
 // The files come from the fixture builders; nothing of them is kept in the
 // source tree. Each file is written beside its final name and renamed over
 // it, so a failed run leaves the old file.
+#include "tests/fixtures/picture_builder.h"
 #include "tests/fixtures/sample_front.h"
 #include "tests/fixtures/sample_level.h"
 #include "world/level.h"
@@ -47,11 +50,12 @@ static const char kUsage[] =
     "usage: ostrevane-sample-data DIR\n"
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
     "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu),\n"
-    "DIR/Wads/DEFANIM.WAD (the default animations) and DIR/Wads/FESOUND.WAD (the\n"
-    "front end's sounds), the front end's wads (T6L6M001, T6L6M002, T0I0M999,\n"
-    "T0I0M998), two levels of a new game (T1L1M001, T1L1M002) and the attract\n"
-    "demos (T1L1M001.DEM, T1L2M001, T1L7M002). A folder whose name starts with '-'\n"
-    "is written as ./-NAME.\n";
+    "DIR/Wads/DEFANIM.WAD (the default animations), DIR/Wads/FESOUND.WAD (the\n"
+    "front end's sounds), DIR/T100.COR (the level's loading picture, packed),\n"
+    "DIR/TEST9.TLE (the map select's tile pack), the front end's wads (T6L6M001,\n"
+    "T6L6M002, T0I0M999, T0I0M998), two levels of a new game (T1L1M001, T1L1M002)\n"
+    "and the attract demos (T1L1M001.DEM, T1L2M001, T1L7M002). A folder whose name\n"
+    "starts with '-' is written as ./-NAME.\n";
 
 int main(int argc, char** argv)
 {
@@ -81,7 +85,9 @@ int main(int argc, char** argv)
     if (!level_wad_name(&title, title_name, sizeof title_name))
         return 1;
     if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
-        !write_file(wads / "FESOUND.WAD", sample_fesound())) {
+        !write_file(wads / "FESOUND.WAD", sample_fesound()) ||
+        !write_file(fs::path(argv[1]) / "T100.COR", Bytes{packed_of(picture_pixels())}) ||
+        !write_file(fs::path(argv[1]) / "TEST9.TLE", Bytes{tile_pack_bytes(tile_pack_records())})) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
     }

@@ -1,6 +1,7 @@
 // The headless display: the tree it reports comes from the test, surfaces
 // live in memory, present only keeps the frame, and failures are injected.
 #include "platform/headless/plat_display_headless.h"
+#include "platform/gl/plat_gl.h"
 #include "platform/plat_display_backend.h"
 #include "platform/plat_failure.h"
 
@@ -83,6 +84,27 @@ HeadlessDriver headless_software_driver(u32 desktop_width, u32 desktop_height)
         static_cast<HeadlessDriver*>(ctx)->modes.push_back(mode);
         return true;
     }, &driver);
+    return driver;
+}
+
+HeadlessDriver headless_gl_driver(u32 desktop_width, u32 desktop_height)
+{
+    HeadlessDriver driver = headless_software_driver(desktop_width, desktop_height);
+    driver.gl = true;
+    driver.hw.palette_caps = driver.hel.palette_caps = PC_8BIT;
+    HeadlessDevice device{};
+    device.guid = kPlatGlDeviceGuid;
+    device.name = kPlatGlDeviceName;
+    device.description = kPlatGlDeviceDescription;
+    plat_gl_device_desc(&device.hw);
+    device.hel = device.hw;
+    PlatPixelFormat z;
+    plat_gl_zbuffer_format(&z);
+    device.zbuffer_formats.push_back(z);
+    const PlatPixelFormat* formats;
+    u32 count = plat_gl_texture_formats(&formats);
+    device.texture_formats.assign(formats, formats + count);
+    driver.devices.insert(driver.devices.begin(), device);
     return driver;
 }
 
@@ -306,6 +328,8 @@ u32 plat_be_fault(PlatFault point)
         return sFaults.gamma_read_fails ? injected("injected gamma read failure", PLAT_ERR_GENERIC) : PLAT_OK;
     case PlatFault::gamma_control: return sFaults.no_gamma_control ? PLAT_ERR_UNSUPPORTED : PLAT_OK;
     case PlatFault::d3d: return sFaults.no_d3d ? PLAT_ERR_UNSUPPORTED : PLAT_OK;
+    case PlatFault::device_create:
+        return sFaults.device_create_fails ? injected("injected device failure", PLAT_ERR_GENERIC) : PLAT_OK;
     case PlatFault::driver_create: return PLAT_OK;
     case PlatFault::flip:
         if (sFaults.flips_lost == 0)
@@ -457,7 +481,8 @@ static const PlatD3d kHeadlessD3d = {
 
 const PlatD3d* plat_be_d3d(PlatDriver* driver)
 {
-    return &kHeadlessD3d;
+    const HeadlessDriver* d = find_driver(driver);
+    return d && d->gl ? plat_gl_d3d() : &kHeadlessD3d;
 }
 
 u32 plat_be_palette_set(u32 first, u32 count)

@@ -30,6 +30,7 @@ struct HeadlessDriver {
     std::vector<HeadlessDevice> devices;
     std::vector<PlatSurfaceDesc> modes;
     bool fail_create;
+    bool gl; // its 3D interface is the OpenGL device's, drawing through EGL
 };
 
 struct HeadlessMode {
@@ -48,6 +49,7 @@ struct HeadlessDisplayFaults {
     bool gamma_read_fails;
     bool no_gamma_control;
     bool no_d3d;
+    bool device_create_fails; // the OpenGL device cannot be made
     u32 flips_lost;  // that many flips report a lost surface
     bool begin_scene_fails;
     bool end_scene_fails;
@@ -82,6 +84,9 @@ void headless_display_clear_calls();
 
 // Builders for test trees.
 HeadlessDriver headless_software_driver(u32 desktop_width, u32 desktop_height);
+// The software driver with the OpenGL device listed first, as the SDL back
+// end lists it where a context opens.
+HeadlessDriver headless_gl_driver(u32 desktop_width, u32 desktop_height);
 PlatSurfaceDesc headless_mode(u32 width, u32 height, u32 bpp);
 PlatPixelFormat headless_rgb_format(u32 bits, u32 r, u32 g, u32 b, u32 a);
 PlatPixelFormat headless_zbuffer_format(u32 bits);

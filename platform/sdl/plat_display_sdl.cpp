@@ -1,8 +1,10 @@
-// The desktop display on SDL2: one driver per SDL display, the software
-// device on each, a borderless window over the display, and frames
+// The desktop display on SDL2: one driver per SDL display, the OpenGL
+// device (when a 3.3 context opens) and the software device on each, a
+// borderless window over the display, and frames
 // uploaded to a streaming texture in the mode's 16-bit layout and scaled to
 // the window. The gamma ramp is applied by the shared present, since SDL's
 // own gamma call does not work on every video driver.
+#include "platform/gl/plat_gl.h"
 #include "platform/plat_display_backend.h"
 #include "platform/sdl/plat_sdl_failure.h"
 #include "platform/sdl/plat_window_sdl.h"
@@ -33,6 +35,7 @@ static void destroy_texture()
 
 void plat_be_stop()
 {
+    plat_be_gl_end();
     destroy_texture();
     if (sRenderer)
         SDL_DestroyRenderer(sRenderer);
@@ -105,6 +108,9 @@ u32 plat_be_driver_caps(PlatDriver* driver, PlatDriverCaps* hw, PlatDriverCaps* 
     caps.size = sizeof caps;
     caps.caps = DC_BLT | DC_BLTSTRETCH | DC_BLTCOLORFILL | DC_COLORKEY;
     caps.caps2 = DC2_PRIMARYGAMMA | DC2_NOPAGELOCKREQUIRED;
+    // The GL device expands 8-bit textures through their palettes.
+    if (plat_gl_available())
+        caps.palette_caps = PC_8BIT;
     *hw = caps;
     *hel = caps;
     return PLAT_OK;
@@ -112,6 +118,13 @@ u32 plat_be_driver_caps(PlatDriver* driver, PlatDriverCaps* hw, PlatDriverCaps* 
 
 u32 plat_be_enum_devices(PlatDriver* driver, PlatDeviceEnumFn fn, void* ctx)
 {
+    if (plat_gl_available()) {
+        PlatDeviceDesc gl;
+        plat_gl_device_desc(&gl);
+        PlatDeviceInfo info{kPlatGlDeviceGuid, kPlatGlDeviceDescription, kPlatGlDeviceName, &gl, &gl};
+        if (!fn(info, ctx))
+            return PLAT_OK;
+    }
     PlatDeviceDesc desc;
     plat_software_device_desc(&desc);
     PlatDeviceInfo info{kPlatSoftwareDeviceGuid, "The engine's own rasterizer, 16-bit frames", kPlatSoftwareDeviceName,
@@ -122,10 +135,13 @@ u32 plat_be_enum_devices(PlatDriver* driver, PlatDeviceEnumFn fn, void* ctx)
 
 u32 plat_be_enum_zbuffer_formats(PlatDriver* driver, const Guid& device, PlatFormatEnumFn fn, void* ctx)
 {
-    if (SDL_memcmp(&device, &kPlatSoftwareDeviceGuid, sizeof device) != 0)
-        return PLAT_ERR_INVALID;
     PlatPixelFormat z;
-    plat_software_zbuffer_format(&z);
+    if (SDL_memcmp(&device, &kPlatSoftwareDeviceGuid, sizeof device) == 0)
+        plat_software_zbuffer_format(&z);
+    else if (SDL_memcmp(&device, &kPlatGlDeviceGuid, sizeof device) == 0 && plat_gl_available())
+        plat_gl_zbuffer_format(&z);
+    else
+        return PLAT_ERR_INVALID;
     fn(z, ctx);
     return PLAT_OK;
 }
@@ -223,71 +239,11 @@ u32 plat_be_fault(PlatFault point)
     return PLAT_OK;
 }
 
-// No hardware devices on this back end yet: every 3D device request fails.
-static u32 no_create_device(PlatDriver*, const Guid&, PlatSurface*, PlatDevice3D** out)
-{
-    *out = nullptr;
-    return PLAT_ERR_UNSUPPORTED;
-}
-static u32 no_enum(PlatDevice3D*, PlatFormatEnumFn, void*)
-{
-    return PLAT_ERR_UNSUPPORTED;
-}
-static u32 no_create_viewport(PlatDevice3D*, PlatViewport** out)
-{
-    *out = nullptr;
-    return PLAT_ERR_UNSUPPORTED;
-}
-static u32 no_viewport_op(PlatDevice3D*, PlatViewport*)
-{
-    return PLAT_ERR_UNSUPPORTED;
-}
-static u32 no_set_viewport(PlatViewport*, const PlatViewportDesc&)
-{
-    return PLAT_ERR_UNSUPPORTED;
-}
-static void no_release_viewport(PlatViewport*) {}
-static void no_release_device(PlatDevice3D*) {}
-// No device is ever made, so nothing below is reached.
-static u32 no_scene(PlatDevice3D*)
-{
-    return PLAT_ERR_UNSUPPORTED;
-}
-static u32 no_clear(PlatViewport*, const PlatRect*, u32, u32, u32, float, u32)
-{
-    return PLAT_ERR_UNSUPPORTED;
-}
-static u32 no_render_state(PlatDevice3D*, u32, u32)
-{
-    return PLAT_ERR_UNSUPPORTED;
-}
-static u32 no_stage_state(PlatDevice3D*, u32, u32, u32)
-{
-    return PLAT_ERR_UNSUPPORTED;
-}
-static u32 no_texture(PlatDevice3D*, u32, PlatSurface*)
-{
-    return PLAT_ERR_UNSUPPORTED;
-}
-static u32 no_draw(PlatDevice3D*, u32, u32, const void*, u32, u32)
-{
-    return PLAT_ERR_UNSUPPORTED;
-}
-static u32 no_draw_indexed(PlatDevice3D*, u32, u32, const void*, u32, const u16*, u32, u32)
-{
-    return PLAT_ERR_UNSUPPORTED;
-}
-
-static const PlatD3d kNoD3d = {
-    no_create_device, no_enum,         no_create_viewport, no_viewport_op, no_viewport_op,
-    no_set_viewport,  no_viewport_op,  no_release_viewport, no_release_device, no_scene,
-    no_scene,         no_clear,        no_render_state,    no_stage_state, no_texture,
-    no_draw,          no_draw_indexed,
-};
-
+// The OpenGL device's interface; without a context it makes no device, and
+// none was enumerated.
 const PlatD3d* plat_be_d3d(PlatDriver* driver)
 {
-    return &kNoD3d;
+    return plat_gl_d3d();
 }
 
 u32 plat_be_palette_set(u32, u32)

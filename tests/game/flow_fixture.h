@@ -24,6 +24,8 @@ struct FlowRun : AppFixture {
     // Frames run in each mode of the trace, in its order.
     static inline std::vector<u32> sModeFrames;
     ServiceScope<GameFlowServices> flow{gGameFlow};
+    // WinMain fills the shell's table; later tests get the table they had.
+    ServiceScope<ShellServices> shell{gShell};
     TextRecorder text;
 
     void SetUp() override

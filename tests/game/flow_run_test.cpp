@@ -104,11 +104,11 @@ TEST_F(FlowRun, AKeyEndsTheAttractDemo)
     EXPECT_EQ(run(s), 0);
     EXPECT_TRUE(s.done()) << "steps taken: " << s.taken();
     EXPECT_EQ(trace(), (std::vector<i32>{MODE_BOOT, MODE_TITLE, MODE_DEMO, MODE_TITLE}));
-    // Idle for 1800 counts of the frame clock (two a frame), and the demo
-    // ended well before its 600 records (one a tick) ran out.
+    // Idle for 1800 counts of the frame clock (two a frame) and the fade
+    // out, and the demo ended well before its 600 records (one a tick) ran out.
     ASSERT_EQ(sModeFrames.size(), 4u);
     EXPECT_GT(sModeFrames[1], 900u);
-    EXPECT_LT(sModeFrames[1], 920u);
+    EXPECT_LT(sModeFrames[1], 960u);
     EXPECT_LT(sModeFrames[2], 100u);
     EXPECT_EQ(headless_message_box_count(), 0);
 }

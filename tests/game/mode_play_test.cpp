@@ -8,6 +8,8 @@
 #include "input/pad.h"
 #include "world/textbox.h"
 
+#include <utility>
+
 struct PlayFixture : ModeFixture {
     void SetUp() override
     {
@@ -203,6 +205,8 @@ TEST_F(PlayFixture, ThePauseKeyTogglesOnlyWhereItMay)
     audio->snd_set_effects_volume = [](u16, u16) {};
     audio->snd_play_effect = [](Strat*, u8, u32) -> i8 { return 0; };
     constexpr u32 kPauseKey = 0x08;
+    // Without pad records the pad words stay as the test sets them.
+    PadRecord* records = std::exchange(gPadRecords, nullptr);
 
     struct Case {
         const char* name;
@@ -241,4 +245,5 @@ TEST_F(PlayFixture, ThePauseKeyTogglesOnlyWhereItMay)
     EXPECT_EQ(gPaused, 0);
     EXPECT_EQ(resumes, 1);
     EXPECT_EQ(gMenuButtons, 0x1234u);
+    gPadRecords = records;
 }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The sample data builder writes the level and the default animations into
-# DIR/Wads, the same bytes every time; it prints its usage for -h and
+# DIR/Wads and the pictures into DIR, the same bytes every time; it prints its usage for -h and
 # --help, and refuses a missing argument and anything that looks like an
 # option, making nothing.
 set -eu
@@ -19,7 +19,13 @@ for f in T6L6M001.wad T6L6M002.wad T0I0M999.wad T0I0M998.wad T1L1M001.wad T1L1M0
   test -s "$dir/a/Wads/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/Wads/$f" "$dir/b/Wads/$f"
 done
-ls "$dir/a/Wads" | grep -q tmp && { echo "temporary file left"; exit 1; }
+for f in T100.COR TEST9.TLE; do
+  test -s "$dir/a/$f" || { echo "missing $f"; exit 1; }
+  cmp "$dir/a/$f" "$dir/b/$f"
+done
+for d in "$dir/a/Wads" "$dir/a"; do
+  ls -A "$d" | grep -q tmp && { echo "temporary file left in $d"; exit 1; }
+done
 
 # Run from an empty folder, so that anything made shows.
 mkdir "$dir/cwd"

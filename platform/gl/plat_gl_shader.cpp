@@ -1,0 +1,169 @@
+// The one program every draw uses: the transformed-and-lit vertex placed by
+// the device's pixel-centre rule, and stage 0's colour and alpha operations,
+// the colour key and the alpha test in the fragment stage.
+#include "platform/gl/plat_gl_device.h"
+#include "platform/plat_failure.h"
+
+// Pixel centres lie on whole coordinates, half a pixel off GL's, and rows
+// run down from the framebuffer's first, so memory and framebuffer rows
+// match. w = 1/rhw keeps the interpolation perspective-correct; the bias
+// pulls depth towards the viewer by whole 1/65536 steps.
+static const char kVertexSource[] = R"(#version 330 core
+layout(location = 0) in vec4 aPosition;
+layout(location = 1) in vec4 aDiffuse;
+layout(location = 2) in vec2 aUv;
+uniform vec2 uHalfSize;
+uniform float uBias;
+out vec4 vColour;
+flat out vec4 vFlat;
+out vec2 vUv;
+void main()
+{
+    float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;
+    vec2 ndc = (aPosition.xy + 0.5) / uHalfSize - 1.0;
+    float z = max(aPosition.z - uBias, 0.0) * 2.0 - 1.0;
+    gl_Position = vec4(ndc * w, z * w, w);
+    vColour = aDiffuse.zyxw;
+    vFlat = aDiffuse.zyxw;
+    vUv = aUv;
+}
+)";
+
+// Operations: 1 disable, 2 first argument, 3 second, 4 their product.
+// Arguments: 2 the texture, anything else the diffuse colour (stage 0's
+// current colour is the diffuse one).
+static const char kFragmentSource[] = R"(#version 330 core
+in vec4 vColour;
+flat in vec4 vFlat;
+in vec2 vUv;
+uniform int uFlat;
+uniform int uHasTexture;
+uniform sampler2D uTexels;
+uniform sampler2D uKey;
+uniform int uKeyOn;
+uniform int uClamp;
+uniform int uColourOp, uColourArg1, uColourArg2;
+uniform int uAlphaOp, uAlphaArg1, uAlphaArg2;
+uniform int uAlphaFunc;
+uniform float uAlphaRef;
+out vec4 oColour;
+
+vec4 arg(int which, vec4 diffuse, vec4 texel) { return which == 2 ? texel : diffuse; }
+
+vec4 op(int which, vec4 a, vec4 b, vec4 diffuse)
+{
+    if (which == 2) return a;
+    if (which == 3) return b;
+    if (which == 4) return a * b;
+    return diffuse;
+}
+
+bool passes(int func, float a, float ref)
+{
+    if (func == 1) return false;
+    if (func == 2) return a < ref;
+    if (func == 3) return a == ref;
+    if (func == 4) return a <= ref;
+    if (func == 5) return a > ref;
+    if (func == 6) return a != ref;
+    if (func == 7) return a >= ref;
+    return true;
+}
+
+void main()
+{
+    vec4 diffuse = uFlat != 0 ? vFlat : vColour;
+    vec4 texel = vec4(1.0);
+    if (uHasTexture != 0) {
+        if (uKeyOn != 0) {
+            // The key is on the texel nearest the sample, before filtering.
+            ivec2 size = textureSize(uKey, 0);
+            ivec2 t = ivec2(floor(vUv * vec2(size)));
+            t = uClamp != 0 ? clamp(t, ivec2(0), size - 1) : ((t % size) + size) % size;
+            if (texelFetch(uKey, t, 0).r > 0.5)
+                discard;
+        }
+        texel = texture(uTexels, vUv);
+    }
+    vec4 result = diffuse;
+    if (uColourOp != 1) {
+        result.rgb = op(uColourOp, arg(uColourArg1, diffuse, texel), arg(uColourArg2, diffuse, texel), diffuse).rgb;
+        result.a = op(uAlphaOp, arg(uAlphaArg1, diffuse, texel), arg(uAlphaArg2, diffuse, texel), diffuse).a;
+    }
+    if (uAlphaFunc != 0 && !passes(uAlphaFunc, floor(result.a * 255.0 + 0.5), uAlphaRef))
+        discard;
+    oColour = result;
+}
+)";
+
+static GLuint compile(GLenum kind, const char* source)
+{
+    GLuint shader = gGl.CreateShader(kind);
+    gGl.ShaderSource(shader, 1, &source, nullptr);
+    gGl.CompileShader(shader);
+    GLint ok = 0;
+    gGl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = "";
+        gGl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+        plat_failure_note("OpenGL shader", log);
+        gGl.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+bool gl_program_make(GlProgram* out)
+{
+    *out = GlProgram{};
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexSource);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentSource) : 0;
+    if (!fs) {
+        if (vs)
+            gGl.DeleteShader(vs);
+        return false;
+    }
+    GLuint p = gGl.CreateProgram();
+    gGl.AttachShader(p, vs);
+    gGl.AttachShader(p, fs);
+    gGl.LinkProgram(p);
+    gGl.DeleteShader(vs);
+    gGl.DeleteShader(fs);
+    GLint ok = 0;
+    gGl.GetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[512] = "";
+        gGl.GetProgramInfoLog(p, sizeof log, nullptr, log);
+        plat_failure_note("OpenGL program", log);
+        gGl.DeleteProgram(p);
+        return false;
+    }
+    out->program = p;
+    out->half_size = gGl.GetUniformLocation(p, "uHalfSize");
+    out->bias = gGl.GetUniformLocation(p, "uBias");
+    out->flat = gGl.GetUniformLocation(p, "uFlat");
+    out->has_texture = gGl.GetUniformLocation(p, "uHasTexture");
+    out->texels = gGl.GetUniformLocation(p, "uTexels");
+    out->key = gGl.GetUniformLocation(p, "uKey");
+    out->key_on = gGl.GetUniformLocation(p, "uKeyOn");
+    out->clamp = gGl.GetUniformLocation(p, "uClamp");
+    out->colour_op = gGl.GetUniformLocation(p, "uColourOp");
+    out->colour_arg1 = gGl.GetUniformLocation(p, "uColourArg1");
+    out->colour_arg2 = gGl.GetUniformLocation(p, "uColourArg2");
+    out->alpha_op = gGl.GetUniformLocation(p, "uAlphaOp");
+    out->alpha_arg1 = gGl.GetUniformLocation(p, "uAlphaArg1");
+    out->alpha_arg2 = gGl.GetUniformLocation(p, "uAlphaArg2");
+    out->alpha_func = gGl.GetUniformLocation(p, "uAlphaFunc");
+    out->alpha_ref = gGl.GetUniformLocation(p, "uAlphaRef");
+    gGl.UseProgram(p);
+    gGl.Uniform1i(out->texels, 0);
+    gGl.Uniform1i(out->key, 1);
+    return true;
+}
+
+void gl_program_free(GlProgram* program)
+{
+    if (program->program)
+        gGl.DeleteProgram(program->program);
+    program->program = 0;
+}

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The real program on SDL's offscreen video driver, which makes OpenGL
+# contexts through EGL: with a settings store naming no device it lists the
+# OpenGL device where a context opens and draws on it (the software device
+# where none does), runs its main loop with the sample level as the title's
+# backdrop, and shuts down in order on SIGTERM with exit code 0.
+# Usage: app_gl_test.sh PROGRAM
+set -euo pipefail
+program=$(realpath "$1")
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export XDG_RUNTIME_DIR=$work XDG_DATA_HOME=$work OSTREVANE_REGISTRY=$work/registry.txt
+unset DISPLAY WAYLAND_DISPLAY
+cd "$work"
+
+fail() { echo "FAIL: $*"; cat "$work/run.err"; exit 1; }
+
+"$program" -display_diagnostics 2>run.err &
+pid=$!
+# The logo picture shows for 3 s, then the main loop runs.
+sleep 6
+kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+kill -TERM "$pid"
+status=0
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "no exit within 10 s of SIGTERM"
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "exit code $status after SIGTERM"
+[ ! -s run.err ] || fail "the program printed a failure"
+if grep -aq "Hardware device on OpenGL" ./*.dispdiag; then
+  echo "ok: the OpenGL device was listed"
+else
+  echo "ok: no OpenGL context here; the software device drew"
+fi

@@ -1,0 +1,164 @@
+// The sample level drawn headless on the software device in both pixel
+// layouts: the floor, the wall, the player and the platform where their
+// world positions project, the same frame twice alike, and the frame
+// written as a screenshot.
+#include "audio/audio_services.h"
+#include "core/mem_pools.h"
+#include "display/screen_capture.h"
+#include "game/game_services.h"
+#include "render/light.h"
+#include "render/render_services.h"
+#include "render/world_frame.h"
+#include "tests/fixtures/sample_level.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/render/render_screen.h"
+#include "tests/world/play_level.h"
+#include "world/vm.h"
+
+#include <cstdio>
+
+namespace {
+
+struct Rgb {
+    u32 r, g, b;
+};
+
+class SampleFrame : public RenderScreen, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        RenderScreen::SetUp();
+        ASSERT_NE(mem_level_create(), nullptr);
+        ASSERT_NE(mem_heap_create(), nullptr);
+        light_lists_create();
+        saved_camera_ = gCamera;
+        gCamera = &camera_;
+        gSoundEnabled = 0;
+        // As start-up sets it.
+        gWorldNear = 0.05f;
+    }
+    void TearDown() override
+    {
+        play_clear_pad();
+        if (gLevel.loaded)
+            level_reset(&gLevel, 0, 0, 0, 0);
+        plat_set_program_dir(nullptr);
+        gMap = nullptr;
+        gStratPool = nullptr;
+        gStratPoolSize = 0;
+        gStratList = gStratFreeList = 0;
+        playerstrat = gCameraStrat = gCameraTargetStrat = nullptr;
+        gGameMode = 0;
+        gCamera = saved_camera_;
+        mem_heap_destroy();
+        mem_level_destroy();
+        RenderScreen::TearDown();
+    }
+
+    // The level started and played for `ticks`, as the play frame runs it.
+    void play(int ticks)
+    {
+        std::vector<u8> wad = sample_level_wad().data;
+        ASSERT_TRUE(play_level_start(&wad));
+        gGameMode = MODE_PLAY;
+        for (int t = 0; t < ticks; ++t)
+            play_tick();
+        gRender.zone_update_visibility();
+    }
+
+    static std::vector<u16> draw_frame()
+    {
+        gRender.render_clear();
+        EXPECT_TRUE(gRender.render_frame());
+        std::vector<u16> out(kScreenW * kScreenH);
+        for (u32 y = 0; y < kScreenH; ++y)
+            for (u32 x = 0; x < kScreenW; ++x)
+                out[y * kScreenW + x] = pixel(x, y);
+        return out;
+    }
+
+    // The pixel a world point (z as the world has it) projects to.
+    static bool project(float x, float y, float z, u32* px, u32* py)
+    {
+        const auto& m = gViewProj.m;
+        float p[3] = {x, y, -z}, c[4];
+        for (int j = 0; j < 4; ++j)
+            c[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
+        if (c[3] <= 0.0f)
+            return false;
+        float sx = (c[0] / c[3] + 1.0f) * kScreenW / 2, sy = (1.0f - c[1] / c[3]) * kScreenH / 2;
+        if (sx < 0 || sy < 0 || sx >= kScreenW || sy >= kScreenH)
+            return false;
+        *px = static_cast<u32>(sx);
+        *py = static_cast<u32>(sy);
+        return true;
+    }
+
+    static Rgb decode(u16 v)
+    {
+        if (gScreen565)
+            return {(v >> 11 & 31) * 255u / 31, (v >> 5 & 63) * 255u / 63, (v & 31) * 255u / 31};
+        return {(v >> 10 & 31) * 255u / 31, (v >> 5 & 31) * 255u / 31, (v & 31) * 255u / 31};
+    }
+
+    // The frame's colour at a world point is the hue of `expected`: the
+    // same order of channels, none of them black where it is not.
+    static void expect_hue(const std::vector<u16>& frame, const char* what, float x, float y, float z, u32 expected)
+    {
+        u32 px, py;
+        ASSERT_TRUE(project(x, y, z, &px, &py)) << what << " is off screen";
+        Rgb c = decode(frame[py * kScreenW + px]);
+        Rgb e{expected >> 16 & 0xFF, expected >> 8 & 0xFF, expected & 0xFF};
+        auto order = [](u32 a, u32 b) { return a > b + 8 ? 1 : b > a + 8 ? -1 : 0; };
+        SCOPED_TRACE(testing::Message() << what << " at " << px << "," << py << ": " << c.r << " " << c.g << " "
+                                        << c.b);
+        EXPECT_GT(c.r + c.g + c.b, 0u);
+        EXPECT_EQ(order(c.r, c.g), order(e.r, e.g));
+        EXPECT_EQ(order(c.g, c.b), order(e.g, e.b));
+        EXPECT_EQ(order(c.r, c.b), order(e.r, e.b));
+    }
+
+    Camera camera_{0, 0, 0, 0, 0, 0, 0.05f, 16.0f, 1.0f, 0, 0};
+
+private:
+    Camera* saved_camera_ = nullptr;
+};
+
+TEST_P(SampleFrame, FloorWallPlayerAndPlatformShow)
+{
+    bool rgb565 = GetParam();
+    open_software(rgb565);
+    play(10);
+    Strat* player = play_placed(SAMPLE_PLAYER);
+    Strat* platform = play_placed(SAMPLE_PLATFORM);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(platform, nullptr);
+    std::vector<u16> frame = draw_frame();
+
+    const float* p = &kSampleStart[0];
+    float px = player->pose.pos[0] / 4096.0f, py = player->pose.pos[1] / 4096.0f;
+    float pz = player->pose.pos[2] / 4096.0f;
+    float fx = platform->pose.pos[0] / 4096.0f, fz = platform->pose.pos[2] / 4096.0f;
+    float top = platform->pose.pos[1] / 4096.0f + 0.5f;
+    expect_hue(frame, "player", px, py + 0.25f, pz, kSampleColours[SAMPLE_TEXTURE_PLAYER]);
+    expect_hue(frame, "platform", fx - 0.75f, top, fz - 0.5f, kSampleColours[SAMPLE_TEXTURE_PLATFORM]);
+    expect_hue(frame, "floor", p[0] - 1.5f, 0.0f, p[2] - 2.5f, kSampleColours[SAMPLE_TEXTURE_FLOOR]);
+    expect_hue(frame, "wall", kSampleWallX - 0.01f, 1.0f, p[2] + 1.0f, kSampleColours[SAMPLE_TEXTURE_WALL]);
+
+    // Nothing moved: the same frame again.
+    EXPECT_EQ(draw_frame(), frame);
+
+    TempDir dir;
+    std::string file = dir.file(rgb565 ? "sample565.tga" : "sample555.tga");
+    ASSERT_TRUE(screen_capture_tga(file.c_str(), gDirectDraw, gRenderTarget));
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    EXPECT_EQ(std::ftell(f), static_cast<long>(18 + 3 * kScreenW * kScreenH));
+    std::fclose(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SampleFrame, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Rgb565" : "Rgb555"; });
+
+}  // namespace
