@@ -12,10 +12,6 @@ void screen_tint_on() {}
 void screen_tint_off() {}
 void screen_set_tint(i32, i32, i32, i32) {}
 
-// No weather is drawn yet.
-void fxdraw_weather_streaks() {}
-void fxdraw_weather_flakes() {}
-
 // Font text and the overlay rectangle: nothing is drawn yet.
 void text_print_markup_grey(const char*, i32, i32) {}
 void text_print_menu_item(const char*, i32, i32, i32, u32, i32) {}
@@ -29,14 +25,10 @@ bool pic_load(const char*) { return false; }
 i32 pic_show() { return 0; }
 void pic_free() {}
 
-// The world passes draw nothing yet: no sky, map objects, shadows, strats
-// or particles.
+// The world passes draw nothing yet: no map objects or strats.
 void text_print_centred_grey(const char*, i32) {}
-void sky_draw(const MapRegion*, const Pose*) {}
 void world_draw_map_objects(MapRecord*, u32) {}
-void shadow_draw_strats() {}
 void world_draw_strats() {}
-void fxdraw_particles() {}
 void sprite_reset_clip() {}
 void anim_stream_stop() {}
 void screen_update_transition() {}

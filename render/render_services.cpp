@@ -2,6 +2,7 @@
 
 #include "render/camera.h"
 #include "render/otable.h"
+#include "render/fxdraw.h"
 #include "render/pending.h"
 #include "render/render_config.h"
 #include "render/render_frame.h"
