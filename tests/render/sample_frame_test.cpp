@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(play_level_start(&wad.data));
         gGameMode = MODE_PLAY;
         gPaused = 0;
-        DrawDistanceScale = 1.0f;  // the whole 16 units
+        DrawDistanceScale = 0.0f;  // the shortest draw distance, as a first run has
         for (int i = 0; i < 40; ++i)
             play_tick();
         // Frames from here change nothing they draw: no trail fading.
