@@ -8,6 +8,7 @@
 #include "raster/tl_vertex.h"
 #include "render/prim_flags.h"
 
+struct BlendRow;
 struct Texture;
 struct TexturePage;
 
@@ -49,6 +50,27 @@ void fxdraw_now(const TlVertex* v, i32 count, i32 page, PrimFlags flags, bool bo
 // Queue or draw by fxdraw_queues.
 void fxdraw_submit(const TlVertex* v, i32 count, i32 page, PrimFlags flags, bool keyed, float depth, u32 layer,
                    bool boost);
+// A screen quad of four corners, untextured: nothing when all lie beyond
+// one screen edge, a fan when all are inside, else the part inside as a
+// list.
+void fxdraw_submit_screen_quad(const TlVertex v[4], PrimFlags flags, float depth, bool boost);
+
+// A blend row's selectors as primitive flags.
+PrimFlags fxdraw_row_flags(const BlendRow& row);
+
+// The four corners of a streak from end 0 to end 1, half a unit of the
+// 512 x 240 virtual screen to each side: end 0 twice, then end 1 twice.
+// False when both ends lie on one point, which gives no side to widen to.
+bool fxdraw_streak_quad(const TlVertex& e0, const TlVertex& e1, TlVertex v[4]);
+// A screen rectangle (left, right, top, bottom) at one depth, textured
+// with uv (u left, u right, v top, v bottom), cut to the screen with its
+// coordinates cut in proportion: four fan vertices in `out`; false when it
+// does not overlap the screen.
+bool fxdraw_screen_rect(const float rect[4], const float uv[4], float z, float rhw, TlVertex out[4]);
+// A view-space quad (corners with their u, v; `any` the OR of their view
+// outcodes) clipped to the view when it crosses a plane and projected: the
+// fan's vertex count in `out`, 0 when nothing is left.
+i32 fxdraw_view_quad(const float corners[4][3], const float us[4], const float vs[4], u32 any, TlVertex* out);
 
 // The bank's texture i, null past the bank.
 const Texture* fxdraw_texture(u32 i);

@@ -27,11 +27,6 @@ constexpr u32 kAbove = CLIP_Y_HIGH;
 // Fan, flat and depth-biased whatever the path.
 constexpr PrimFlags kBase = PRIM_FAN | PRIM_FLAT | PRIM_ZBIAS;
 
-PrimFlags row_flags(const BlendRow& row)
-{
-    return row.blend << PRIM_BLEND_SHIFT | row.alpha_source << PRIM_ALPHA_SHIFT;
-}
-
 u8 channel(u32 colour, u32 shift)
 {
     return static_cast<u8>(colour >> shift);
@@ -65,7 +60,7 @@ void draw_dot(const Particle& p)
         return;
     bool blended = p.flags & FX_TRANSLUCENT;
     FxColour col = fxdraw_colour(channel(p.colour, 0), channel(p.colour, 8), channel(p.colour, 16), blended ? 2 : -1);
-    PrimFlags flags = kBase | (blended ? row_flags(gBlendRows[2]) : 0) | (col.grey ? PrimFlags{PRIM_MONO} : PrimFlags{0});
+    PrimFlags flags = kBase | (blended ? fxdraw_row_flags(gBlendRows[2]) : 0) | (col.grey ? PrimFlags{PRIM_MONO} : PrimFlags{0});
     TlVertex v[4];
     const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
     for (int i = 0; i < 4; ++i)
@@ -75,7 +70,6 @@ void draw_dot(const Particle& p)
 
 void draw_streak(const Particle& p)
 {
-    const ScreenMetrics& s = gScreenMetrics;
     i32 k = (p.flags & FX_SHORT_STREAK) ? 1 : 2;
     float c0[4], c1[4];
     fxdraw_transform(gViewProj, p.x / 4096.0f, p.y / 4096.0f, -p.z / 4096.0f, c0);
@@ -84,39 +78,15 @@ void draw_streak(const Particle& p)
                      c1);
     if ((clip_outcode(c0) | clip_outcode(c1)) & kNearFar)
         return;
-    TlVertex e0{}, e1{};
+    TlVertex e0{}, e1{}, v[4];
     fxdraw_project_clip(c0, &e0);
     fxdraw_project_clip(c1, &e1);
-    float dx = e1.y - e0.y, dy = e0.x - e1.x;
-    float len = std::sqrt(dx * dx + dy * dy);
-    // Both ends on one point: no direction to widen along.
-    if (!(len > 0.0f) || !std::isfinite(len))
+    if (!fxdraw_streak_quad(e0, e1, v))
         return;
-    float ox = s.fwidth / 512.0f * (dx / len) * 0.5f, oy = s.fheight / 240.0f * (dy / len) * 0.5f;
     FxColour col = fxdraw_colour(channel(p.colour, 0), channel(p.colour, 8), channel(p.colour, 16), 2);
-    TlVertex v[4] = {e0, e0, e1, e1};
-    const float sx[4] = {-ox, ox, ox, -ox}, sy[4] = {-oy, oy, oy, -oy};
-    u32 all = 0xF, any = 0;
-    for (int i = 0; i < 4; ++i) {
-        v[i].x += sx[i];
-        v[i].y += sy[i];
-        v[i].u = v[i].v = 0.0f;
-        u32 code = fxdraw_screen_outcode(v[i]);
-        all &= code;
-        any |= code;
-    }
     set_colour(v, 4, col.diffuse());
-    if (all)
-        return;
-    PrimFlags flags = kBase | row_flags(gBlendRows[2]) | (col.grey ? PrimFlags{PRIM_MONO} : PrimFlags{0});
-    float depth = (c0[3] + c1[3]) / 2.0f;
-    if (!any) {
-        fxdraw_submit(v, 4, -1, flags, false, depth, 0, col.boost);
-        return;
-    }
-    TlVertex list[kClipListMax];
-    i32 n = clip_screen_polygon(list, v, 4, any);
-    fxdraw_submit(list, n, -1, flags & ~PRIM_FAN, false, depth, 0, col.boost);
+    PrimFlags flags = kBase | fxdraw_row_flags(gBlendRows[2]) | (col.grey ? PrimFlags{PRIM_MONO} : PrimFlags{0});
+    fxdraw_submit_screen_quad(v, flags, (c0[3] + c1[3]) / 2.0f, col.boost);
 }
 
 // The quad's corners: camera-facing in 2D, the rest in view space. Fills
@@ -140,30 +110,9 @@ i32 camera_facing(Particle& p, float s, bool kept, const float uv[4], TlVertex* 
             p.life = 0;
         return 0;
     }
-    if (left >= w || right <= 0.0f || top >= h)
+    const float rect[4] = {left, right, top, bottom};
+    if (!fxdraw_screen_rect(rect, uv, centre.z, centre.rhw, out))
         return 0;
-    float uL = uv[0], uR = uv[1], vT = uv[2], vB = uv[3];
-    float du = uR - uL, dv = vB - vT, sw = right - left, sh = bottom - top;
-    if (left < 0.0f) {
-        uL += -left * du / sw;
-        left = 0.0f;
-    }
-    if (right > w) {
-        uR += (w - right) * du / sw;
-        right = w;
-    }
-    if (top < 0.0f) {
-        vT += -top * dv / sh;
-        top = 0.0f;
-    }
-    if (bottom > h) {
-        vB += (h - bottom) * dv / sh;
-        bottom = h;
-    }
-    const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
-    const float us[4] = {uL, uR, uR, uL}, vs[4] = {vT, vT, vB, vB};
-    for (int i = 0; i < 4; ++i)
-        out[i] = TlVertex{xs[i], ys[i], centre.z, centre.rhw, 0, 0, us[i], vs[i]};
     *depth = c[2];
     return 4;
 }
@@ -194,42 +143,23 @@ i32 matrix_kind(Particle& p, u32 kind, float s, bool kept, const float uv[4], Tl
         std::copy(v.m[0], v.m[0] + 3, corner_axis[0]);
         std::copy(v.m[second], v.m[second] + 3, corner_axis[1]);
     }
-    static float sPos[kClipPolyMax + 4][3];
-    static float sColour[kClipPolyMax + 4][4];
-    static float sU[kClipPolyMax + 4], sV[kClipPolyMax + 4];
     const float ka[4] = {-1, 1, 1, -1}, kb[4] = {1, 1, -1, -1};
     const float us[4] = {uv[0], uv[1], uv[1], uv[0]}, vs[4] = {uv[2], uv[2], uv[3], uv[3]};
+    float corners[4][3];
     u32 all = 0x3F, any = 0;
     float sum = 0.0f;
     for (int i = 0; i < 4; ++i) {
         for (int k = 0; k < 3; ++k)
-            sPos[i][k] = centre[k] + ka[i] * corner_axis[0][k] + kb[i] * corner_axis[1][k];
-        sU[i] = us[i];
-        sV[i] = vs[i];
-        u32 code = clip_outcode_view(sPos[i]);
+            corners[i][k] = centre[k] + ka[i] * corner_axis[0][k] + kb[i] * corner_axis[1][k];
+        u32 code = clip_outcode_view(corners[i]);
         all &= code;
         any |= code;
-        sum += sPos[i][2];
+        sum += corners[i][2];
         if ((code & kAbove) && !kept)
             p.life = 0;
     }
     *depth = sum / 4.0f;
-    if (all)
-        return 0;
-    ClipIndexPoly poly{4, {0, 1, 2, 3}};
-    if (any) {
-        ClipArrays arrays{sPos, sColour, sU, sV, 4, kClipPolyMax + 4};
-        if (!clip_polygon(&arrays, &poly, any))
-            return 0;
-    }
-    // The clipped polygon as a fan.
-    for (i32 i = 0; i < poly.count && i < kFxVertexMax; ++i) {
-        u16 k = poly.index[i];
-        fxdraw_project_view(sPos[k], &out[i]);
-        out[i].u = sU[k];
-        out[i].v = sV[k];
-    }
-    return poly.count;
+    return all ? 0 : fxdraw_view_quad(corners, us, vs, any, out);
 }
 
 void draw_quad(Particle& p)
@@ -280,7 +210,7 @@ void draw_quad(Particle& p)
     }
     set_colour(v, n, col.diffuse());
     bool keyed = tex->flags & TEX_KEYED;
-    PrimFlags flags = kBase | row_flags(row) | (col.grey ? PrimFlags{PRIM_MONO} : PrimFlags{0}) | (col.white ? PrimFlags{0} : PrimFlags{PRIM_LIT}) |
+    PrimFlags flags = kBase | fxdraw_row_flags(row) | (col.grey ? PrimFlags{PRIM_MONO} : PrimFlags{0}) | (col.white ? PrimFlags{0} : PrimFlags{PRIM_LIT}) |
                       (keyed ? PrimFlags{PRIM_COLOURKEY} : PrimFlags{0});
     u32 layer = 0;
     if (facing && (gWorldFlags & WORLD_ORDERING) && (gOrderingTable.mode & 1) && (p.vy & 0x4000))

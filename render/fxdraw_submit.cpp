@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 static_assert(kFxVertexMax == kClipListMax, "a clipped quad fits one effect primitive");
@@ -83,6 +84,107 @@ void fxdraw_submit(const TlVertex* v, i32 count, i32 page, PrimFlags flags, bool
         fxdraw_queue(v, count, page, flags | PRIM_NO_ZWRITE, depth, layer, boost);
     else
         fxdraw_now(v, count, page, flags, boost);
+}
+
+void fxdraw_submit_screen_quad(const TlVertex v[4], PrimFlags flags, float depth, bool boost)
+{
+    u32 all = 0xF, any = 0;
+    for (int i = 0; i < 4; ++i) {
+        u32 code = fxdraw_screen_outcode(v[i]);
+        all &= code;
+        any |= code;
+    }
+    if (all)
+        return;
+    if (!any) {
+        fxdraw_submit(v, 4, -1, flags | PRIM_FAN, false, depth, 0, boost);
+        return;
+    }
+    TlVertex list[kClipListMax];
+    i32 n = clip_screen_polygon(list, v, 4, any);
+    fxdraw_submit(list, n, -1, flags & ~PRIM_FAN, false, depth, 0, boost);
+}
+
+PrimFlags fxdraw_row_flags(const BlendRow& row)
+{
+    return row.blend << PRIM_BLEND_SHIFT | row.alpha_source << PRIM_ALPHA_SHIFT;
+}
+
+bool fxdraw_streak_quad(const TlVertex& e0, const TlVertex& e1, TlVertex v[4])
+{
+    const ScreenMetrics& s = gScreenMetrics;
+    float dx = e1.y - e0.y, dy = e0.x - e1.x;
+    float len = std::sqrt(dx * dx + dy * dy);
+    if (!(len > 0.0f) || !std::isfinite(len))
+        return false;
+    float ox = s.fwidth / 512.0f * 0.5f * (dx / len), oy = s.fheight / 240.0f * 0.5f * (dy / len);
+    const float sx[4] = {-ox, ox, ox, -ox}, sy[4] = {-oy, oy, oy, -oy};
+    for (int i = 0; i < 4; ++i) {
+        v[i] = i < 2 ? e0 : e1;
+        v[i].x += sx[i];
+        v[i].y += sy[i];
+        v[i].specular = 0;
+        v[i].u = v[i].v = 0.0f;
+    }
+    return true;
+}
+
+bool fxdraw_screen_rect(const float rect[4], const float uv[4], float z, float rhw, TlVertex out[4])
+{
+    const float w = gScreenMetrics.fwidth, h = gScreenMetrics.fheight;
+    float left = rect[0], right = rect[1], top = rect[2], bottom = rect[3];
+    if (left >= w || right <= 0.0f || top >= h || bottom <= 0.0f)
+        return false;
+    float uL = uv[0], uR = uv[1], vT = uv[2], vB = uv[3];
+    float du = (uR - uL) / (right - left), dv = (vB - vT) / (bottom - top);
+    if (left < 0.0f) {
+        uL -= left * du;
+        left = 0.0f;
+    }
+    if (right > w) {
+        uR -= (right - w) * du;
+        right = w;
+    }
+    if (top < 0.0f) {
+        vT -= top * dv;
+        top = 0.0f;
+    }
+    if (bottom > h) {
+        vB -= (bottom - h) * dv;
+        bottom = h;
+    }
+    const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+    const float us[4] = {uL, uR, uR, uL}, vs[4] = {vT, vT, vB, vB};
+    for (int i = 0; i < 4; ++i)
+        out[i] = TlVertex{xs[i], ys[i], z, rhw, 0, 0, us[i], vs[i]};
+    return true;
+}
+
+i32 fxdraw_view_quad(const float corners[4][3], const float us[4], const float vs[4], u32 any, TlVertex* out)
+{
+    // Room for the corners and the split points of six planes.
+    static float sPos[kClipPolyMax + 4][3];
+    static float sColour[kClipPolyMax + 4][4];
+    static float sU[kClipPolyMax + 4], sV[kClipPolyMax + 4];
+    for (int i = 0; i < 4; ++i) {
+        std::copy(corners[i], corners[i] + 3, sPos[i]);
+        sU[i] = us[i];
+        sV[i] = vs[i];
+    }
+    ClipIndexPoly poly{4, {0, 1, 2, 3}};
+    if (any) {
+        ClipArrays arrays{sPos, sColour, sU, sV, 4, kClipPolyMax + 4};
+        if (!clip_polygon(&arrays, &poly, any))
+            return 0;
+    }
+    for (i32 i = 0; i < poly.count; ++i) {
+        u16 k = poly.index[i];
+        out[i] = TlVertex{};
+        fxdraw_project_view(sPos[k], &out[i]);
+        out[i].u = sU[k];
+        out[i].v = sV[k];
+    }
+    return poly.count;
 }
 
 const Texture* fxdraw_texture(u32 i)

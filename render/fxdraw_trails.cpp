@@ -50,12 +50,11 @@ void draw_trail(Trail& t)
         TlVertex list[kClipListMax];
         i32 count = clip_project_polygon(list, quad, 4, mask);
         PrimFlags base = PRIM_FAN | PRIM_LIT | PRIM_NO_ZWRITE;
-        PrimFlags queued = base | sorted.blend << PRIM_BLEND_SHIFT | sorted.alpha_source << PRIM_ALPHA_SHIFT;
+        PrimFlags queued = base | fxdraw_row_flags(sorted);
         if (fxdraw_queues(queued, false))
             fxdraw_queue(list, count, -1, queued, depth, 0, false);
         else
-            fxdraw_now(list, count, -1, base | now.blend << PRIM_BLEND_SHIFT | now.alpha_source << PRIM_ALPHA_SHIFT,
-                       false);
+            fxdraw_now(list, count, -1, base | fxdraw_row_flags(now), false);
     }
 }
 

@@ -19,11 +19,6 @@ constexpr u32 kClipNear = 0x20, kClipFar = 0x10;  // clip space
 constexpr u32 kViewNear = 0x10, kViewFar = 0x20;  // view space
 constexpr i32 kSlowest = 7;  // a drop falling slower than this is retired
 
-PrimFlags row_flags(const BlendRow& row)
-{
-    return row.blend << PRIM_BLEND_SHIFT | row.alpha_source << PRIM_ALPHA_SHIFT;
-}
-
 u8 brightness(float scaled)
 {
     return static_cast<u8>(255 - static_cast<i32>(std::clamp(scaled, -1e6f, 1e6f)));
@@ -44,7 +39,7 @@ const Texture* weather_texture(i32* page)
 PrimFlags square_flags(const Texture& t, bool mono)
 {
     u32 blend = tex_blend_mode(t.flags) % kBlendModes;
-    PrimFlags f = PRIM_FAN | PRIM_LIT | PRIM_FLAT | row_flags(gBlendRows[blend]);
+    PrimFlags f = PRIM_FAN | PRIM_LIT | PRIM_FLAT | fxdraw_row_flags(gBlendRows[blend]);
     if (mono)
         f |= PRIM_MONO;
     if (t.flags & TEX_KEYED)
@@ -54,7 +49,6 @@ PrimFlags square_flags(const Texture& t, bool mono)
 
 void draw_streak(WeatherDrop& d)
 {
-    const ScreenMetrics& s = gScreenMetrics;
     float c1[4], c2[4];
     i32 fall = std::max<i32>(d.vy, -48);
     fxdraw_transform(gViewProj, d.x / 4096.0f, d.y / 4096.0f, -d.z / 4096.0f, c1);
@@ -74,44 +68,19 @@ void draw_streak(WeatherDrop& d)
         d.active = 0;
         return;
     }
-    TlVertex e1{}, e2{};
+    TlVertex e1{}, e2{}, v[4];
     fxdraw_project_clip(c1, &e1);
     fxdraw_project_clip(c2, &e2);
-    float nx = e2.y - e1.y, ny = e1.x - e2.x;
-    float len = std::sqrt(nx * nx + ny * ny);
-    // Both ends on one point: no direction to widen along.
-    if (!(len > 0.0f) || !std::isfinite(len))
+    if (!fxdraw_streak_quad(e1, e2, v))
         return;
-    float ox = s.fwidth / 512.0f * 0.5f * nx / len, oy = s.fheight / 240.0f * 0.5f * ny / len;
     u8 c = brightness(32.0f * w1);
     FxColour near_end = fxdraw_colour(static_cast<u8>((c >> 2) >> 1), static_cast<u8>((c >> 2) >> 1),
                                       static_cast<u8>(c / 2), 2);
     FxColour far_end = fxdraw_colour(static_cast<u8>(c / 4), static_cast<u8>(c / 4), c, 2);
-    bool boost = far_end.boost || near_end.boost;
-    TlVertex v[4] = {e1, e1, e2, e2};
-    const float sx[4] = {-ox, ox, ox, -ox}, sy[4] = {-oy, oy, oy, -oy};
-    u32 all = 0xF, any = 0;
-    for (int i = 0; i < 4; ++i) {
-        v[i].x += sx[i];
-        v[i].y += sy[i];
+    for (int i = 0; i < 4; ++i)
         v[i].diffuse = (i < 2 ? near_end : far_end).diffuse();
-        v[i].specular = 0;
-        v[i].u = v[i].v = 0.0f;
-        u32 code = fxdraw_screen_outcode(v[i]);
-        all &= code;
-        any |= code;
-    }
-    if (all)
-        return;
-    PrimFlags flags = PRIM_FAN | row_flags(gBlendRows[2]);
-    float depth = (c1[3] + c2[3]) / 2.0f;
-    if (!any) {
-        fxdraw_submit(v, 4, -1, flags, false, depth, 0, boost);
-        return;
-    }
-    TlVertex list[kClipListMax];
-    i32 n = clip_screen_polygon(list, v, 4, any);
-    fxdraw_submit(list, n, -1, flags & ~PRIM_FAN, false, depth, 0, boost);
+    fxdraw_submit_screen_quad(v, fxdraw_row_flags(gBlendRows[2]), (c1[3] + c2[3]) / 2.0f,
+                              far_end.boost || near_end.boost);
 }
 
 void draw_splash(const WeatherDrop& d, const Texture& t, i32 page)
@@ -124,46 +93,32 @@ void draw_splash(const WeatherDrop& d, const Texture& t, i32 page)
     const float* centre = v.m[3];
     if (!(centre[1] >= -1.0f) || !(centre[0] >= -1.03125f && centre[0] <= 1.03125f))
         return;
-    static float sPos[kClipPolyMax + 4][3];
-    static float sColour[kClipPolyMax + 4][4];
-    static float sU[kClipPolyMax + 4], sV[kClipPolyMax + 4];
     float uv[4];
     fxdraw_texture_uv(t, uv);
     const float kr[4] = {-1, 1, 1, -1}, ku[4] = {1, 1, -1, -1};
     const float us[4] = {uv[0], uv[1], uv[1], uv[0]}, vs[4] = {uv[2], uv[2], uv[3], uv[3]};
+    float corners[4][3];
     u32 all = 0x3F, any = 0;
     float depth = 0.0f;
     for (int i = 0; i < 4; ++i) {
         for (int k = 0; k < 3; ++k)
-            sPos[i][k] = centre[k] + kr[i] * v.m[0][k] + ku[i] * v.m[1][k];
-        sU[i] = us[i];
-        sV[i] = vs[i];
-        u32 code = clip_outcode_view(sPos[i]);
+            corners[i][k] = centre[k] + kr[i] * v.m[0][k] + ku[i] * v.m[1][k];
+        u32 code = clip_outcode_view(corners[i]);
         all &= code;
         any |= code;
-        depth += sPos[i][2] / 4.0f;
+        depth += corners[i][2] / 4.0f;
     }
     if ((any & kViewFar) || all)
         return;
-    ClipIndexPoly poly{4, {0, 1, 2, 3}};
-    if (any) {
-        ClipArrays arrays{sPos, sColour, sU, sV, 4, kClipPolyMax + 4};
-        if (!clip_polygon(&arrays, &poly, any))
-            return;
-    }
+    TlVertex out[kFxVertexMax];
+    i32 n = fxdraw_view_quad(corners, us, vs, any, out);
+    if (n < 3)
+        return;
     u8 c = brightness(32.0f * depth);
     FxColour col = fxdraw_colour(static_cast<u8>(c >> 2), static_cast<u8>(c >> 2), c, 2);
-    TlVertex out[kClipPolyMax];
-    for (i32 i = 0; i < poly.count; ++i) {
-        u16 k = poly.index[i];
-        fxdraw_project_view(sPos[k], &out[i]);
+    for (i32 i = 0; i < n; ++i)
         out[i].diffuse = col.diffuse();
-        out[i].specular = 0;
-        out[i].u = sU[k];
-        out[i].v = sV[k];
-    }
-    PrimFlags flags = square_flags(t, false);
-    fxdraw_submit(out, poly.count, page, flags, t.flags & TEX_KEYED, depth, 0, col.boost);
+    fxdraw_submit(out, n, page, square_flags(t, false), t.flags & TEX_KEYED, depth, 0, col.boost);
 }
 
 }  // namespace
@@ -213,36 +168,15 @@ void fxdraw_weather_flakes()
             continue;
         TlVertex centre{};
         fxdraw_project_view(p, &centre);
-        float w = s.fwidth, h = s.fheight;
-        float hx = w * centre.rhw / 128.0f, hy = h * centre.rhw / 128.0f;
-        float x0 = centre.x - hx, x1 = centre.x + hx, y0 = centre.y - hy, y1 = centre.y + hy;
-        if (x0 >= w || x1 <= 0.0f || y0 >= h || y1 <= 0.0f)
+        float hx = s.fwidth * centre.rhw / 128.0f, hy = s.fheight * centre.rhw / 128.0f;
+        const float rect[4] = {centre.x - hx, centre.x + hx, centre.y - hy, centre.y + hy};
+        TlVertex v[4];
+        if (!fxdraw_screen_rect(rect, uv, centre.z, centre.rhw, v))
             continue;
-        float uA = uv[0], uB = uv[1], vA = uv[2], vB = uv[3];
-        float du = (uB - uA) / (x1 - x0), dv = (vB - vA) / (y1 - y0);
-        if (x0 < 0.0f) {
-            uA -= x0 * du;
-            x0 = 0.0f;
-        }
-        if (x1 > w) {
-            uB -= (x1 - w) * du;
-            x1 = w;
-        }
-        if (y0 < 0.0f) {
-            vA -= y0 * dv;
-            y0 = 0.0f;
-        }
-        if (y1 > h) {
-            vB -= (y1 - h) * dv;
-            y1 = h;
-        }
         u8 c = brightness(512.0f * p[2]);
         FxColour col = fxdraw_colour(c, c, c, 2);
-        TlVertex v[4];
-        const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
-        const float us[4] = {uA, uB, uB, uA}, vs[4] = {vA, vA, vB, vB};
-        for (int k = 0; k < 4; ++k)
-            v[k] = TlVertex{xs[k], ys[k], centre.z, centre.rhw, col.diffuse(), 0, us[k], vs[k]};
+        for (TlVertex& k : v)
+            k.diffuse = col.diffuse();
         fxdraw_submit(v, 4, page, square_flags(*t, true), t->flags & TEX_KEYED, p[2], 0, col.boost);
     }
 }

@@ -93,7 +93,7 @@ void draw_shadow(const Strat& s, const CollisionRecord& c, const i8 normal[3], i
 
     u32 blend = tex_blend_mode(tex->flags) % kBlendModes;
     const BlendRow& row = o < 4096 ? gBlendRowsVertexAlpha[blend] : gBlendRows[blend];
-    PrimFlags flags = kShadowFlags | row.blend << PRIM_BLEND_SHIFT | row.alpha_source << PRIM_ALPHA_SHIFT;
+    PrimFlags flags = kShadowFlags | fxdraw_row_flags(row);
     u32 layer = floor_y < h && (gOrderingTable.mode & 1) ? 1 : 0;
     // The list is drawn as a fan: it came from a fan about its first
     // vertex, so the fan shows its triangles and degenerate ones.
