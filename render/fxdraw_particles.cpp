@@ -60,7 +60,7 @@ void draw_dot(const Particle& p)
         return;
     bool blended = p.flags & FX_TRANSLUCENT;
     FxColour col = fxdraw_colour(channel(p.colour, 0), channel(p.colour, 8), channel(p.colour, 16), blended ? 2 : -1);
-    PrimFlags flags = kBase | (blended ? fxdraw_row_flags(gBlendRows[2]) : 0) | (col.grey ? PrimFlags{PRIM_MONO} : PrimFlags{0});
+    PrimFlags flags = kBase | (blended ? fxdraw_row_flags(gBlendRows[2]) : 0) | (col.grey ? PRIM_MONO : 0u);
     TlVertex v[4];
     const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
     for (int i = 0; i < 4; ++i)
@@ -85,7 +85,7 @@ void draw_streak(const Particle& p)
         return;
     FxColour col = fxdraw_colour(channel(p.colour, 0), channel(p.colour, 8), channel(p.colour, 16), 2);
     set_colour(v, 4, col.diffuse());
-    PrimFlags flags = kBase | fxdraw_row_flags(gBlendRows[2]) | (col.grey ? PrimFlags{PRIM_MONO} : PrimFlags{0});
+    PrimFlags flags = kBase | fxdraw_row_flags(gBlendRows[2]) | (col.grey ? PRIM_MONO : 0u);
     fxdraw_submit_screen_quad(v, flags, (c0[3] + c1[3]) / 2.0f, col.boost);
 }
 
@@ -201,17 +201,25 @@ void draw_quad(Particle& p)
         u32 i = std::min(5 * material + blend, kMaterialRows - 1);
         row = col.a == 255 ? gMaterialBlendRows[i] : gMaterialBlendRowsVertexAlpha[i];
     } else {
-        // A flat colour: the channels scaled by its bytes first.
-        r = static_cast<u8>(r * (tex->u0 & 0xFF) >> 8);
-        g = static_cast<u8>(g * (tex->u1 & 0xFF) >> 8);
-        b = static_cast<u8>(b * (tex->v0 & 0xFF) >> 8);
+        // A flat colour: the channels scaled by its bytes first. A page
+        // past the bank holds coordinates there, not a colour.
+        if (tex->flags & TEX_FLAT_COLOUR) {
+            r = static_cast<u8>(r * (tex->u0 & 0xFF) >> 8);
+            g = static_cast<u8>(g * (tex->u1 & 0xFF) >> 8);
+            b = static_cast<u8>(b * (tex->v0 & 0xFF) >> 8);
+        }
         col = fxdraw_colour(r, g, b, static_cast<i32>(blend));
         row = col.a == 255 ? gBlendRows[blend] : gBlendRowsVertexAlpha[blend];
     }
     set_colour(v, n, col.diffuse());
     bool keyed = tex->flags & TEX_KEYED;
-    PrimFlags flags = kBase | fxdraw_row_flags(row) | (col.grey ? PrimFlags{PRIM_MONO} : PrimFlags{0}) | (col.white ? PrimFlags{0} : PrimFlags{PRIM_LIT}) |
-                      (keyed ? PrimFlags{PRIM_COLOURKEY} : PrimFlags{0});
+    PrimFlags flags = kBase | fxdraw_row_flags(row);
+    if (col.grey)
+        flags |= PRIM_MONO;
+    if (!col.white)
+        flags |= PRIM_LIT;
+    if (keyed)
+        flags |= PRIM_COLOURKEY;
     u32 layer = 0;
     if (facing && (gWorldFlags & WORLD_ORDERING) && (gOrderingTable.mode & 1) && (p.vy & 0x4000))
         layer = 1;

@@ -43,7 +43,7 @@ void flush(Batch& b)
     // The depth write goes off only where the device can draw without the
     // depth test; the rasterizer always can.
     bool no_write = prim_software() || gDeviceCaps[CAP_DEPTH_SWITCH];
-    PrimFlags flags = PRIM_FLAT | PRIM_NO_ZTEST | (no_write ? PrimFlags{PRIM_NO_ZWRITE} : PrimFlags{0}) | (b.page ? PrimFlags{PRIM_MONO} : PrimFlags{0});
+    PrimFlags flags = PRIM_FLAT | PRIM_NO_ZTEST | (no_write ? PRIM_NO_ZWRITE : 0u) | (b.page ? PRIM_MONO : 0u);
     prim_draw(gVertexBuffer, b.count, nullptr, 0, b.page, b.palette, flags);
     b.count = 0;
 }
@@ -101,8 +101,10 @@ bool sky_draw_model(u32 model, const float* placement)
     LevelModel m;
     if (!model_load_level(model, &m) || m.vertex_count > kVertexBufferSize)
         return false;
-    const u8* verts = static_cast<const u8*>(addr_bytes(m.vertices, static_cast<u64>(m.vertex_count) * sizeof(ModelVertex)));
-    const u8* polys = static_cast<const u8*>(addr_bytes(m.polygons, static_cast<u64>(m.polygon_count) * sizeof(ModelPolygon)));
+    const auto* verts =
+        static_cast<const u8*>(addr_bytes(m.vertices, static_cast<u64>(m.vertex_count) * sizeof(ModelVertex)));
+    const auto* polys =
+        static_cast<const u8*>(addr_bytes(m.polygons, static_cast<u64>(m.polygon_count) * sizeof(ModelPolygon)));
     if ((m.vertex_count && !verts) || (m.polygon_count && !polys))
         return false;
 

@@ -122,8 +122,12 @@ TEST_F(Weather, FlakesAreSizedByDepthAndNeedAPagedTexture)
     EXPECT_FLOAT_EQ(d[0][1].x - d[0][0].x, 2 * 640.0f / 4 / 128);
     EXPECT_FLOAT_EQ(d[0][2].y - d[0][1].y, 2 * 480.0f / 4 / 128);
 
-    for (auto [what, setup] : {std::pair{"a flat-colour texture", +[](std::vector<Texture>& t) { t[2].flags |= TEX_FLAT_COLOUR; }},
-                               {"a texture past the bank", +[](std::vector<Texture>&) { gWeatherMaterial = 40; }}}) {
+    using Setup = void (*)(std::vector<Texture>&);
+    const std::pair<const char*, Setup> cases[] = {
+        {"a flat-colour texture", [](std::vector<Texture>& t) { t[2].flags |= TEX_FLAT_COLOUR; }},
+        {"a texture past the bank", [](std::vector<Texture>&) { gWeatherMaterial = 40; }},
+    };
+    for (auto [what, setup] : cases) {
         SCOPED_TRACE(what);
         headless_d3d_clear_calls();
         setup(textures_);
