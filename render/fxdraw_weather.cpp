@@ -1,6 +1,7 @@
 // Weather drops: falling drops as screen streaks and rising ones as
 // splashes (fxdraw_weather_streaks), or every drop as a flake
 // (fxdraw_weather_flakes). Both retire drops that left the view.
+#include "core/sat_convert.h"
 #include "display/disp_open.h"
 #include "render/camera.h"
 #include "render/clip.h"
@@ -19,9 +20,10 @@ constexpr u32 kClipNear = 0x20, kClipFar = 0x10;  // clip space
 constexpr u32 kViewNear = 0x10, kViewFar = 0x20;  // view space
 constexpr i32 kSlowest = 7;  // a drop falling slower than this is retired
 
+// The low 8 bits of 255 - truncate(scaled).
 u8 brightness(float scaled)
 {
-    return static_cast<u8>(255 - static_cast<i32>(std::clamp(scaled, -1e6f, 1e6f)));
+    return static_cast<u8>(255 - sat_i32(scaled));
 }
 
 // The weather texture; null when it has no page (not drawable).
