@@ -1,9 +1,9 @@
 #pragma once
 // What the other subsystems and the application call of the renderer, as
 // one table of functions, and the renderer state they read. The renderer
-// fills the table with its own functions (render/pending.cpp for the parts
-// not built yet); a test may put a recording function in place of any entry
-// for as long as it runs (tests/fixtures/service_scope.h).
+// fills the table with its own functions; a test may put a recording
+// function in place of any entry for as long as it runs
+// (tests/fixtures/service_scope.h).
 #include "core/mat4.h"
 #include "platform/plat_types.h"
 // The renderer's records that the level loader fills and the world reads:
