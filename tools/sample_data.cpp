@@ -13,6 +13,7 @@
 // source tree. Each file is written beside its final name and renamed over
 // it, so a failed run leaves the old file.
 #include "tests/fixtures/sample_level.h"
+#include "tools/sample_media.h"
 #include "world/level.h"
 
 #include <cstdio>
@@ -41,12 +42,32 @@ static bool write_file(const fs::path& path, const Bytes& bytes)
     return true;
 }
 
+// The movies and the slideshows, each in its folder under `dir`.
+static bool write_media(const fs::path& dir)
+{
+    std::vector<SampleFile> files;
+    if (!sample_movies(&files))
+        return false;
+    sample_slides(&files);
+    for (const SampleFile& f : files) {
+        std::error_code ec;
+        fs::create_directories((dir / f.path).parent_path(), ec);
+        Bytes bytes;
+        bytes.data.assign(f.bytes.begin(), f.bytes.end());
+        if (ec || !write_file(dir / f.path, bytes))
+            return false;
+    }
+    return true;
+}
+
 static const char kUsage[] =
     "usage: ostrevane-sample-data DIR\n"
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
     "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations) and DIR/Wads/FESOUND.WAD (the\n"
-    "front end's sounds). A folder whose name starts with '-' is written as ./-NAME.\n";
+    "front end's sounds). A folder whose name starts with '-' is written as ./-NAME.\n"
+    "It also writes DIR/movies (the logo, the sample level's intro and outro, game\n"
+    "over) and the slideshows DIR/In and DIR/Out.\n";
 
 int main(int argc, char** argv)
 {
@@ -78,6 +99,10 @@ int main(int argc, char** argv)
     if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
         !write_file(wads / "FESOUND.WAD", sample_fesound())) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
+        return 1;
+    }
+    if (!write_media(argv[1])) {
+        std::fprintf(stderr, "ostrevane-sample-data: cannot write the movies and slideshows into %s\n", argv[1]);
         return 1;
     }
     return 0;
