@@ -36,8 +36,6 @@ struct PlatMovieTarget {
 
 // PLAT_OK and the movie in `out`, else a failure and null.
 u32 plat_movie_open(const char* path, PlatMovie** out);
-// The movie's own frame size.
-void plat_movie_size(const PlatMovie* movie, u32* width, u32* height);
 // Starts the clock (and the sound output, when the movie has audio).
 void plat_movie_start(PlatMovie* movie);
 // Waits until the next frame is due, then scales it into the target; a late

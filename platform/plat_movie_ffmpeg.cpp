@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 
 extern "C" {
@@ -308,7 +309,10 @@ u32 plat_movie_open(const char* path, PlatMovie** out)
     if (!m)
         return PLAT_ERR_OUT_OF_MEMORY;
     m->video_index = m->audio_index = -1;
-    if (avformat_open_input(&m->format, path, nullptr, nullptr) < 0 ||
+    // Always the file of that name, whatever the path looks like ("a:b" is
+    // not a protocol).
+    std::string url = std::string("file:") + path;
+    if (avformat_open_input(&m->format, url.c_str(), nullptr, nullptr) < 0 ||
         avformat_find_stream_info(m->format, nullptr) < 0) {
         movie_free(m);
         return PLAT_MOVIE_BAD_FILE;
@@ -339,12 +343,6 @@ u32 plat_movie_open(const char* path, PlatMovie** out)
     }
     *out = m;
     return PLAT_OK;
-}
-
-void plat_movie_size(const PlatMovie* movie, u32* width, u32* height)
-{
-    *width = movie ? u32(movie->video->width) : 0;
-    *height = movie ? u32(movie->video->height) : 0;
 }
 
 void plat_movie_start(PlatMovie* m)

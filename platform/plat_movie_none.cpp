@@ -7,11 +7,6 @@ u32 plat_movie_open(const char*, PlatMovie** out)
     return PLAT_MOVIE_UNSUPPORTED;
 }
 
-void plat_movie_size(const PlatMovie*, u32* width, u32* height)
-{
-    *width = *height = 0;
-}
-
 void plat_movie_start(PlatMovie*) {}
 
 PlatMovieFrame plat_movie_next_frame(PlatMovie*, const PlatMovieTarget*)
