@@ -255,16 +255,21 @@ int video_next(PlatMovie* m)
 }
 
 // The frame's time from the stream's start; without a timestamp, one
-// interval after the last.
+// interval after the last. Damaged timestamps stay within some days either
+// way, so the sums with the clock cannot overflow.
 i64 frame_time_ns(PlatMovie* m)
 {
+    constexpr i64 kLimitNs = i64(1) << 52;
     AVStream* s = m->format->streams[m->video_index];
     i64 pts = m->frame->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE)
         return m->have_last ? m->last_ns + m->interval_ns : 0;
-    if (s->start_time != AV_NOPTS_VALUE)
-        pts -= s->start_time;
-    return av_rescale_q(pts, s->time_base, AVRational{1, int(kNsPerSecond)});
+    i64 start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
+    i64 from_start;
+    if (__builtin_sub_overflow(pts, start, &from_start))
+        return pts < start ? -kLimitNs : kLimitNs;
+    i64 t = av_rescale_q(from_start, s->time_base, AVRational{1, int(kNsPerSecond)});
+    return t < -kLimitNs ? -kLimitNs : t > kLimitNs ? kLimitNs : t;
 }
 
 // When the frame is due; a late one is due now.
