@@ -68,11 +68,8 @@ struct Slides : ScreenFixture {
     {
         dir.write("prog/" + name, bmp_build({32, 24, 24, {}, std::vector<u32>(32 * 24, colour), {}}));
     }
-    void narration(const std::string& file, const std::string& name, u32 ms)
-    {
-        dir.write("prog/" + file, "RIFF");
-        sNarrations[name] = ms;
-    }
+    // The slot plays `name` for `ms`.
+    static void narration(const std::string& name, u32 ms) { sNarrations[name] = ms; }
     // Milliseconds from each present to the next, the last to the return.
     std::vector<double> holds(long long end) const
     {
@@ -123,8 +120,8 @@ TEST_F(Slides, NarrationHoldsItsPictureForItsLength)
     picture("In/In001.bmp", 0xFF0000);
     picture("In/In002.bmp", 0x00FF00);
     picture("In/In003.bmp", 0x0000FF);
-    narration("In/In001.wav", "In\\In001.wav", 2500);
-    narration("In/In003.wav", "In\\In003.wav", 300);
+    narration("In\\In001.wav", 2500);
+    narration("In\\In003.wav", 300);
     slides_play(1);
     long long end = headless_clock_now();
     std::vector<double> h = holds(end);
@@ -163,7 +160,7 @@ TEST_F(Slides, ANarrationThatNeverEndsIsHeldForItsLengthAndASecond)
 {
     picture("In/In001.bmp", 0xFF0000);
     picture("In/In002.bmp", 0x00FF00);
-    narration("In/In001.wav", "In\\In001.wav", 400);
+    narration("In\\In001.wav", 400);
     ASSERT_TRUE(reg_set_float("FrameAdvanceDelay", 0.0f));
     sEndless = true;
     slides_play(1);
