@@ -7,7 +7,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libopenal-dev
-  libavformat-dev libavcodec-dev libswresample-dev libswscale-dev
+  libavformat-dev libavcodec-dev libswresample-dev
+  libswscale-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   locales
