@@ -1,8 +1,10 @@
 #include "game/game_services.h"
 
 #include "game/mode.h"
+#include "game/movie.h"
 #include "game/pending.h"
 #include "game/save.h"
+#include "game/slides.h"
 
 GameFlowServices gGameFlow = {
     .save_create_missing = save_create_missing,

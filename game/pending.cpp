@@ -5,8 +5,6 @@
 
 #include "game/mode_handlers.h"
 
-void slides_play(i32) {}
-void movie_play(const char*) {}
 void mode_sprite_panel_draw() {}
 void mapsel_draw() {}
 void front_draw_slot_summary(i32) {}

@@ -4,8 +4,6 @@
 // lands.
 #include "game/game_services.h"
 
-void slides_play(i32 opening);
-void movie_play(const char* name);
 void mode_sprite_panel_draw();
 void mapsel_draw();
 void front_draw_slot_summary(i32 slot);

@@ -41,6 +41,7 @@ RenderServices gRender = {
     .render_clear_black = render_clear_black,
     .render_frame = render_frame,
     .render_present = render_present,
+    .render_blit_backdrop = render_blit_backdrop,
     .otable_clear = otable_clear,
     .screen_draw_overlays = screen_draw_overlays,
     .screen_transition_stop = screen_transition_stop,

@@ -17,6 +17,8 @@
 #include "render/texbank.h"
 #include "render/tile_pack.h"
 
+struct PlatSurface;
+
 // The renderer's feature bytes, derived from the options and the device.
 struct RenderFeatures {
     u8 Lighting;
@@ -122,6 +124,9 @@ struct RenderServices {
     void (*render_clear_black)();
     bool (*render_frame)();
     u32 (*render_present)();
+    // Copies a screen-sized picture into the frame (black when there is none
+    // or the copy fails), ready for render_present.
+    void (*render_blit_backdrop)(PlatSurface* surface);
     // Empties the ordering table's buckets.
     void (*otable_clear)();
     // Queues the running screen transition's overlays.

@@ -16,6 +16,7 @@
 // it, so a failed run leaves the old file.
 #include "tests/fixtures/picture_builder.h"
 #include "tests/fixtures/sample_level.h"
+#include "tools/sample_media.h"
 #include "world/level.h"
 
 #include <cstdio>
@@ -44,6 +45,24 @@ static bool write_file(const fs::path& path, const Bytes& bytes)
     return true;
 }
 
+// The movies and the slideshows, each in its folder under `dir`.
+static bool write_media(const fs::path& dir)
+{
+    std::vector<SampleFile> files;
+    if (!sample_movies(&files))
+        return false;
+    sample_slides(&files);
+    for (const SampleFile& f : files) {
+        std::error_code ec;
+        fs::create_directories((dir / f.path).parent_path(), ec);
+        Bytes bytes;
+        bytes.data.assign(f.bytes.begin(), f.bytes.end());
+        if (ec || !write_file(dir / f.path, bytes))
+            return false;
+    }
+    return true;
+}
+
 static const char kUsage[] =
     "usage: ostrevane-sample-data DIR\n"
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
@@ -51,7 +70,9 @@ static const char kUsage[] =
     "DIR/Wads/DEFANIM.WAD (the default animations), DIR/Wads/FESOUND.WAD (the\n"
     "front end's sounds), DIR/T100.COR (the level's loading picture, packed) and\n"
     "DIR/TEST9.TLE (the map select's tile pack). A folder whose name starts with\n"
-    "'-' is written as ./-NAME.\n";
+    "'-' is written as ./-NAME.\n"
+    "It also writes DIR/movies (the logo, the sample level's intro and outro, game\n"
+    "over) and the slideshows DIR/In and DIR/Out.\n";
 
 int main(int argc, char** argv)
 {
@@ -85,6 +106,10 @@ int main(int argc, char** argv)
         !write_file(fs::path(argv[1]) / "T100.COR", Bytes{packed_of(picture_pixels())}) ||
         !write_file(fs::path(argv[1]) / "TEST9.TLE", Bytes{tile_pack_bytes(tile_pack_records())})) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
+        return 1;
+    }
+    if (!write_media(argv[1])) {
+        std::fprintf(stderr, "ostrevane-sample-data: cannot write the movies and slideshows into %s\n", argv[1]);
         return 1;
     }
     return 0;
