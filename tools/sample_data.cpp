@@ -3,7 +3,8 @@
 //
 //   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/T0I0M000.wad,
 //                               DIR/Wads/DEFANIM.WAD and
-//                               DIR/Wads/FESOUND.WAD
+//                               DIR/Wads/FESOUND.WAD, DIR/Music/ENGLISH.CVS
+//                               and the music tracks DIR/Music/*.ASF
 //   ostrevane-sample-data -h    prints the usage (also --help)
 //
 // An argument that starts with '-' is taken for an option, never a folder,
@@ -13,6 +14,7 @@
 // source tree. Each file is written beside its final name and renamed over
 // it, so a failed run leaves the old file.
 #include "tests/fixtures/sample_level.h"
+#include "tools/sample_data_audio.h"
 #include "world/level.h"
 
 #include <cstdio>
@@ -45,8 +47,9 @@ static const char kUsage[] =
     "usage: ostrevane-sample-data DIR\n"
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
     "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu),\n"
-    "DIR/Wads/DEFANIM.WAD (the default animations) and DIR/Wads/FESOUND.WAD (the\n"
-    "front end's sounds). A folder whose name starts with '-' is written as ./-NAME.\n";
+    "DIR/Wads/DEFANIM.WAD (the default animations), DIR/Wads/FESOUND.WAD (the\n"
+    "front end's sounds), DIR/Music/ENGLISH.CVS (the spoken lines) and the music\n"
+    "tracks DIR/Music/*.ASF. A folder whose name starts with '-' is written as ./-NAME.\n";
 
 int main(int argc, char** argv)
 {
@@ -80,5 +83,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
     }
+    if (!sample_data_write_music(argv[1], write_file))
+        return 1;
     return 0;
 }
