@@ -2,8 +2,10 @@
 // back end: its strats' effects where the scripts played them, its music,
 // its ambience and its caption's spoken line, each heard with the other
 // groups muted.
+#include "audio/amb_bank.h"
 #include "audio/amb_player.h"
 #include "audio/amb_sequencer.h"
+#include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
 #include "audio/snd_system.h"
 #include "audio/stream_music.h"
@@ -17,6 +19,7 @@
 #include "game/mode.h"
 #include "platform/headless/headless_clock.h"
 #include "platform/plat_files.h"
+#include "tests/audio/snd_fixture.h"
 #include "tests/fixtures/registry_fixture.h"
 #include "tests/fixtures/sample_audio.h"
 #include "tests/fixtures/sample_level.h"
@@ -219,5 +222,40 @@ TEST_F(SampleSound, TheCaptionSpeaksItsLineOnce)
     EXPECT_GT(heard, last * 3 / 4);
     for (int t = last + 2; t < kTicks; ++t)
         EXPECT_EQ(peak[t], 0) << t;
+}
+
+// The sample ambience's tracks looped many times over: every note a loop
+// starts is released within it, so the notes sounding stay as few as the
+// sequences hold at once.
+using SampleAmbience = SndFixture;
+
+TEST_F(SampleAmbience, LoopsReleaseTheirNotes)
+{
+    ASSERT_TRUE(amb_start_player(&manager));
+    std::string bank = sample_ambience();
+    ByteReader r;
+    rd_init_memory(&r, bank.data(), bank.size());
+    LevelRecord level{};
+    level.ambience_count = rd_u32(&r);
+    snd_load_bank(&level, &r, SND_BANK_AMBIENCE);
+    ASSERT_EQ(gAmbiencePlayer->trackCount, SAMPLE_AMB_TRACKS);
+    for (u32 t = 0; t < SAMPLE_AMB_TRACKS; ++t) {
+        amb_set_track_volume(gAmbiencePlayer, t, 128);
+        amb_start_track(gAmbiencePlayer, t);
+    }
+    // Far from the emitters, which would stop the tracks.
+    gCameraPose.pos[0] = 1000 * 4096;
+    u32 most = 0;
+    for (int f = 0; f < 1500; ++f) {
+        snd_update();
+        most = std::max(most, sounding_notes());
+    }
+    // The hum, a bell and the rustle, and the other track's bell.
+    EXPECT_GE(most, 2u);
+    EXPECT_LE(most, 4u);
+    amb_stop_unload();
+    amb_free_bank(&level);
+    amb_free_player();
+    EXPECT_EQ(vsd_samples_held(), 0u);
 }
 }
