@@ -4,8 +4,10 @@
 //   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/T0I0M000.wad,
 //                               DIR/Wads/DEFANIM.WAD,
 //                               DIR/Wads/FESOUND.WAD, DIR/T100.COR (the
-//                               level's loading picture) and DIR/TEST9.TLE
-//                               (the map select's tile pack)
+//                               level's loading picture), DIR/TEST9.TLE
+//                               (the map select's tile pack),
+//                               DIR/Music/ENGLISH.CVS, the music tracks
+//                               DIR/Music/*.ASF, the movies and slideshows
 //   ostrevane-sample-data -h    prints the usage (also --help)
 //
 // An argument that starts with '-' is taken for an option, never a folder,
@@ -17,6 +19,7 @@
 #include "tests/fixtures/picture_builder.h"
 #include "tests/fixtures/sample_level.h"
 #include "tools/sample_media.h"
+#include "tools/sample_data_audio.h"
 #include "world/level.h"
 
 #include <cstdio>
@@ -68,8 +71,9 @@ static const char kUsage[] =
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
     "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations), DIR/Wads/FESOUND.WAD (the\n"
-    "front end's sounds), DIR/T100.COR (the level's loading picture, packed) and\n"
-    "DIR/TEST9.TLE (the map select's tile pack). A folder whose name starts with\n"
+    "front end's sounds), DIR/T100.COR (the level's loading picture, packed),\n"
+    "DIR/TEST9.TLE (the map select's tile pack), DIR/Music/ENGLISH.CVS (the spoken\n"
+    "lines) and the music tracks DIR/Music/*.ASF. A folder whose name starts with\n"
     "'-' is written as ./-NAME.\n"
     "It also writes DIR/movies (the logo, the sample level's intro and outro, game\n"
     "over) and the slideshows DIR/In and DIR/Out.\n";
@@ -112,5 +116,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ostrevane-sample-data: cannot write the movies and slideshows into %s\n", argv[1]);
         return 1;
     }
+    if (!sample_data_write_music(argv[1], write_file))
+        return 1;
     return 0;
 }
