@@ -43,4 +43,6 @@ AudioServices gAudio = {
     .snd_stop_all_effects = snd_stop_all_effects,
     .amb_stop_unload = amb_stop_unload,
     .stream_reset_speech = stream_reset_speech,
+    .stream_pause_music = stream_pause_music,
+    .stream_resume_music = stream_resume_music,
 };

@@ -76,6 +76,10 @@ struct AudioServices {
     void (*amb_stop_unload)();
     // Stops and forgets every speech stream.
     void (*stream_reset_speech)();
+    // Holds and lets go on the music group's voices (the pause menu's music
+    // preview).
+    void (*stream_pause_music)();
+    void (*stream_resume_music)();
 };
 
 extern AudioServices gAudio;

@@ -44,3 +44,6 @@ void menu_pulse_allow_step() {}
 void render_draw_overlay_now() {}
 void text_print_menu_item_right(const char*, i32, i32, i32, i32) {}
 void text_print_centred(const char*, i32, i32) {}
+void text_print_menu_item_centred(const char*, i32, i32, i32) {}
+// No font yet: every text is empty.
+i32 text_width(const char*) { return 0; }

@@ -39,3 +39,5 @@ void screen_update_transition();
 void menu_pulse_allow_step();
 void render_draw_overlay_now();
 void text_print_centred(const char* s, i32 y, i32 grey);
+void text_print_menu_item_centred(const char* s, i32 y, i32 index, i32 selected);
+i32 text_width(const char* s);

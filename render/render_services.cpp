@@ -53,4 +53,8 @@ RenderServices gRender = {
     .render_draw_overlay_now = render_draw_overlay_now,
     .render_set_clear_colour = render_set_clear_colour,
     .text_print_centred = text_print_centred,
+    .text_print_menu_item_centred = text_print_menu_item_centred,
+    .text_width = text_width,
+    .otable_alloc_node = otable_alloc_node,
+    .otable_push = otable_push,
 };

@@ -12,6 +12,7 @@
 #include "render/font_glyph.h"
 #include "render/light.h"
 #include "render/model.h"
+#include "render/otable.h"
 #include "render/rimg.h"
 #include "render/texbank.h"
 
@@ -37,6 +38,9 @@ struct RenderFeatures {
     u8 Fades;
 };
 extern RenderFeatures gRenderFeatures;
+// Set by the graphics option screens; the next frame reconfigures the
+// device, rebuilds the textures when asked and resets the draw states.
+extern u8 gRenderPending;
 
 // The light that follows the player; the world frame makes a new one when
 // it is null.
@@ -147,6 +151,14 @@ struct RenderServices {
     void (*render_set_clear_colour)(const u8* rgb);
     // Font text centred on the overlay at `grey`.
     void (*text_print_centred)(const char* s, i32 y, i32 grey);
+    // A menu item centred on x 256, in the colours of text_print_menu_item.
+    void (*text_print_menu_item_centred)(const char* s, i32 y, i32 index, i32 selected);
+    // A text's width in font units (glyph advances, a blank counting 10).
+    i32 (*text_width)(const char* s);
+    // A node with room for `vertex_count` vertices from the frame pool (null
+    // when it is exhausted), and its push at the head of a bucket's list.
+    OrderingTableNode* (*otable_alloc_node)(i32 vertex_count);
+    void (*otable_push)(OrderingTableNode* node, u32 layer, u32 bucket);
 };
 
 extern RenderServices gRender;
