@@ -142,9 +142,8 @@ u32 menu_toggle_translucency_fix(u32);
 u32 menu_toggle_blended_edges(u32);
 u32 menu_toggle_translucent_fog(u32);
 u32 menu_quality_defaults(u32);
-// The new render configuration made current at once (textures rebuilt when
-// it asks); false when the display could not be given textures again and
-// the program shut down.
+// The new render configuration made current at once, the texture pages
+// built again; false when they could not be and the program shut down.
 bool menu_apply_render_config();
 
 // Display mode (menu_display.cpp).

@@ -205,7 +205,11 @@ u32 menu_quality_defaults(u32)
 
 bool menu_apply_render_config()
 {
-    if (gRender.render_configure() == 1 && !menu_rebuild_textures()) {
+    gRender.render_configure();
+    // The change's own configure already took the rebuild request, and the
+    // defaults that change the lighting may change the blended edges too:
+    // the pages are always built again.
+    if (!menu_rebuild_textures()) {
         gShell.app_shutdown();
         return false;
     }
