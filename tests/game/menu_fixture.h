@@ -166,6 +166,14 @@ struct MenuFixture : RegistryTest {
                 return &l;
         return nullptr;
     }
+    // The value printed beside a label row: the row after it.
+    static std::string value_of(const std::string& label)
+    {
+        for (size_t i = 0; i + 1 < sLines.size(); i++)
+            if (sLines[i].text == label)
+                return sLines[i + 1].text;
+        return "<none>";
+    }
     static std::vector<std::string> texts()
     {
         std::vector<std::string> out;

@@ -80,14 +80,6 @@ struct GraphicsMenus : MenuFixture {
         taps(kKeyDown, downs);
         tap(kKeyReturn);
     }
-    // The value shown beside a label row: the row after it.
-    static std::string value_of(const std::string& label)
-    {
-        for (size_t i = 0; i + 1 < sLines.size(); i++)
-            if (sLines[i].text == label)
-                return sLines[i + 1].text;
-        return "<none>";
-    }
 };
 
 TEST_F(GraphicsMenus, ColourStepsClickWhileTheyMoveAndClampAtTheEnds)
