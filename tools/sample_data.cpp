@@ -2,8 +2,8 @@
 // and the end-to-end tests run on.
 //
 //   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/T0I0M000.wad,
-//                               DIR/Wads/DEFANIM.WAD and
-//                               DIR/Wads/FESOUND.WAD
+//                               the options screen's backdrop, DIR/Wads/DEFANIM.WAD
+//                               and DIR/Wads/FESOUND.WAD
 //   ostrevane-sample-data -h    prints the usage (also --help)
 //
 // An argument that starts with '-' is taken for an option, never a folder,
@@ -44,7 +44,8 @@ static bool write_file(const fs::path& path, const Bytes& bytes)
 static const char kUsage[] =
     "usage: ostrevane-sample-data DIR\n"
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
-    "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu),\n"
+    "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu), the\n"
+    "options screen's backdrop (the sample level again),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations) and DIR/Wads/FESOUND.WAD (the\n"
     "front end's sounds). A folder whose name starts with '-' is written as ./-NAME.\n";
 
@@ -75,7 +76,14 @@ int main(int argc, char** argv)
     char title_name[32];
     if (!level_wad_name(&title, title_name, sizeof title_name))
         return 1;
-    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
+    // So does the options screen behind the option menus.
+    LevelRecord options{};
+    level_reset(&options, 6, 6, 2, 0);
+    char options_name[32];
+    if (!level_wad_name(&options, options_name, sizeof options_name))
+        return 1;
+    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) ||
+        !write_file(wads / options_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
         !write_file(wads / "FESOUND.WAD", sample_fesound())) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
