@@ -1,6 +1,7 @@
 #pragma once
 // The option menus: table-driven rows, a stack of the menus left behind, and
 // one per-frame driver, shared by the options screen and the pause menu.
+#include "display/disp_open.h"
 #include "game/game_services.h"
 
 using MenuCallback = u32 (*)(u32 argument);
@@ -146,7 +147,17 @@ u32 menu_quality_defaults(u32);
 // built again; false when they could not be and the program shut down.
 bool menu_apply_render_config();
 
-// Display mode (menu_display.cpp).
+// Display mode (menu_display.cpp). The menu edits gDisplayChoice; the
+// choice in force, and the edited one kept while the stored mode is opened
+// again:
+extern DisplayChoice gDisplayAcceptedChoice;
+extern DisplayChoice gDisplayFallbackChoice;
+// Which part of the edited choice changed (1 driver, 2 device, 3 format, 4
+// only the labels), whether the device kind changed with it, and when the
+// tried mode opened (platform milliseconds).
+extern i32 gMenuDisplayLevel;
+extern u8 gMenuDeviceKindChanged;
+extern u32 gMenuModeTryTime;
 u32 menu_open_display_mode(u32);
 void menu_display_accept_current();
 void menu_display_resolve();

@@ -12,10 +12,11 @@
 #include "platform/plat_clock.h"
 #include "render/render_services.h"
 
-// The choice in force, and the edited choice kept while the stored mode is
-// opened again.
 DisplayChoice gDisplayAcceptedChoice;
 DisplayChoice gDisplayFallbackChoice;
+i32 gMenuDisplayLevel;
+u8 gMenuDeviceKindChanged;
+u32 gMenuModeTryTime;
 
 namespace {
 
@@ -23,11 +24,7 @@ MenuItem sDisplayItems[8];
 MenuItem sAcceptItems[3];
 char sCountdownText[16];
 
-// Which part of the edited choice changed.
 enum : i32 { LEVEL_DRIVER = 1, LEVEL_DEVICE = 2, LEVEL_FORMAT = 3, LEVEL_LABELS = 4 };
-i32 sDisplayLevel;
-u8 sDeviceKindChanged;
-u32 sModeTryTime;
 
 constexpr i32 kDriverRow = 2;
 constexpr i32 kRejectRow = 2;
@@ -132,7 +129,7 @@ bool menu_same_records(const DisplayChoice& a, const DisplayChoice& b)
 
 void menu_cycle_to(i32 level)
 {
-    sDisplayLevel = level;
+    gMenuDisplayLevel = level;
     menu_display_resolve();
 }
 
@@ -175,16 +172,16 @@ u32 menu_open_display_mode(u32)
 void menu_display_resolve()
 {
     DisplayChoice& c = gDisplayChoice;
-    i32 level = sDisplayLevel;
+    i32 level = gMenuDisplayLevel;
     if (level == LEVEL_DRIVER && c.driver) {
         RenderDevice* old = c.device;
         RenderDevice* found = menu_find_device(c.driver, old);
-        sDeviceKindChanged = menu_software(old) != menu_software(found);
+        gMenuDeviceKindChanged = menu_software(old) != menu_software(found);
         c.device = found;
     }
     if (level <= LEVEL_DEVICE && c.device) {
         i64 wanted = c.format ? c.format->bpp : 0;
-        if (sDeviceKindChanged) {
+        if (gMenuDeviceKindChanged) {
             if (menu_software(c.device)) {
                 wanted = c.software_bpp;
                 c.hardware_bpp = c.format ? c.format->bpp : c.hardware_bpp;
@@ -198,7 +195,7 @@ void menu_display_resolve()
     if (level <= LEVEL_FORMAT && c.format) {
         i64 width = c.resolution ? c.resolution->width : 0;
         i64 height = c.resolution ? c.resolution->height : 0;
-        if (sDeviceKindChanged) {
+        if (gMenuDeviceKindChanged) {
             if (menu_software(c.device)) {
                 c.hardware_width = static_cast<u32>(width);
                 c.hardware_height = static_cast<u32>(height);
@@ -213,7 +210,7 @@ void menu_display_resolve()
         }
         c.resolution = menu_find_resolution(c.format, width, height);
     }
-    sDeviceKindChanged = 0;
+    gMenuDeviceKindChanged = 0;
     MenuItem* m = sDisplayItems + kDriverRow;
     m[0].label = menu_record_name(c.driver ? c.driver->name : nullptr, c.driver);
     m[1].label = menu_record_name(c.device ? c.device->name : nullptr, c.device);
@@ -238,7 +235,7 @@ u32 menu_cycle_device(u32)
         return 0;
     RenderDevice* old = c.device;
     c.device = reinterpret_cast<RenderDevice*>(menu_step_record(&c.driver->devices, &old->node));
-    sDeviceKindChanged = menu_software(old) != menu_software(c.device);
+    gMenuDeviceKindChanged = menu_software(old) != menu_software(c.device);
     menu_cycle_to(LEVEL_DEVICE);
     return 0;
 }
@@ -272,7 +269,7 @@ u32 menu_try_mode(u32)
     disp_close();
     if (disp_reopen() && menu_mode_setup()) {
         menu_enter(&gMenuAcceptMode);
-        sModeTryTime = plat_ms_time();
+        gMenuModeTryTime = plat_ms_time();
         gMenuAcceptMode.selected = kRejectRow;
         menu_accept_countdown(0);
         return 0;
@@ -287,7 +284,7 @@ u32 menu_try_mode(u32)
 
 u32 menu_accept_countdown(u32)
 {
-    u32 elapsed = plat_ms_time() - sModeTryTime;
+    u32 elapsed = plat_ms_time() - gMenuModeTryTime;
     std::snprintf(sCountdownText, sizeof sCountdownText, "%d", 15 - static_cast<i32>(elapsed / 1000));
     if (elapsed <= kMenuModeTrialMs)
         return 0;

@@ -15,7 +15,7 @@ void hud_reset(i32) {}
 // can be resumed.
 void hud_frame()
 {
-    if (gPaused)
+    if (gPaused && gGameMode == MODE_PLAY)
         gGameFlow.menu_run_options();
 }
 void front_draw_statistics(i32) {}
