@@ -47,4 +47,6 @@ AudioServices gAudio = {
     .stream_get_slot_state = stream_get_slot_state,
     .stream_clear_slot = stream_clear_slot,
     .stream_get_slot_ms = stream_get_slot_ms,
+    .stream_pause_music = stream_pause_music,
+    .stream_resume_music = stream_resume_music,
 };

@@ -86,6 +86,10 @@ struct AudioServices {
     i32 (*stream_get_slot_state)(i32 slot);
     void (*stream_clear_slot)(i32 slot);
     u32 (*stream_get_slot_ms)(i32 slot);
+    // Holds and lets go on the music group's voices (the pause menu's music
+    // preview).
+    void (*stream_pause_music)();
+    void (*stream_resume_music)();
 };
 
 extern AudioServices gAudio;

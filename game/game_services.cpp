@@ -1,5 +1,7 @@
 #include "game/game_services.h"
 
+#include "game/hud_pause.h"
+#include "game/menu.h"
 #include "game/mode.h"
 #include "game/movie.h"
 #include "game/pending.h"

@@ -70,4 +70,6 @@ RenderServices gRender = {
     .tile_load_pack = tile_load_pack,
     .tile_draw_image = tile_draw_image,
     .tile_draw_group = tile_draw_group,
+    .otable_alloc_node = otable_alloc_node,
+    .otable_push = otable_push,
 };

@@ -13,6 +13,7 @@
 #include "render/font_glyph.h"
 #include "render/light.h"
 #include "render/model.h"
+#include "render/otable.h"
 #include "render/rimg.h"
 #include "render/texbank.h"
 #include "render/tile_pack.h"
@@ -41,6 +42,9 @@ struct RenderFeatures {
     u8 Fades;
 };
 extern RenderFeatures gRenderFeatures;
+// Set by the graphics option screens; the next frame reconfigures the
+// device, rebuilds the textures when asked and resets the draw states.
+extern u8 gRenderPending;
 
 // The light that follows the player; the world frame makes a new one when
 // it is null.
@@ -186,6 +190,10 @@ struct RenderServices {
     void (*tile_load_pack)(const char* file);
     void (*tile_draw_image)(const TileImage* image, i32 x, i32 y, i32 scale, i32 unused, i32 r, i32 g, i32 b);
     void (*tile_draw_group)(i16 x, i16 y, i16 group, i16 image, i16 highlighted);
+    // A node with room for `vertex_count` vertices from the frame pool (null
+    // when it is exhausted), and its push at the head of a bucket's list.
+    OrderingTableNode* (*otable_alloc_node)(i32 vertex_count);
+    void (*otable_push)(OrderingTableNode* node, u32 layer, u32 bucket);
 };
 
 extern RenderServices gRender;

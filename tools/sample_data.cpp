@@ -2,7 +2,7 @@
 // and the end-to-end tests run on.
 //
 //   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/T0I0M000.wad,
-//                               DIR/Wads/DEFANIM.WAD,
+//                               the options screen's backdrop, DIR/Wads/DEFANIM.WAD,
 //                               DIR/Wads/FESOUND.WAD, DIR/T100.COR (the
 //                               level's loading picture), DIR/TEST9.TLE
 //                               (the map select's tile pack),
@@ -69,7 +69,8 @@ static bool write_media(const fs::path& dir)
 static const char kUsage[] =
     "usage: ostrevane-sample-data DIR\n"
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
-    "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu),\n"
+    "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu), the\n"
+    "options screen's backdrop (the sample level again),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations), DIR/Wads/FESOUND.WAD (the\n"
     "front end's sounds), DIR/T100.COR (the level's loading picture, packed),\n"
     "DIR/TEST9.TLE (the map select's tile pack), DIR/Music/ENGLISH.CVS (the spoken\n"
@@ -105,7 +106,14 @@ int main(int argc, char** argv)
     char title_name[32];
     if (!level_wad_name(&title, title_name, sizeof title_name))
         return 1;
-    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
+    // So does the options screen behind the option menus.
+    LevelRecord options{};
+    level_reset(&options, 6, 6, 2, 0);
+    char options_name[32];
+    if (!level_wad_name(&options, options_name, sizeof options_name))
+        return 1;
+    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) ||
+        !write_file(wads / options_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
         !write_file(wads / "FESOUND.WAD", sample_fesound()) ||
         !write_file(fs::path(argv[1]) / "T100.COR", Bytes{packed_of(picture_pixels())}) ||
         !write_file(fs::path(argv[1]) / "TEST9.TLE", Bytes{tile_pack_bytes(tile_pack_records())})) {
