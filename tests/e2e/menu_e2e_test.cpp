@@ -1,9 +1,7 @@
 // The real program on SDL's dummy drivers and the sample data: from the
 // title into the options, the music volume and a key binding changed, the
 // program closed; started again, both are still there. Keys go in as SDL
-// key events, pushed by a script that runs before each frame. The renderer
-// has no screen transitions yet, so the test gives it fades that end at
-// once: a fade-in is over when it starts, a fade-out is done and stays.
+// key events, pushed by a script that runs before each frame.
 #include "app/app.h"
 #include "core/addr_space.h"
 #include "core/reg_store.h"
@@ -32,7 +30,6 @@ struct Step {
 };
 
 constexpr u32 kHoldFrames = 2;
-constexpr i32 kFadeIn = 2;
 constexpr u32 kFrameLimit = 900;  // a script that stalls closes the program
 
 const Step* sSteps;
@@ -44,7 +41,6 @@ u32 sFrames;
 u32 sModeFrames;
 i32 sLastMode;
 i32 (*sRealFrame)();
-bool sTransitionRunning;
 u32 sSeenMusic;
 u32 sSeenUp;
 
@@ -104,8 +100,10 @@ i32 scripted_frame()
     return sRealFrame();
 }
 
-bool on_title() { return gGameMode == MODE_TITLE && sModeFrames > 10; }
-bool on_options_main() { return gGameMode == MODE_OPTIONS && gMenuCurrent == &gMenuMain && sModeFrames > 5; }
+// A screen takes keys once its fade-in is over.
+bool settled() { return !gRender.screen_transition_running(); }
+bool on_title() { return gGameMode == MODE_TITLE && sModeFrames > 10 && settled(); }
+bool on_options_main() { return gGameMode == MODE_OPTIONS && gMenuCurrent == &gMenuMain && sModeFrames > 5 && settled(); }
 bool on_sound_row() { return gMenuCurrent == &gMenuMain && gMenuMain.selected == 3; }
 bool in_sound() { return gMenuCurrent == &gMenuSound; }
 bool on_music_row() { return in_sound() && gMenuSound.selected == 3; }
@@ -145,7 +143,6 @@ const Step kLookAgain[] = {
 
 struct MenuEndToEnd : RegistryTest {
     ServiceScope<GameFlowServices> flow{gGameFlow};
-    ServiceScope<RenderServices> render{gRender};
 
     void SetUp() override
     {
@@ -158,10 +155,6 @@ struct MenuEndToEnd : RegistryTest {
         ASSERT_TRUE(reg_set_string("HDPath", (data + "/").c_str()));
         sRealFrame = gGameFlow.mode_frame;
         flow->mode_frame = scripted_frame;
-        render->screen_start_transition = [](i32 kind) { sTransitionRunning = kind != kFadeIn; };
-        render->screen_transition_running = [] { return sTransitionRunning; };
-        render->screen_get_transition_done = [] { return 1; };
-        render->screen_transition_stop = [] { sTransitionRunning = false; };
     }
     void TearDown() override
     {
@@ -178,7 +171,6 @@ struct MenuEndToEnd : RegistryTest {
         sStepCount = N;
         sAt = sHold = sFrames = sModeFrames = 0;
         sDown = false;
-        sTransitionRunning = false;
         sLastMode = -1;
         ASSERT_TRUE(plat_init());
         ASSERT_TRUE(addr_space_init());
