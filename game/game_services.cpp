@@ -1,9 +1,13 @@
 #include "game/game_services.h"
 
+#include "game/hud_pause.h"
+#include "game/menu.h"
 #include "game/mode.h"
 #include "game/mode_handlers.h"
+#include "game/movie.h"
 #include "game/pending.h"
 #include "game/save.h"
+#include "game/slides.h"
 
 GameFlowServices gGameFlow = {
     .save_create_missing = save_create_missing,

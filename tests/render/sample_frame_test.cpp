@@ -145,7 +145,10 @@ TEST_P(SampleFrame, FloorWallPlayerAndPlatformShow)
     expect_hue(frame, "floor", p[0] - 1.5f, 0.0f, p[2] - 2.5f, kSampleColours[SAMPLE_TEXTURE_FLOOR]);
     expect_hue(frame, "wall", kSampleWallX - 0.01f, 1.0f, p[2] + 1.0f, kSampleColours[SAMPLE_TEXTURE_WALL]);
 
-    // Nothing moved: the same frame again.
+    // The same level played the same ticks draws the same frame. (Drawing
+    // twice without a tick is no test: the caption's box moves on a step
+    // with each frame drawn.)
+    play(10);
     EXPECT_EQ(draw_frame(), frame);
 
     TempDir dir;

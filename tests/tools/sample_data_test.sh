@@ -1,5 +1,5 @@
 #!/bin/sh
-# The sample data builder writes the level and the default animations into
+# The sample data builder writes the levels and the default animations into
 # DIR/Wads and the pictures into DIR, the same bytes every time; it prints its usage for -h and
 # --help, and refuses a missing argument and anything that looks like an
 # option, making nothing.
@@ -9,12 +9,12 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$tool" "$dir/a"
 "$tool" "$dir/b"
-for f in T0L0M000.wad DEFANIM.WAD FESOUND.WAD; do
+for f in T0L0M000.wad T6L6M002.wad DEFANIM.WAD FESOUND.WAD; do
   test -s "$dir/a/Wads/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/Wads/$f" "$dir/b/Wads/$f"
 done
 # The front end's wads, the levels of a new game and the attract demos.
-for f in T6L6M001.wad T6L6M002.wad T0I0M999.wad T0I0M998.wad T1L1M001.wad T1L1M002.wad \
+for f in T6L6M001.wad T0I0M999.wad T0I0M998.wad T1L1M001.wad T1L1M002.wad \
          T1L1M001.DEM T1L2M001.wad T1L2M001.DEM T1L7M002.wad T1L7M002.DEM; do
   test -s "$dir/a/Wads/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/Wads/$f" "$dir/b/Wads/$f"
