@@ -28,20 +28,20 @@ fail() { echo "FAIL: $*"; echo "--- debug lines"; grep -v "^ *$" run.err | tail 
 # Milliseconds after the previous press, and the key. The gaps leave each
 # mode time to load and fade in, also in a sanitizer build.
 cat >keys.txt <<'KEYS'
-7000 Enter   # the title: Start Game, after the logos
-2500 Enter   # the slot screen: a new game in the slot the cursor starts on
-2500 Enter   # the map select: the first level
-2500 Z       # the level's exit key
-2500 Enter   # the outro: save
-2500 Z       # the second level's exit key ends the chapter
-2500 Escape  # the outro: leave...
+15000 Enter  # the title: Start Game, after the slideshow and the logos
+3000 Enter   # the slot screen: a new game in the slot the cursor starts on
+4000 Enter   # the map select (once the backdrop's columns are done): the first level
+3000 Z       # the level's exit key
+3000 Enter   # the outro: save
+3000 Z       # the second level's exit key ends the chapter
+3000 Escape  # the outro: leave...
 700 Left     # ..."Yes"...
 700 Enter    # ...without saving
-2500 Escape  # the map select: back...
+3000 Escape  # the map select: back...
 700 Left
 700 Enter
-2500 Escape  # the slot screen: to the title
-2500 Down
+3000 Escape  # the slot screen: to the title
+3000 Down
 700 Down
 700 Enter    # Quit
 700 Left     # "Yes"
@@ -50,11 +50,11 @@ KEYS
 
 "$program" 2>run.err &
 pid=$!
-for _ in $(seq 600); do
+for _ in $(seq 1200); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 60 s"
+kill -0 "$pid" 2>/dev/null && fail "the program did not quit within 120 s"
 status=0
 wait "$pid" || status=$?
 pid=
