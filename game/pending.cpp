@@ -5,10 +5,10 @@
 
 #include "game/mode_handlers.h"
 
-void mode_sprite_panel_draw() {}
 void mapsel_draw() {}
 void front_draw_slot_summary(i32) {}
 void hud_reset(i32) {}
+void hud_sprite_at(i32, i32, i32, i32, i32, i32) {}
 // Of the heads-up display only the pause menu runs, so that a paused game
 // can be resumed.
 void hud_frame()
@@ -24,7 +24,3 @@ bool credits_roll_ended() { return true; }
 void mapsel_enter() {}
 bool mapsel_busy() { return false; }
 bool mapsel_back_locked() { return false; }
-
-// The modes' handlers.
-void mode_gallery_enter() {}
-i32 mode_gallery_update() { return 0; }

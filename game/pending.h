@@ -4,10 +4,10 @@
 // lands.
 #include "game/game_services.h"
 
-void mode_sprite_panel_draw();
 void mapsel_draw();
 void front_draw_slot_summary(i32 slot);
 void hud_reset(i32 kind);
+void hud_sprite_at(i32 x, i32 y, i32 frame, i32 level, i32 alpha, i32 size);
 void hud_frame();
 void front_draw_statistics(i32 kind);
 void credits_start();
