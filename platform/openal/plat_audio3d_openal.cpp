@@ -11,6 +11,7 @@
 #include <AL/alext.h>
 #include <AL/efx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,13 @@ static_assert(sizeof kPlatReverbPresets / sizeof kPlatReverbPresets[0] == PLAT_A
 namespace {
 // A block always stays queued ahead, so at most three are in flight.
 constexpr u32 kBuffers = 4;
+// OpenAL Soft 1.19's reverb rounds every step but the last of a render down
+// to a multiple of four frames; a render of another length can leave its
+// cross-fade (after a preset change) one to three frames from its end, the
+// next step then rounds to zero and its filters run off the end of their
+// buffers. The device therefore renders whole quanta only, and the frames
+// rendered past a request are handed out first by the next one.
+constexpr u32 kQuantum = 4;
 
 enum class Stream : u8 { idle, playing };
 
@@ -39,6 +47,8 @@ Channel sChannels[PLAT_AUDIO3D_CHANNELS];
 u32 sPreset = PLAT_AUDIO3D_PRESETS;
 float sWetGain = -1.0f;
 const i16 kSilence[PLAT_AUDIO3D_BLOCK] = {};
+i16 sCarry[kQuantum * 2];
+u32 sCarryFrames;
 
 void load_preset(u32 index)
 {
@@ -136,6 +146,7 @@ bool plat_audio3d_open(u32 rate)
         return false;
     }
     sRate = rate;
+    sCarryFrames = 0;
     alGetError();
     alDistanceModel(AL_NONE);
     alGenAuxiliaryEffectSlots(1, &sSlot);
@@ -189,6 +200,7 @@ void plat_audio3d_close()
     sDevice = nullptr;
     sPreset = PLAT_AUDIO3D_PRESETS;
     sWetGain = -1.0f;
+    sCarryFrames = 0;
 }
 
 void plat_audio3d_set_listener(const float position[3], const float front[3], const float up[3])
@@ -255,5 +267,17 @@ void plat_audio3d_render(const PlatAudio3dChannel* channels, u32 count, i16* out
         if (state != AL_PLAYING)
             alSourcePlay(c->source);
     }
-    alcRenderSamplesSOFT(sDevice, out, ALCsizei(frames));
+    const u32 carried = std::min(frames, sCarryFrames);
+    std::memcpy(out, sCarry, carried * 2 * sizeof(i16));
+    std::memmove(sCarry, sCarry + carried * 2, (sCarryFrames - carried) * 2 * sizeof(i16));
+    sCarryFrames -= carried;
+    const u32 wanted = frames - carried;
+    if (wanted == 0)
+        return;
+    const u32 whole = (wanted + kQuantum - 1) / kQuantum * kQuantum;
+    i16 block[(PLAT_AUDIO3D_BLOCK + kQuantum) * 2];
+    alcRenderSamplesSOFT(sDevice, block, ALCsizei(whole));
+    std::memcpy(out + carried * 2, block, wanted * 2 * sizeof(i16));
+    sCarryFrames = whole - wanted;
+    std::memcpy(sCarry, block + wanted * 2, sCarryFrames * 2 * sizeof(i16));
 }
