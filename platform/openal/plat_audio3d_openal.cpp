@@ -18,8 +18,13 @@
 static_assert(sizeof kPlatReverbPresets / sizeof kPlatReverbPresets[0] == PLAT_AUDIO3D_PRESETS);
 
 namespace {
-// A block always stays queued ahead, so at most three are in flight.
-constexpr u32 kBuffers = 4;
+// Shorter pieces wait and are queued together: a caller that renders a few
+// frames at a time would otherwise use up the buffers while the block
+// queued ahead still plays, and its pieces would be lost.
+constexpr u32 kGather = 64;
+// The block queued ahead spans at most BLOCK / kGather + 1 buffers, and one
+// more is being queued.
+constexpr u32 kBuffers = PLAT_AUDIO3D_BLOCK / kGather + 2;
 // OpenAL Soft 1.19's reverb rounds every step but the last of a render down
 // to a multiple of four frames; a render of another length can leave its
 // cross-fade (after a preset change) one to three frames from its end, the
@@ -35,6 +40,8 @@ struct Channel {
     ALuint buffers[kBuffers];
     u32 free_count;
     ALuint free[kBuffers];
+    i16 gathered[kGather + PLAT_AUDIO3D_BLOCK];
+    u32 gathered_frames;
     Stream stream;
     u32 silent_frames; // rendered since the channel fell silent
     bool reverb_only;
@@ -92,11 +99,17 @@ void reclaim(Channel* c)
 
 void queue(Channel* c, const i16* pcm, u32 frames, u32 rate)
 {
-    if (c->free_count == 0)
+    if (c->gathered_frames + frames > sizeof c->gathered / sizeof c->gathered[0])
+        return;
+    std::memcpy(c->gathered + c->gathered_frames, pcm, frames * sizeof(i16));
+    c->gathered_frames += frames;
+    if (c->gathered_frames < kGather || c->free_count == 0)
         return;
     ALuint b = c->free[--c->free_count];
-    alBufferData(b, AL_FORMAT_MONO16, pcm, ALsizei(frames * sizeof(i16)), ALsizei(rate));
+    alBufferData(b, AL_FORMAT_MONO16, c->gathered, ALsizei(c->gathered_frames * sizeof(i16)),
+                 ALsizei(rate));
     alSourceQueueBuffers(c->source, 1, &b);
+    c->gathered_frames = 0;
 }
 
 void stop(Channel* c)
@@ -104,6 +117,7 @@ void stop(Channel* c)
     alSourceStop(c->source);
     alSourcei(c->source, AL_BUFFER, 0);
     c->free_count = kBuffers;
+    c->gathered_frames = 0;
     std::memcpy(c->free, c->buffers, sizeof c->free);
     c->stream = Stream::idle;
 }

@@ -1,13 +1,16 @@
 // The 3D renderer fed blocks of any length: the same input gives the same
 // output however the caller slices it, through the reverb's cross-fade that
 // follows a preset change. Slices that are no multiple of four frames once
-// crashed OpenAL Soft's reverb in the middle of such a fade.
+// crashed OpenAL Soft's reverb in the middle of such a fade, and many short
+// slices once used up a channel's buffers and were lost.
 #include "platform/plat_audio3d.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,8 +18,10 @@ constexpr u32 kRate = 44100;
 constexpr u32 kCycle = 256;
 constexpr u32 kCycles = 12;
 // Slice lengths that add up to one cycle, none a multiple of four: the
-// first two leave a cross-fade two frames from its end.
-constexpr u32 kSlices[] = {2, 124, 130};
+// first two leave the cross-fade two frames from its end.
+constexpr u32 kFadeSlices[] = {2, 124, 130};
+// Many short slices, each a block of its own for every channel.
+constexpr u32 kShortSlices[] = {1, 2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 17};
 
 i16 tone(u32 frame, double hz)
 {
@@ -60,15 +65,25 @@ std::vector<i16> render(const u32* slices, u32 count)
     return out;
 }
 
-TEST(PlatAudio3d, OddSlicesThroughTheReverbCrossFadeRenderTheWholeBlocksStream)
+// The largest difference between two renders, and the frame it is at.
+std::pair<u32, u32> worst_difference(const std::vector<i16>& a, const std::vector<i16>& b)
+{
+    std::pair<u32, u32> worst{0, 0};
+    for (u32 i = 0; i < a.size() && i < b.size(); ++i) {
+        u32 d = u32(std::abs(a[i] - b[i]));
+        if (d > worst.first)
+            worst = {d, i / 2};
+    }
+    return worst;
+}
+
+TEST(PlatAudio3d, AnySlicingRendersTheWholeBlocksStream)
 {
     if (!plat_audio3d_available())
         GTEST_SKIP() << "built without the 3D renderer";
     const u32 whole[] = {kCycle};
     std::vector<i16> expected = render(whole, 1);
-    ASSERT_FALSE(expected.empty());
-    std::vector<i16> sliced = render(kSlices, sizeof kSlices / sizeof kSlices[0]);
-    ASSERT_EQ(sliced.size(), expected.size());
+    ASSERT_EQ(expected.size(), kCycle * kCycles * 2);
 
     // The placed tone, right of the listener, is heard one block late and
     // louder on the right.
@@ -81,14 +96,13 @@ TEST(PlatAudio3d, OddSlicesThroughTheReverbCrossFadeRenderTheWholeBlocksStream)
     EXPECT_GT(left, 0.0);
 
     // Gain ramps may round differently across slice edges, nothing more.
-    u32 worst = 0, at = 0;
-    for (u32 i = 0; i < expected.size(); ++i) {
-        u32 d = u32(std::abs(expected[i] - sliced[i]));
-        if (d > worst) {
-            worst = d;
-            at = i;
-        }
-    }
-    EXPECT_LE(worst, 2u) << "at frame " << at / 2;
+    std::vector<i16> fade = render(kFadeSlices, sizeof kFadeSlices / sizeof kFadeSlices[0]);
+    ASSERT_EQ(fade.size(), expected.size());
+    auto [worst, at] = worst_difference(expected, fade);
+    EXPECT_LE(worst, 2u) << "at frame " << at;
+    std::vector<i16> shorts = render(kShortSlices, sizeof kShortSlices / sizeof kShortSlices[0]);
+    ASSERT_EQ(shorts.size(), expected.size());
+    std::tie(worst, at) = worst_difference(expected, shorts);
+    EXPECT_LE(worst, 2u) << "at frame " << at;
 }
 }
