@@ -11,14 +11,27 @@
 #include <AL/alext.h>
 #include <AL/efx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 static_assert(sizeof kPlatReverbPresets / sizeof kPlatReverbPresets[0] == PLAT_AUDIO3D_PRESETS);
 
 namespace {
-// A block always stays queued ahead, so at most three are in flight.
-constexpr u32 kBuffers = 4;
+// Shorter pieces wait and are queued together: a caller that renders a few
+// frames at a time would otherwise use up the buffers while the block
+// queued ahead still plays, and its pieces would be lost.
+constexpr u32 kGather = 64;
+// The block queued ahead spans at most BLOCK / kGather + 1 buffers, and one
+// more is being queued.
+constexpr u32 kBuffers = PLAT_AUDIO3D_BLOCK / kGather + 2;
+// OpenAL Soft 1.19's reverb rounds every step but the last of a render down
+// to a multiple of four frames; a render of another length can leave its
+// cross-fade (after a preset change) one to three frames from its end, the
+// next step then rounds to zero and its filters run off the end of their
+// buffers. The device therefore renders whole quanta only, and the frames
+// rendered past a request are handed out first by the next one.
+constexpr u32 kQuantum = 4;
 
 enum class Stream : u8 { idle, playing };
 
@@ -27,6 +40,8 @@ struct Channel {
     ALuint buffers[kBuffers];
     u32 free_count;
     ALuint free[kBuffers];
+    i16 gathered[kGather + PLAT_AUDIO3D_BLOCK];
+    u32 gathered_frames;
     Stream stream;
     u32 silent_frames; // rendered since the channel fell silent
     bool reverb_only;
@@ -39,6 +54,8 @@ Channel sChannels[PLAT_AUDIO3D_CHANNELS];
 u32 sPreset = PLAT_AUDIO3D_PRESETS;
 float sWetGain = -1.0f;
 const i16 kSilence[PLAT_AUDIO3D_BLOCK] = {};
+i16 sCarry[kQuantum * 2];
+u32 sCarryFrames;
 
 void load_preset(u32 index)
 {
@@ -82,11 +99,17 @@ void reclaim(Channel* c)
 
 void queue(Channel* c, const i16* pcm, u32 frames, u32 rate)
 {
-    if (c->free_count == 0)
+    if (c->gathered_frames + frames > sizeof c->gathered / sizeof c->gathered[0])
+        return;
+    std::memcpy(c->gathered + c->gathered_frames, pcm, frames * sizeof(i16));
+    c->gathered_frames += frames;
+    if (c->gathered_frames < kGather || c->free_count == 0)
         return;
     ALuint b = c->free[--c->free_count];
-    alBufferData(b, AL_FORMAT_MONO16, pcm, ALsizei(frames * sizeof(i16)), ALsizei(rate));
+    alBufferData(b, AL_FORMAT_MONO16, c->gathered, ALsizei(c->gathered_frames * sizeof(i16)),
+                 ALsizei(rate));
     alSourceQueueBuffers(c->source, 1, &b);
+    c->gathered_frames = 0;
 }
 
 void stop(Channel* c)
@@ -94,6 +117,7 @@ void stop(Channel* c)
     alSourceStop(c->source);
     alSourcei(c->source, AL_BUFFER, 0);
     c->free_count = kBuffers;
+    c->gathered_frames = 0;
     std::memcpy(c->free, c->buffers, sizeof c->free);
     c->stream = Stream::idle;
 }
@@ -136,6 +160,7 @@ bool plat_audio3d_open(u32 rate)
         return false;
     }
     sRate = rate;
+    sCarryFrames = 0;
     alGetError();
     alDistanceModel(AL_NONE);
     alGenAuxiliaryEffectSlots(1, &sSlot);
@@ -189,6 +214,7 @@ void plat_audio3d_close()
     sDevice = nullptr;
     sPreset = PLAT_AUDIO3D_PRESETS;
     sWetGain = -1.0f;
+    sCarryFrames = 0;
 }
 
 void plat_audio3d_set_listener(const float position[3], const float front[3], const float up[3])
@@ -255,5 +281,17 @@ void plat_audio3d_render(const PlatAudio3dChannel* channels, u32 count, i16* out
         if (state != AL_PLAYING)
             alSourcePlay(c->source);
     }
-    alcRenderSamplesSOFT(sDevice, out, ALCsizei(frames));
+    const u32 carried = std::min(frames, sCarryFrames);
+    std::memcpy(out, sCarry, carried * 2 * sizeof(i16));
+    std::memmove(sCarry, sCarry + carried * 2, (sCarryFrames - carried) * 2 * sizeof(i16));
+    sCarryFrames -= carried;
+    const u32 wanted = frames - carried;
+    if (wanted == 0)
+        return;
+    const u32 whole = (wanted + kQuantum - 1) / kQuantum * kQuantum;
+    i16 block[(PLAT_AUDIO3D_BLOCK + kQuantum) * 2];
+    alcRenderSamplesSOFT(sDevice, block, ALCsizei(whole));
+    std::memcpy(out + carried * 2, block, wanted * 2 * sizeof(i16));
+    sCarryFrames = whole - wanted;
+    std::memcpy(sCarry, block + wanted * 2, sCarryFrames * 2 * sizeof(i16));
 }
