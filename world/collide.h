@@ -6,6 +6,8 @@
 #include "platform/plat_types.h"
 #include "world/map.h"
 
+#include <span>
+
 struct Strat;
 struct CollisionRecord;
 
@@ -39,6 +41,15 @@ struct WallSums {
     u32 poly;
     u8 type;
 };
+
+// The strats with faces (STATE_HAS_FACES) in active-list order: the only
+// ones the platform searches can meet. The collision pass keeps the list
+// for its whole run, since nothing in it spawns, frees, relinks or changes a
+// strat's faces; a search outside it (a script's floor test) collects the
+// list afresh. The searches still check each strat's faces and reach live.
+void collide_keep_solids();
+void collide_drop_solids();
+std::span<Strat* const> collide_solids();
 
 // Floor and ceiling search; writes the floor part of the record.
 void collide_floor(Strat* s, u32 levelModels = gMapModels, MapRecord* map = gMap);

@@ -86,7 +86,7 @@ void collide_floor_strats(Strat* s, u32, MapRecord*, FloorSearch* out)
     bool ceilingOn = s->runFlags & RUN_CEILING_SEARCH;
     search_init(out, ceilingOn);
     i32 lift = probe_lift(s);
-    for (Strat* t = strat_at(gStratList); t; t = strat_at(t->next)) {
+    for (Strat* t : collide_solids()) {
         CollideMesh mesh;
         if (!collide_platform(s, t, &mesh))
             continue;

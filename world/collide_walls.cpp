@@ -131,7 +131,7 @@ void collide_walls_strats(Strat* s, u32, MapRecord*, WallSums* sums)
     const CollisionRecord* c = strat_collision(s);
     if (!c)
         return;
-    for (Strat* t = strat_at(gStratList); t; t = strat_at(t->next)) {
+    for (Strat* t : collide_solids()) {
         CollideMesh mesh;
         if (!collide_platform(s, t, &mesh))
             continue;
