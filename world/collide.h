@@ -54,13 +54,15 @@ std::span<Strat* const> collide_solids();
 // Floor and ceiling search; writes the floor part of the record.
 void collide_floor(Strat* s, u32 levelModels = gMapModels, MapRecord* map = gMap);
 void collide_floor_map(Strat* s, u32 levelModels, MapRecord* map, FloorSearch* out);
-void collide_floor_strats(Strat* s, u32 levelModels, MapRecord* map, FloorSearch* out);
+// The strat searches meet the platforms among `candidates` in their order:
+// collide_solids() in the game; every active strat in a test of it.
+void collide_floor_strats(Strat* s, std::span<Strat* const> candidates, FloorSearch* out);
 
 // Wall push-out: moves the strat and writes the wall fields.
 void collide_walls(Strat* s, u32 levelModels = gMapModels, MapRecord* map = gMap);
 void collide_walls_map(Strat* s, u32 levelModels, MapRecord* map, WallSums* sums);
 void collide_walls_cell(u32 cellX, u32 cellZ, Strat* s, u32 levelModels, MapRecord* map, WallSums* sums);
-void collide_walls_strats(Strat* s, u32 levelModels, MapRecord* map, WallSums* sums);
+void collide_walls_strats(Strat* s, std::span<Strat* const> candidates, WallSums* sums);
 
 // Sphere i of a strat in world space: {x, y, z, radius}. Sphere 0 is the
 // centre sphere; 1..sphereCount ride on bones of the current frame.
