@@ -1,10 +1,7 @@
 #include "core/rd_reader.h"
 
-#include "core/le_bytes.h"
-
 #include "platform/plat_files.h"
 
-#include <bit>
 #include <cstring>
 
 static void rd_fail(ByteReader* r)
@@ -88,42 +85,6 @@ bool rd_skip(ByteReader* r, u64 n)
     }
     r->pos += n;
     return true;
-}
-
-u8 rd_u8(ByteReader* r)
-{
-    u8 b[1];
-    rd_bytes(r, b, 1);
-    return b[0];
-}
-
-u16 rd_u16(ByteReader* r)
-{
-    u8 b[2];
-    rd_bytes(r, b, 2);
-    return le_u16(b);
-}
-
-u32 rd_u32(ByteReader* r)
-{
-    u8 b[4];
-    rd_bytes(r, b, 4);
-    return le_u32(b);
-}
-
-i16 rd_i16(ByteReader* r)
-{
-    return static_cast<i16>(rd_u16(r));
-}
-
-i32 rd_i32(ByteReader* r)
-{
-    return static_cast<i32>(rd_u32(r));
-}
-
-float rd_f32(ByteReader* r)
-{
-    return std::bit_cast<float>(rd_u32(r));
 }
 
 u64 rd_limit_begin(ByteReader* r, u64 n)

@@ -6,6 +6,8 @@
 #include "platform/plat_types.h"
 #include "world/map.h"
 
+#include <span>
+
 struct Strat;
 struct CollisionRecord;
 
@@ -40,16 +42,27 @@ struct WallSums {
     u8 type;
 };
 
+// The strats with faces (STATE_HAS_FACES) in active-list order: the only
+// ones the platform searches can meet. The collision pass keeps the list
+// for its whole run, since nothing in it spawns, frees, relinks or changes a
+// strat's faces; a search outside it (a script's floor test) collects the
+// list afresh. The searches still check each strat's faces and reach live.
+void collide_keep_solids();
+void collide_drop_solids();
+std::span<Strat* const> collide_solids();
+
 // Floor and ceiling search; writes the floor part of the record.
 void collide_floor(Strat* s, u32 levelModels = gMapModels, MapRecord* map = gMap);
 void collide_floor_map(Strat* s, u32 levelModels, MapRecord* map, FloorSearch* out);
-void collide_floor_strats(Strat* s, u32 levelModels, MapRecord* map, FloorSearch* out);
+// The strat searches meet the platforms among `candidates` in their order:
+// collide_solids() in the game; every active strat in a test of it.
+void collide_floor_strats(Strat* s, std::span<Strat* const> candidates, FloorSearch* out);
 
 // Wall push-out: moves the strat and writes the wall fields.
 void collide_walls(Strat* s, u32 levelModels = gMapModels, MapRecord* map = gMap);
 void collide_walls_map(Strat* s, u32 levelModels, MapRecord* map, WallSums* sums);
 void collide_walls_cell(u32 cellX, u32 cellZ, Strat* s, u32 levelModels, MapRecord* map, WallSums* sums);
-void collide_walls_strats(Strat* s, u32 levelModels, MapRecord* map, WallSums* sums);
+void collide_walls_strats(Strat* s, std::span<Strat* const> candidates, WallSums* sums);
 
 // Sphere i of a strat in world space: {x, y, z, radius}. Sphere 0 is the
 // centre sphere; 1..sphereCount ride on bones of the current frame.

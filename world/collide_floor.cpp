@@ -81,12 +81,12 @@ void collide_floor_map(Strat* s, u32 levelModels, MapRecord* map, FloorSearch* o
     });
 }
 
-void collide_floor_strats(Strat* s, u32, MapRecord*, FloorSearch* out)
+void collide_floor_strats(Strat* s, std::span<Strat* const> candidates, FloorSearch* out)
 {
     bool ceilingOn = s->runFlags & RUN_CEILING_SEARCH;
     search_init(out, ceilingOn);
     i32 lift = probe_lift(s);
-    for (Strat* t = strat_at(gStratList); t; t = strat_at(t->next)) {
+    for (Strat* t : candidates) {
         CollideMesh mesh;
         if (!collide_platform(s, t, &mesh))
             continue;
@@ -183,7 +183,7 @@ void collide_floor(Strat* s, u32 levelModels, MapRecord* map)
     if (s->runFlags & RUN_SKIP_STRAT_FLOORS)
         search_init(&t, false);
     else
-        collide_floor_strats(s, levelModels, map, &t);
+        collide_floor_strats(s, collide_solids(), &t);
     bool solidGround = s->runFlags & RUN_SOLID_GROUND;
     if (s->runFlags & RUN_CEILING_SEARCH)
         resolve_ceiling(s, c, m, t, solidGround);

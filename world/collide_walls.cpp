@@ -126,12 +126,12 @@ void collide_walls_map(Strat* s, u32 levelModels, MapRecord* map, WallSums* sums
     }
 }
 
-void collide_walls_strats(Strat* s, u32, MapRecord*, WallSums* sums)
+void collide_walls_strats(Strat* s, std::span<Strat* const> candidates, WallSums* sums)
 {
     const CollisionRecord* c = strat_collision(s);
     if (!c)
         return;
-    for (Strat* t = strat_at(gStratList); t; t = strat_at(t->next)) {
+    for (Strat* t : candidates) {
         CollideMesh mesh;
         if (!collide_platform(s, t, &mesh))
             continue;
@@ -178,7 +178,7 @@ void collide_walls(Strat* s, u32 levelModels, MapRecord* map)
     WallSums m{}, t{};
     collide_walls_map(s, levelModels, map, &m);
     if (!(s->runFlags & RUN_SKIP_STRAT_WALLS))
-        collide_walls_strats(s, levelModels, map, &t);
+        collide_walls_strats(s, collide_solids(), &t);
     bool mapCounts = m.count && m.total;
     bool stratCounts = t.count && t.total;
     if (!mapCounts && !stratCounts) {

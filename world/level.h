@@ -48,7 +48,8 @@ bool level_wad_name(const LevelRecord* level, char* out, size_t size);
 
 void level_reset(LevelRecord* level, i32 tribe, i32 level_number, i32 map, i32 type);
 bool level_load_wad(LevelRecord* level);
-// Reads a wad from an open stream positioned at its first byte; the
+// Reads a wad from an open stream positioned at its first byte: the rest
+// of the stream is read into memory at once and parsed from there. The
 // caller closes the stream.
 bool level_load_stream(LevelRecord* level, std::FILE* stream);
 void level_unload(LevelRecord* level);

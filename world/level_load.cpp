@@ -4,6 +4,7 @@
 
 #include "audio/audio_services.h"
 #include "core/debug.h"
+#include "core/file_whole.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
 #include "core/settings.h"
@@ -144,10 +145,21 @@ static void begin_load(LevelRecord* level)
     level->loaded = 0;
 }
 
+// Far more than a level holds (its arena is 16 MB; skipped sound chunks
+// add to that); a pipe that goes on past it is refused.
+constexpr u64 kWadMaxBytes = u64{1} << 30;
+
+// The whole file is read at once and parsed from memory: a stdio call per
+// field was most of the loading time.
 static bool read_wad(LevelRecord* level, std::FILE* stream)
 {
+    FileBytes bytes;
+    if (!file_read_rest(stream, kWadMaxBytes, &bytes)) {
+        debug_print("wad cannot be read");
+        return false;
+    }
     ByteReader r;
-    rd_init_stream(&r, stream);
+    rd_init_memory(&r, bytes.data.get(), bytes.size);
     rd_u32(&r);  // not read by the game
     while (!r.failed) {
         ChunkHeader h;

@@ -236,6 +236,7 @@ static void collision_pass()
         s->runFlags &= ~(RUN_RIDER | RUN_RIDER_PLAYER);
         s->stateFlags &= ~(STATE_STOOD_ON | STATE_PLAYER_ON);
     }
+    collide_keep_solids();
     for (Strat* s = strat_at(gStratList); s; s = strat_at(s->next)) {
         CollisionRecord* c = strat_collision(s);
         if (frozen(s) || !(s->creationFlags & CREATE_COLLIDES) || !c)
@@ -262,6 +263,7 @@ static void collision_pass()
         if (s->runFlags & RUN_FLOOR_TEST)
             collide_floor(s);
     }
+    collide_drop_solids();
 }
 
 static void carry(Strat* r, Strat* p)

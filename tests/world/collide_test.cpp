@@ -6,6 +6,7 @@
 #include "world/collide_poly.h"
 #include "world/collide_record.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <random>
@@ -318,6 +319,101 @@ TEST_F(Collide, APlatformCarriesItsRiderAsItMovesAndTurns)
         EXPECT_EQ(r->pose.angle[1], 1024 << 12);
         EXPECT_TRUE(t->runFlags & RUN_RIDER);
     }
+}
+
+// Every active strat in list order: what the platform searches once walked.
+std::vector<Strat*> every_active_strat()
+{
+    std::vector<Strat*> all;
+    for (Strat* t = strat_at(gStratList); t; t = strat_at(t->next))
+        all.push_back(t);
+    return all;
+}
+
+bool same(const FloorCandidate& a, const FloorCandidate& b)
+{
+    return a.found == b.found && (!a.found || (a.height == b.height && a.D == b.D && a.owner == b.owner &&
+                                               a.poly == b.poly && a.type == b.type));
+}
+
+bool same(const WallSums& a, const WallSums& b)
+{
+    return a.pushX == b.pushX && a.pushZ == b.pushZ && a.count == b.count && a.total == b.total &&
+           a.owner == b.owner && a.poly == b.poly && a.type == b.type;
+}
+
+// Platforms of equal height overlapping each other, walls among them, strats
+// without faces between them and the list shuffled away from pool order, so
+// the first platform met wins a floor and the last met names a wall: the
+// kept list of solid strats gives what the scan of every strat gave, both
+// in a search and through the tick.
+TEST_F(Collide, PlatformSearchesOverTheSolidListMatchTheScanOfEveryStrat)
+{
+    level(1, 1, {}, {});
+    std::mt19937 rng(33);
+    std::uniform_real_distribution<float> near(-0.4f, 0.4f);
+    std::vector<Strat*> riders;
+    for (int i = 0; i < 12; ++i) {
+        platform(near(rng), 0, near(rng), i % 3 == 2 ? 2 : 0);
+        Strat* plain = strat(near(rng), 0, near(rng), 0);
+        plain->model = gStratCode + block_.model_offsets[0];  // a model but no faces
+        plain->boundingRadius = 2 * kUnit;
+        if (i % 2 == 0)
+            riders.push_back(strat(near(rng), 0.6f, near(rng), RUN_FLOOR_TEST | RUN_WALL_TEST));
+    }
+    std::vector<Strat*> shuffled = every_active_strat();
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    for (Strat* t : shuffled) {
+        strat_unlink(t);
+        strat_link_head(t);
+    }
+    std::vector<Strat*> all = every_active_strat();
+    std::vector<Strat*> reversed(all.rbegin(), all.rend());
+
+    bool orderMatters = false;
+    std::vector<FloorSearch> expected;
+    for (Strat* r : riders) {
+        FloorSearch a, k, rev;
+        collide_floor_strats(r, all, &a);
+        collide_floor_strats(r, collide_solids(), &k);
+        collide_floor_strats(r, reversed, &rev);
+        EXPECT_TRUE(same(a.floor, k.floor) && same(a.above, k.above) && same(a.ceiling, k.ceiling));
+        orderMatters |= !same(a.floor, rev.floor);
+        expected.push_back(a);
+
+        WallSums wa{}, wk{}, wrev{};
+        collide_walls_strats(r, all, &wa);
+        collide_walls_strats(r, collide_solids(), &wk);
+        collide_walls_strats(r, reversed, &wrev);
+        EXPECT_TRUE(same(wa, wk));
+        orderMatters |= wa.count && wa.owner != wrev.owner;
+    }
+    ASSERT_TRUE(orderMatters) << "the scene must tell list order from another";
+
+    // Through the tick, where the collision pass keeps the list: the floor
+    // each rider takes is the one the scan of every strat found.
+    for (Strat* r : riders)
+        r->runFlags &= ~RUN_WALL_TEST;
+    strat_update_all();
+    for (size_t i = 0; i < riders.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CollisionRecord& c = rec(riders[i]);
+        ASSERT_EQ((c.contactFlags & COLL_STRAT_FLOOR) != 0, expected[i].floor.found);
+        if (expected[i].floor.found)
+            EXPECT_EQ(c.floorStrat, expected[i].floor.owner);
+    }
+
+    // Outside the pass (a script's floor test) a strat given faces since
+    // is met: the list is not the last pass's.
+    Strat* late = strat(0, 0, 0, 0);
+    late->stateFlags |= STATE_HAS_FACES;
+    std::vector<Strat*> solid;
+    for (Strat* t : every_active_strat()) {
+        if (t->stateFlags & STATE_HAS_FACES)
+            solid.push_back(t);
+    }
+    std::span<Strat* const> now = collide_solids();
+    EXPECT_EQ(std::vector<Strat*>(now.begin(), now.end()), solid);
 }
 
 // A piece's yaw word from the file turns the frame by its 12-bit angle,

@@ -8,6 +8,8 @@
 #include "tests/fixtures/wad_samples.h"
 #include "tests/world/level_env.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -100,6 +102,45 @@ TEST_F(LevelLoad, EveryChunkLoads)
     EXPECT_EQ(gParticleCount, 50u);
     EXPECT_EQ(gHudSpriteBase, 9u);
     EXPECT_EQ(gFontGlyphs[65].advance, 67);
+}
+
+// The loader reads the rest of its stream into memory at once: from the
+// stream's position in a file, and in pieces from a pipe, which has no size.
+TEST_F(LevelLoad, WadsLoadWholeFromAFilePositionOrAPipe)
+{
+    struct Case {
+        const char* what;
+        bool pipe;
+        size_t prefix;  // bytes before the wad, already read by the caller
+    };
+    const Case cases[] = {{"file", false, 0}, {"file after other data", false, 37}, {"pipe", true, 0}};
+    std::vector<u8> wad = wad_every_chunk().data();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        level_reset(&gLevel, 0, 0, 0, 0);
+        std::vector<u8> bytes(c.prefix, 0xEE);
+        bytes.insert(bytes.end(), wad.begin(), wad.end());
+        std::FILE* f = nullptr;
+        int fds[2] = {-1, -1};
+        if (c.pipe) {
+            // The wad fits in the pipe's buffer, so it is written before reading.
+            ASSERT_EQ(pipe(fds), 0);
+            ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            close(fds[1]);
+            f = fdopen(fds[0], "rb");
+        } else {
+            f = std::tmpfile();
+            ASSERT_NE(f, nullptr);
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fseek(f, static_cast<long>(c.prefix), SEEK_SET);
+        }
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(level_load_stream(&gLevel, f));
+        std::fclose(f);
+        ASSERT_NE(gMap, nullptr);
+        EXPECT_EQ(gMap->piece_count, 2u);
+        EXPECT_EQ(gFontGlyphs[65].advance, 67);
+    }
 }
 
 TEST_F(LevelLoad, EveryCutPointFailsCleanly)
