@@ -1,5 +1,9 @@
 #include "game/game_services.h"
 
+#include "game/credits.h"
+#include "game/front_stats.h"
+#include "game/hud.h"
+#include "game/mapsel.h"
 #include "game/mode.h"
 #include "game/pending.h"
 #include "game/save.h"

@@ -8,20 +8,8 @@
 void slides_play(i32) {}
 void movie_play(const char*) {}
 void mode_sprite_panel_draw() {}
-void mapsel_draw() {}
-void front_draw_slot_summary(i32) {}
-void hud_reset(i32) {}
-void hud_frame() {}
 void hud_open_pause_menu() {}
-void front_draw_statistics(i32) {}
-void credits_start() {}
-void credits_draw() {}
-// With no roll to show, it has ended: the credits mode moves on.
-bool credits_roll_ended() { return true; }
 i32 menu_run_options() { return 0; }
-void mapsel_enter() {}
-bool mapsel_busy() { return false; }
-bool mapsel_back_locked() { return false; }
 
 // The modes' handlers.
 void mode_gallery_enter() {}

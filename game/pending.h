@@ -7,16 +7,5 @@
 void slides_play(i32 opening);
 void movie_play(const char* name);
 void mode_sprite_panel_draw();
-void mapsel_draw();
-void front_draw_slot_summary(i32 slot);
-void hud_reset(i32 kind);
-void hud_frame();
 void hud_open_pause_menu();
-void front_draw_statistics(i32 kind);
-void credits_start();
-void credits_draw();
-bool credits_roll_ended();
 i32 menu_run_options();
-void mapsel_enter();
-bool mapsel_busy();
-bool mapsel_back_locked();
