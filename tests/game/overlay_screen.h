@@ -2,7 +2,8 @@
 // Game-flow screens drawn onto the ordering table of a 640 x 480 screen: a
 // texture bank of one 256 x 256 page cut into a 16 x 16 grid (texture i is
 // cell i, 16 texels square, so 16 x 8 virtual units), the HUD set starting
-// at texture 0, and the renderer's text calls recorded instead of drawn.
+// at texture 0, the renderer's text calls recorded instead of drawn, and
+// a settings store of the test's own.
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
 #include "display/disp_open.h"
@@ -10,6 +11,7 @@
 #include "raster/tl_vertex.h"
 #include "render/otable.h"
 #include "render/render_services.h"
+#include "tests/fixtures/registry_fixture.h"
 #include "tests/fixtures/service_scope.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ struct SpriteNode {
     float u0, v0;
 };
 
-struct OverlayScreen : ::testing::Test {
+struct OverlayScreen : RegistryTest {
     static constexpr u32 kTextures = 256;
     ServiceScope<RenderServices> render{gRender};
     ServiceScope<GameFlowServices> flow{gGameFlow};
@@ -45,6 +47,7 @@ struct OverlayScreen : ::testing::Test {
 
     void SetUp() override
     {
+        RegistryTest::SetUp();
         ASSERT_TRUE(addr_space_init());
         ASSERT_NE(mem_frame_create(), nullptr);
         otable_setup(0, 1, 0.01f, 5.0f);
@@ -88,6 +91,7 @@ struct OverlayScreen : ::testing::Test {
         gTextureBank.page_count = 0;
         gScreenMetrics = saved_metrics_;
         gRenderFeatures = saved_features_;
+        RegistryTest::TearDown();
     }
 
     // The nodes of layer 0, `bucket`, in the order the flush draws them.
