@@ -4,8 +4,9 @@
 //   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/T0I0M000.wad,
 //                               DIR/Wads/DEFANIM.WAD,
 //                               DIR/Wads/FESOUND.WAD, DIR/T100.COR (the
-//                               level's loading picture) and DIR/TEST9.TLE
-//                               (the map select's tile pack)
+//                               level's loading picture), DIR/TEST9.TLE
+//                               (the map select's tile pack) and
+//                               DIR/CREDITS.TXT (the credits roll's text)
 //   ostrevane-sample-data -h    prints the usage (also --help)
 //
 // An argument that starts with '-' is taken for an option, never a folder,
@@ -15,6 +16,7 @@
 // source tree. Each file is written beside its final name and renamed over
 // it, so a failed run leaves the old file.
 #include "tests/fixtures/picture_builder.h"
+#include "tests/fixtures/sample_front.h"
 #include "tests/fixtures/sample_level.h"
 #include "world/level.h"
 
@@ -44,14 +46,20 @@ static bool write_file(const fs::path& path, const Bytes& bytes)
     return true;
 }
 
+static bool write_credits(const fs::path& path)
+{
+    std::string text = sample_credits_text();
+    return write_file(path, Bytes{std::vector<u8>(text.begin(), text.end())});
+}
+
 static const char kUsage[] =
     "usage: ostrevane-sample-data DIR\n"
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
     "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations), DIR/Wads/FESOUND.WAD (the\n"
     "front end's sounds), DIR/T100.COR (the level's loading picture, packed) and\n"
-    "DIR/TEST9.TLE (the map select's tile pack). A folder whose name starts with\n"
-    "'-' is written as ./-NAME.\n";
+    "DIR/TEST9.TLE (the map select's tile pack) and DIR/CREDITS.TXT (the credits\n"
+    "roll's text). A folder whose name starts with '-' is written as ./-NAME.\n";
 
 int main(int argc, char** argv)
 {
@@ -83,7 +91,8 @@ int main(int argc, char** argv)
     if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
         !write_file(wads / "FESOUND.WAD", sample_fesound()) ||
         !write_file(fs::path(argv[1]) / "T100.COR", Bytes{packed_of(picture_pixels())}) ||
-        !write_file(fs::path(argv[1]) / "TEST9.TLE", Bytes{tile_pack_bytes(tile_pack_records())})) {
+        !write_file(fs::path(argv[1]) / "TEST9.TLE", Bytes{tile_pack_bytes(sample_map_select_records())}) ||
+        !write_credits(fs::path(argv[1]) / "CREDITS.TXT")) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
     }

@@ -13,7 +13,7 @@ for f in T0L0M000.wad DEFANIM.WAD FESOUND.WAD; do
   test -s "$dir/a/Wads/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/Wads/$f" "$dir/b/Wads/$f"
 done
-for f in T100.COR TEST9.TLE; do
+for f in T100.COR TEST9.TLE CREDITS.TXT; do
   test -s "$dir/a/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/$f" "$dir/b/$f"
 done
