@@ -34,7 +34,11 @@ void join(AmbiencePlayer* p, AmbienceBank& b, u32 i)
 {
     AmbientEmitter& e = b.emitters[i];
     u32 track = e.track & 0xFFFF;
-    if (!amb_track_is_playing(p, track)) {
+    // Whether the track plays is judged with the starts and stops queued
+    // this frame, so members joining together queue one start between them:
+    // a start each would crowd the player's queue, which drops what does not
+    // fit, another track's start among them.
+    if (amb_track_queued_state(p, track) != AMB_TRACK_PLAYING) {
         amb_set_track_volume(p, track, 0);
         amb_start_track(p, track);
     }

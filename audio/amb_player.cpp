@@ -195,6 +195,21 @@ u8 amb_track_is_playing(const AmbiencePlayer* p, u32 n)
     return t ? t->state : 0;
 }
 
+u8 amb_track_queued_state(const AmbiencePlayer* p, u32 n)
+{
+    const AmbienceTrack* t = track_at(p, n);
+    if (!t)
+        return AMB_TRACK_STOPPED;
+    switch (snd_queue_last_of(&p->queue, t, 1u << AMB_EV_START | 1u << AMB_EV_STOP)) {
+    case AMB_EV_START:
+        return AMB_TRACK_PLAYING;
+    case AMB_EV_STOP:
+        return AMB_TRACK_STOPPED;
+    default:
+        return t->state;
+    }
+}
+
 void amb_get_track_volume(const AmbiencePlayer* p, u32 n, u16* out)
 {
     const AmbienceTrack* t = track_at(p, n);

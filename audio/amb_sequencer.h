@@ -54,6 +54,9 @@ void amb_start_track(AmbiencePlayer* p, u32 n);
 void amb_stop_track(AmbiencePlayer* p, u32 n);
 void amb_set_track_volume(AmbiencePlayer* p, u32 n, i32 volume);
 u8 amb_track_is_playing(const AmbiencePlayer* p, u32 n);
+// The state the track will have once the starts and stops queued for it
+// are performed.
+u8 amb_track_queued_state(const AmbiencePlayer* p, u32 n);
 void amb_get_track_volume(const AmbiencePlayer* p, u32 n, u16* out);
 // Stops every track, runs two sound updates, gives the instrument samples
 // back and forgets the tracks.

@@ -43,4 +43,10 @@ AudioServices gAudio = {
     .snd_stop_all_effects = snd_stop_all_effects,
     .amb_stop_unload = amb_stop_unload,
     .stream_reset_speech = stream_reset_speech,
+    .stream_play_slot_file = stream_play_slot_file,
+    .stream_get_slot_state = stream_get_slot_state,
+    .stream_clear_slot = stream_clear_slot,
+    .stream_get_slot_ms = stream_get_slot_ms,
+    .stream_pause_music = stream_pause_music,
+    .stream_resume_music = stream_resume_music,
 };

@@ -76,6 +76,20 @@ struct AudioServices {
     void (*amb_stop_unload)();
     // Stops and forgets every speech stream.
     void (*stream_reset_speech)();
+
+    // The file-sound slots 0-2: play a file (found without a folder; loop 0
+    // plays it once) in a free slot, 1 when started; the slot's channel
+    // state, 0 once it is free (a sound played once frees its slot when it
+    // ends); empty a slot, stopping what it plays; the length of the slot's
+    // file in milliseconds, 0 when the slot is free.
+    i32 (*stream_play_slot_file)(const char* name, i32 slot, i32 loop);
+    i32 (*stream_get_slot_state)(i32 slot);
+    void (*stream_clear_slot)(i32 slot);
+    u32 (*stream_get_slot_ms)(i32 slot);
+    // Holds and lets go on the music group's voices (the pause menu's music
+    // preview).
+    void (*stream_pause_music)();
+    void (*stream_resume_music)();
 };
 
 extern AudioServices gAudio;

@@ -144,6 +144,9 @@ void snd_queue_insert(SoundEventQueue* q, const SoundEventRecord* e, u32 delay);
 void snd_queue_post(SoundEventQueue* q, u16 code, void* target, u32 value);
 u32 snd_queue_pop(SoundEventQueue* q, SoundEventRecord* out);
 void snd_queue_remove_target(SoundEventQueue* q, const void* target);
+// The code of the last pending event for `target` whose code is among
+// `codes` (bit n for code n), or -1.
+i32 snd_queue_last_of(const SoundEventQueue* q, const void* target, u32 codes);
 void snd_queue_clear(SoundEventQueue* q);
 
 // The per-frame update.

@@ -108,6 +108,17 @@ void snd_queue_remove_target(SoundEventQueue* q, const void* target)
     }
 }
 
+i32 snd_queue_last_of(const SoundEventQueue* q, const void* target, u32 codes)
+{
+    i32 last = -1;
+    for (SndLink* link = q->pending; link; link = link->next) {
+        const SoundEventRecord& e = event_of(link)->event;
+        if (e.target == target && e.code < 32 && (codes >> e.code & 1))
+            last = e.code;
+    }
+    return last;
+}
+
 void snd_queue_clear(SoundEventQueue* q)
 {
     while (q->pending) {

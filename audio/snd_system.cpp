@@ -58,6 +58,16 @@ bool front_end_sample(const SoundSample* s)
     return false;
 }
 
+// The ambience player keeps its own copy of the group volume; the effects
+// volume sets the group too, so a player made before the settings were
+// applied does not stay at full volume.
+void set_ambience_volume(SoundManager* m, u16 v)
+{
+    m->ambienceVolume = v;
+    if (gAmbiencePlayer)
+        gAmbiencePlayer->volume = v;
+}
+
 // value * 128 / scale, clamped to 0..128; a scale of 0 gives nothing.
 bool group_value(u16 value, u16 scale, u16* out)
 {
@@ -250,7 +260,8 @@ void snd_set_effects_volume(u16 value, u16 scale)
     u16 v;
     if (!m || !group_value(value, scale, &v))
         return;
-    m->effectsVolume = m->ambienceVolume = m->speechVolume = v;
+    m->effectsVolume = m->speechVolume = v;
+    set_ambience_volume(m, v);
 }
 
 void snd_set_music_volume(u16 value, u16 scale)
@@ -265,11 +276,8 @@ void snd_set_ambience_volume(u16 value, u16 scale)
 {
     SoundManager* m = gSoundManager;
     u16 v;
-    if (m && group_value(value, scale, &v)) {
-        m->ambienceVolume = v;
-        if (gAmbiencePlayer)
-            gAmbiencePlayer->volume = v;
-    }
+    if (m && group_value(value, scale, &v))
+        set_ambience_volume(m, v);
 }
 
 void snd_set_speech_volume(u16 value, u16 scale)

@@ -152,3 +152,17 @@ void stream_clear_slot(i32 slot)
     s->channel = nullptr;
     unload(&s->sample);
 }
+
+u32 stream_get_slot_ms(i32 slot)
+{
+    FileSoundSlot* s = slot_at(slot);
+    if (!s || !s->channel)
+        return 0;
+    u32 rate = _VSD_GetSampleRate(s->sample.handle);
+    if (rate == 0)
+        return 0;
+    // The data size counts 16 bytes for every started 28 frames.
+    u64 frames = u64(s->sample.dataSize) / 16 * 28;
+    u64 ms = frames * 1000 / rate;
+    return ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(ms);
+}

@@ -32,3 +32,5 @@ i32 stream_play_slot_file(const char* name, i32 slot, i32 loop);
 i32 stream_get_slot_state(i32 slot);
 // Empties a slot, stopping what it plays.
 void stream_clear_slot(i32 slot);
+// The length of the slot's file in milliseconds; 0 when the slot is free.
+u32 stream_get_slot_ms(i32 slot);

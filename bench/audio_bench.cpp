@@ -1,12 +1,17 @@
 // The mixer with 24 voices playing, plain and through the 3D provider (frames
 // mixed per second; the counter "realtime" is that rate as a multiple of
-// 44,100 Hz), and a frame's sound
-// update with all 64 effect channels busy.
+// 44,100 Hz), a frame's sound update with all 64 effect channels busy, and
+// an ambience frame: 32 emitters and four busy tracks holding 16 notes.
+#include "audio/amb_bank.h"
+#include "audio/amb_sequencer.h"
+#include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
 #include "audio/vsd.h"
 #include "audio/vsd_backend.h"
 #include "audio/vsd_provider.h"
 #include "audio/vsd_state.h"
+#include "core/rd_reader.h"
+#include "platform/headless/headless_clock.h"
 #include "tests/fixtures/sound_builder.h"
 #include "world/world_services.h"
 #if OSTREVANE_HAVE_FFMPEG
@@ -15,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -119,6 +125,106 @@ void BM_UpdateWith64Channels(benchmark::State& state)
     _VSD_Quit();
 }
 BENCHMARK(BM_UpdateWith64Channels);
+
+// Track t: four channels, each holding one note and replacing it every 16
+// ticks in turn, with a bend and a swell on each change; the loop releases
+// every note and starts again.
+std::string busy_track(u32 t)
+{
+    AmbEvents e;
+    u8 keys[4];
+    for (u8 ch = 0; ch < 4; ++ch) {
+        e.program(ch, 0).controller(ch, 10, u8(16 + 32 * ch));
+        keys[ch] = u8(48 + 5 * t + 3 * ch);
+    }
+    e.loop_start();
+    for (u8 ch = 0; ch < 4; ++ch)
+        e.on(ch, keys[ch], 100);
+    for (u8 step = 0; step < 32; ++step) {
+        u8 ch = step % 4;
+        e.wait(4).off(ch, keys[ch]);
+        keys[ch] = u8(36 + (keys[ch] + 7) % 60);
+        e.on(ch, keys[ch], u8(70 + step));
+        e.message({u8(0xE0 | ch), 0, u8(56 + step % 16)}).controller(ch, 7, u8(90 + step));
+    }
+    for (u8 ch = 0; ch < 4; ++ch)
+        e.off(ch, keys[ch]);
+    return e.loop_end_after(4).end().data;
+}
+
+// The ambience bank of the benchmark: one looping sine instrument, four
+// busy tracks, and 32 emitters on a ring of 8 units, eight to a track (the
+// last of each eight an environment emitter), all heard from within 4
+// units of the centre, each at a level that changes as the listener moves.
+std::string busy_bank()
+{
+    std::vector<AmbSample> samples = {{sound_sine(4000, 44100, 441.0, 8000), true}};
+    std::string instruments = sound_amb_instruments({{0, 127, 251, 64, {{0, 255, 64, 60, 0, 0, 127, 1}}}}, 1, samples);
+    std::string sequences = sound_amb_sequences({busy_track(0), busy_track(1), busy_track(2), busy_track(3)});
+    std::vector<AmbItem> items = {{0, instruments}, {4, sequences}, {0, sound_amb_samples(samples)}};
+    constexpr i32 kUnit = 4096, kRadius = 2 * kUnit; // the listener distance's unit
+    std::vector<AmbEmitter> emitters;
+    for (u32 i = 0; i < 32; ++i) {
+        double a = 2 * 3.14159265358979 * i / 32;
+        u32 track = i % 8 == 7 ? 0x10000 : i / 8;
+        emitters.push_back({i32(8 * kUnit * std::cos(a)), 0, i32(8 * kUnit * std::sin(a)), 2 * kRadius, 20 * kRadius,
+                            track, track & 0x10000 ? 50 : 100});
+    }
+    return sound_ampc(items, emitters);
+}
+
+// One sound update whose whole work is the ambience, the listener walking
+// a circle of 4 units around the ring's centre. The library runs on the
+// null back end with the clock held, so it mixes nothing and records
+// nothing; "notes" is how many sound at the end.
+void BM_AmbienceFrame(benchmark::State& state)
+{
+    vsd_choose_backend(VsdBackend::null);
+    headless_clock_manual(0);
+    _VSD_Init();
+    VsdDriverConfig c{};
+    c.voice_count = 24;
+    _VSD_InitDriver(&c);
+    SoundManager manager{};
+    SoundManagerStart start{24, 5};
+    snd_init_voice_pool(&manager, &start);
+    manager.masterLevel = manager.fadeTarget = 4096;
+    gSoundManager = &manager;
+    amb_start_player(&manager);
+    std::string bank = busy_bank();
+    ByteReader r;
+    rd_init_memory(&r, bank.data(), bank.size());
+    LevelRecord level{};
+    level.ambience_count = rd_u32(&r);
+    snd_load_bank(&level, &r, SND_BANK_AMBIENCE);
+    u32 frame = 0;
+    auto step = [&frame] {
+        double a = 2 * 3.14159265358979 * (frame++ % 600) / 600;
+        gCameraPose.pos[0] = i32(4 * 4096 * std::cos(a));
+        gCameraPose.pos[2] = i32(4 * 4096 * std::sin(a));
+        snd_update();
+    };
+    // Until every track has faded in to its emitters' level.
+    for (int i = 0; i < 200; ++i)
+        step();
+    for (auto _ : state)
+        step();
+    u32 notes = 0;
+    for (const AmbienceNote* n = gAmbiencePlayer ? gAmbiencePlayer->active : nullptr; n; n = n->next)
+        notes += n->state == 2;
+    state.counters["notes"] = notes;
+    amb_stop_unload();
+    amb_free_bank(&level);
+    amb_free_player();
+    snd_free_voice_pool(&manager);
+    gSoundManager = nullptr;
+    gCameraPose = Pose{};
+    _VSD_QuitDriver(1);
+    _VSD_Quit();
+    headless_clock_system();
+    vsd_choose_backend(VsdBackend::unset);
+}
+BENCHMARK(BM_AmbienceFrame);
 
 #if OSTREVANE_HAVE_FFMPEG
 // A 3-minute stereo WMA track in ASF decoded whole to PCM16 at 44,100 Hz,

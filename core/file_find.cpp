@@ -26,6 +26,11 @@ bool file_try(const char* root, const FindRequest* req)
                           req->folder ? "/" : "", req->name);
     if (n < 0 || static_cast<u32>(n) >= sizeof candidate)
         return false;
+    // The data's names were written for a system whose separator is '\'
+    // ("In\In.wav"); the root is this system's own path and stays as it is.
+    for (char* c = candidate + len; *c; ++c)
+        if (*c == '\\')
+            *c = '/';
     return plat_find_readable(candidate, gDataPath, sizeof gDataPath);
 }
 

@@ -278,9 +278,10 @@ static void open_device_steps(RenderDevice* device)
         device->texture_formats[TEX_ALPHA] =
             PlatPixelFormat{sizeof(PlatPixelFormat), PF_RGB | PF_ALPHAPIXELS, 0, 32, rgb565 ? 0xF800u : 0x7C00u,
                             rgb565 ? 0x7E00000u : 0x3E00000u, 0x1F, 0xF8000000u};
-        // Without it the configuration would take indexed pages, which the
-        // rasterizer has no format for, and no 16-bit page could be built.
+        // It draws plain texels and has no indexed layout: without saying so
+        // the configuration would force indexed pages it cannot convert.
         caps[CAP_PLAIN_TEXTURES] = 1;
+        caps[CAP_INDEXED_TEXTURES] = 0;
         return;
     }
     if (u32 r = gDirect3D->create_device(gDirectDraw, *device->guid, gRenderTarget, &gD3dDevice))

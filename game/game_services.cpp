@@ -4,9 +4,13 @@
 #include "game/front_stats.h"
 #include "game/hud.h"
 #include "game/mapsel.h"
+#include "game/hud_pause.h"
+#include "game/menu.h"
 #include "game/mode.h"
+#include "game/movie.h"
 #include "game/pending.h"
 #include "game/save.h"
+#include "game/slides.h"
 
 GameFlowServices gGameFlow = {
     .save_create_missing = save_create_missing,

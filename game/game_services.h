@@ -63,7 +63,8 @@ extern const char* const gUiText[kUiTextCount];
 // Message `message` in the language gLanguage selects (language 0 when that
 // would leave the table); "" for a number past the table.
 const char* ui_text(u32 message);
-// Set by movie_play when a movie frame failed to draw.
+// 1 when the last movie opened but its set-up or a frame failed; 0 after a
+// movie played to its end or escaped, and when none was found or opened.
 extern u8 gMovieFailed;
 
 // The game flow's operations that the application and the world call, as

@@ -3,6 +3,7 @@
 // 240 overlay, the counters that slide in when their values change, the
 // banners, the cinema bars and the title tiles.
 #include "game/game_services.h"
+#include "game/hud_pause.h"  // gPauseMenuOpen
 
 // One HUD sprite with its own fade and place.
 struct HudElement {
@@ -48,7 +49,6 @@ struct HudCounterState {
 };
 extern HudCounterState gHudCounters[HC_COUNT];
 extern u32 gHudAnimCounter;  // 0..31
-extern u32 gPauseMenuOpen;
 extern i32 gHudSecretTimer, gHudCheckpointTimer;
 extern u32 gHudSecretSnapshot, gHudCheckpointLatch;
 

@@ -10,7 +10,6 @@
 
 #include <cstring>
 
-u32 gPauseMenuOpen;
 i32 gHudSecretTimer, gHudCheckpointTimer;
 u32 gHudSecretSnapshot, gHudCheckpointLatch;
 

@@ -5,11 +5,7 @@
 
 #include "game/mode_handlers.h"
 
-void slides_play(i32) {}
-void movie_play(const char*) {}
 void mode_sprite_panel_draw() {}
-void hud_open_pause_menu() {}
-i32 menu_run_options() { return 0; }
 
 // The modes' handlers.
 void mode_gallery_enter() {}

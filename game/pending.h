@@ -4,8 +4,4 @@
 // lands.
 #include "game/game_services.h"
 
-void slides_play(i32 opening);
-void movie_play(const char* name);
 void mode_sprite_panel_draw();
-void hud_open_pause_menu();
-i32 menu_run_options();

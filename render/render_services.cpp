@@ -2,12 +2,14 @@
 
 #include "render/anim_stream.h"
 #include "render/camera.h"
+#include "render/fxdraw.h"
 #include "render/otable.h"
-#include "render/pending.h"
 #include "render/picture.h"
 #include "render/render_config.h"
 #include "render/render_frame.h"
 #include "render/screen_transition.h"
+#include "render/shadow.h"
+#include "render/sky.h"
 #include "render/sprite.h"
 #include "render/text.h"
 #include "render/tile_pack.h"
@@ -39,6 +41,7 @@ RenderServices gRender = {
     .render_clear_black = render_clear_black,
     .render_frame = render_frame,
     .render_present = render_present,
+    .render_blit_backdrop = render_blit_backdrop,
     .otable_clear = otable_clear,
     .screen_draw_overlays = screen_draw_overlays,
     .screen_transition_stop = screen_transition_stop,
@@ -70,4 +73,6 @@ RenderServices gRender = {
     .sprite_natural_size = sprite_natural_size,
     .sprite_draw_element = sprite_draw_element,
     .sprite_draw_flat_rect = sprite_draw_flat_rect,
+    .otable_alloc_node = otable_alloc_node,
+    .otable_push = otable_push,
 };

@@ -1,9 +1,9 @@
 #pragma once
 // What the other subsystems and the application call of the renderer, as
 // one table of functions, and the renderer state they read. The renderer
-// fills the table with its own functions (render/pending.cpp for the parts
-// not built yet); a test may put a recording function in place of any entry
-// for as long as it runs (tests/fixtures/service_scope.h).
+// fills the table with its own functions; a test may put a recording
+// function in place of any entry for as long as it runs
+// (tests/fixtures/service_scope.h).
 #include "core/mat4.h"
 #include "platform/plat_types.h"
 // The renderer's records that the level loader fills and the world reads:
@@ -13,9 +13,12 @@
 #include "render/font_glyph.h"
 #include "render/light.h"
 #include "render/model.h"
+#include "render/otable.h"
 #include "render/rimg.h"
 #include "render/texbank.h"
 #include "render/tile_pack.h"
+
+struct PlatSurface;
 
 // The renderer's feature bytes, derived from the options and the device.
 struct RenderFeatures {
@@ -39,6 +42,9 @@ struct RenderFeatures {
     u8 Fades;
 };
 extern RenderFeatures gRenderFeatures;
+// Set by the graphics option screens; the next frame reconfigures the
+// device, rebuilds the textures when asked and resets the draw states.
+extern u8 gRenderPending;
 
 // The light that follows the player; the world frame makes a new one when
 // it is null.
@@ -122,6 +128,9 @@ struct RenderServices {
     void (*render_clear_black)();
     bool (*render_frame)();
     u32 (*render_present)();
+    // Copies a screen-sized picture into the frame (black when there is none
+    // or the copy fails), ready for render_present.
+    void (*render_blit_backdrop)(PlatSurface* surface);
     // Empties the ordering table's buckets.
     void (*otable_clear)();
     // Queues the running screen transition's overlays.
@@ -190,6 +199,10 @@ struct RenderServices {
     // A flat rectangle x..x+width, bottom-height..bottom: flags bit 0 on
     // bucket 1, bit 1 half transparent.
     void (*sprite_draw_flat_rect)(i32 x, i32 bottom, i32 width, i32 height, u8 r, u8 g, u8 b, u32 flags);
+    // A node with room for `vertex_count` vertices from the frame pool (null
+    // when it is exhausted), and its push at the head of a bucket's list.
+    OrderingTableNode* (*otable_alloc_node)(i32 vertex_count);
+    void (*otable_push)(OrderingTableNode* node, u32 layer, u32 bucket);
 };
 
 extern RenderServices gRender;

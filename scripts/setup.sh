@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libopenal-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libavformat-dev libavcodec-dev libswresample-dev
+  libswscale-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   locales

@@ -2,11 +2,13 @@
 // and the end-to-end tests run on.
 //
 //   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/T0I0M000.wad,
-//                               DIR/Wads/DEFANIM.WAD,
+//                               the options screen's backdrop, DIR/Wads/DEFANIM.WAD,
 //                               DIR/Wads/FESOUND.WAD, DIR/T100.COR (the
 //                               level's loading picture), DIR/TEST9.TLE
-//                               (the map select's tile pack) and
-//                               DIR/CREDITS.TXT (the credits roll's text)
+//                               (the map select's tile pack),
+//                               DIR/CREDITS.TXT (the credits roll's text),
+//                               DIR/Music/ENGLISH.CVS, the music tracks
+//                               DIR/Music/*.ASF, the movies and slideshows
 //   ostrevane-sample-data -h    prints the usage (also --help)
 //
 // An argument that starts with '-' is taken for an option, never a folder,
@@ -18,6 +20,8 @@
 #include "tests/fixtures/picture_builder.h"
 #include "tests/fixtures/sample_front.h"
 #include "tests/fixtures/sample_level.h"
+#include "tools/sample_media.h"
+#include "tools/sample_data_audio.h"
 #include "world/level.h"
 
 #include <cstdio>
@@ -52,14 +56,36 @@ static bool write_credits(const fs::path& path)
     return write_file(path, Bytes{std::vector<u8>(text.begin(), text.end())});
 }
 
+// The movies and the slideshows, each in its folder under `dir`.
+static bool write_media(const fs::path& dir)
+{
+    std::vector<SampleFile> files;
+    if (!sample_movies(&files))
+        return false;
+    sample_slides(&files);
+    for (const SampleFile& f : files) {
+        std::error_code ec;
+        fs::create_directories((dir / f.path).parent_path(), ec);
+        Bytes bytes;
+        bytes.data.assign(f.bytes.begin(), f.bytes.end());
+        if (ec || !write_file(dir / f.path, bytes))
+            return false;
+    }
+    return true;
+}
+
 static const char kUsage[] =
     "usage: ostrevane-sample-data DIR\n"
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
-    "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu),\n"
+    "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu), the\n"
+    "options screen's backdrop (the sample level again),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations), DIR/Wads/FESOUND.WAD (the\n"
-    "front end's sounds), DIR/T100.COR (the level's loading picture, packed) and\n"
-    "DIR/TEST9.TLE (the map select's tile pack) and DIR/CREDITS.TXT (the credits\n"
-    "roll's text). A folder whose name starts with '-' is written as ./-NAME.\n";
+    "front end's sounds), DIR/T100.COR (the level's loading picture, packed),\n"
+    "DIR/TEST9.TLE (the map select's tile pack), DIR/CREDITS.TXT (the credits\n"
+    "roll's text), DIR/Music/ENGLISH.CVS (the spoken lines) and the music tracks\n"
+    "DIR/Music/*.ASF. A folder whose name starts with '-' is written as ./-NAME.\n"
+    "It also writes DIR/movies (the logo, the sample level's intro and outro, game\n"
+    "over) and the slideshows DIR/In and DIR/Out.\n";
 
 int main(int argc, char** argv)
 {
@@ -88,7 +114,14 @@ int main(int argc, char** argv)
     char title_name[32];
     if (!level_wad_name(&title, title_name, sizeof title_name))
         return 1;
-    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
+    // So does the options screen behind the option menus.
+    LevelRecord options{};
+    level_reset(&options, 6, 6, 2, 0);
+    char options_name[32];
+    if (!level_wad_name(&options, options_name, sizeof options_name))
+        return 1;
+    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) ||
+        !write_file(wads / options_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
         !write_file(wads / "FESOUND.WAD", sample_fesound()) ||
         !write_file(fs::path(argv[1]) / "T100.COR", Bytes{packed_of(picture_pixels())}) ||
         !write_file(fs::path(argv[1]) / "TEST9.TLE", Bytes{tile_pack_bytes(sample_map_select_records())}) ||
@@ -96,5 +129,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
     }
+    if (!write_media(argv[1])) {
+        std::fprintf(stderr, "ostrevane-sample-data: cannot write the movies and slideshows into %s\n", argv[1]);
+        return 1;
+    }
+    if (!sample_data_write_music(argv[1], write_file))
+        return 1;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "world/map.h"
 
 struct Strat;
+struct CollisionRecord;
 
 // One candidate of a floor or ceiling search. `owner` is the map piece
 // index (map search) or the strat pool index (strat search).
@@ -55,6 +56,12 @@ void collide_walls_strats(Strat* s, u32 levelModels, MapRecord* map, WallSums* s
 void collide_sphere_world(i32 out[4], const Strat* s, u32 i);
 // The player against every other strat: hit events, depth and direction.
 void collide_player_strats();
+
+// The normal bytes of the floor polygon a collision record names (a map
+// piece's or a platform strat's) and the 12-bit yaw of its frame: the
+// piece's yaw word, or the platform strat's own yaw; false when it names
+// none.
+bool collide_floor_normal(const CollisionRecord* c, i8 normal[3], i32* yaw);
 
 // The slope of the ground polygon under a strat, relative to its facing.
 struct GroundSlope {

@@ -7,6 +7,8 @@
 #include "world/collide_record.h"
 #include "world/strat.h"
 
+#include <algorithm>
+
 GroundSlope gGroundSlope;
 static bool sSlopeCached;
 
@@ -41,20 +43,27 @@ static bool strat_floor_poly(const CollisionRecord* c, CollisionPoly* p, i32* ya
     return true;
 }
 
+bool collide_floor_normal(const CollisionRecord* c, i8 normal[3], i32* yaw)
+{
+    if (!c)
+        return false;
+    CollisionPoly p;
+    bool found = c->contactFlags & COLL_MAP_FLOOR     ? map_floor_poly(c, &p, yaw)
+                 : c->contactFlags & COLL_STRAT_FLOOR ? strat_floor_poly(c, &p, yaw)
+                                                      : false;
+    if (found)
+        std::copy(p.normal, p.normal + 3, normal);
+    return found;
+}
+
 void collide_ground_slope(Strat* s)
 {
     gGroundSlope = GroundSlope{s, 0, 0, 0, 0, 0, 0};
-    const CollisionRecord* c = strat_collision(s);
-    if (!(s->stateFlags & STATE_CARRIED) || !c)
-        return;
-    CollisionPoly p;
+    i8 n[3];
     i32 frameYaw;
-    bool found = c->contactFlags & COLL_MAP_FLOOR     ? map_floor_poly(c, &p, &frameYaw)
-                 : c->contactFlags & COLL_STRAT_FLOOR ? strat_floor_poly(c, &p, &frameYaw)
-                                                      : false;
-    if (!found)
+    if (!(s->stateFlags & STATE_CARRIED) || !collide_floor_normal(strat_collision(s), n, &frameYaw))
         return;
-    i32 nx = 32 * p.normal[0], ny = 32 * p.normal[1], nz = 32 * p.normal[2];
+    i32 nx = 32 * n[0], ny = 32 * n[1], nz = 32 * n[2];
     i32 a = sub32(frameYaw, s->pose.angle[1] >> 12);
     i64 sn = fix_sin(a), cs = fix_cos(a);
     gGroundSlope.along = static_cast<i32>((cs * nz - sn * nx) >> 12);

@@ -11,6 +11,7 @@ enum Motion : u8 {
     M_NONE,
     M_VELOCITY,
     M_VELOCITY_GRAVITY,  // velocity; gravity -4 - G
+    M_VELOCITY_WOBBLE7,  // type 7: velocity, wobble 7 and 7
     M_RISE,              // type 3: jitter, rise at 30..157
     M_SPARK,             // types 11 and 29: random upward spray
     M_RING,              // type 13: the eight directions in turn
@@ -51,7 +52,7 @@ constexpr TypeRow kTypes[kParticleTypes] = {
     kNone,
     kNone,
     {32, 0x0138, M_NONE, C_FIXED, 0x808080, 6, true},             // 6
-    {32, 0x003B, M_VELOCITY, C_FIXED, 0x808080, 5, true},         // 7
+    {32, 0x003B, M_VELOCITY_WOBBLE7, C_FIXED, 0x808080, 5, true}, // 7
     {16, 0x003B, M_VELOCITY, C_FIXED, 0x808080, 5, true},         // 8
     {30, 0x0024, M_VELOCITY, C_PICK6, 0, kSizeS, false},          // 9
     kNone,
@@ -120,6 +121,10 @@ void motion(T& p, Motion m, i32 S, i32 G, i32* position, const i32 vector[3])
     case M_VELOCITY_GRAVITY:
         set_velocity(p, vector);
         p.gravity = static_cast<i8>(-4 - G);
+        break;
+    case M_VELOCITY_WOBBLE7:
+        set_velocity(p, vector);
+        p.wobbleX = p.wobbleZ = 7;
         break;
     case M_RISE:
         if (position) {

@@ -19,7 +19,7 @@ TEST(AmbReverb, FromLevel)
 struct AmbEmit : SndFixture {
     std::string sequences;
     AmbiencePlayer* p = nullptr;
-    AmbientEmitter emitters[4]{};
+    AmbientEmitter emitters[AMB_MAX_EMITTERS]{};
     static constexpr i32 kUnit = 4096;
 
     void SetUp() override
@@ -27,10 +27,10 @@ struct AmbEmit : SndFixture {
         SndFixture::SetUp();
         ASSERT_TRUE(amb_start_player(&manager));
         p = gAmbiencePlayer;
-        // Two silent tracks that run for ever.
+        // Four silent tracks that run for ever.
         std::string loop = {0x00, char(0xB0), 0x63, 0x14, 0x10, char(0xB0), 0x01, 0x00, 0x00, char(0xB0), 0x63, 0x1E};
-        sequences = sound_amb_sequences({loop, loop});
-        amb_create_tracks(p, reinterpret_cast<const u8*>(sequences.data()), u32(sequences.size()), 2);
+        sequences = sound_amb_sequences({loop, loop, loop, loop});
+        amb_create_tracks(p, reinterpret_cast<const u8*>(sequences.data()), u32(sequences.size()), 4);
         gAmbienceBank.emitters = emitters;
     }
     void TearDown() override
@@ -105,6 +105,25 @@ TEST_F(AmbEmit, TheLouderMemberOfAGroupDrivesTheTrack)
     }
     EXPECT_GE(frames, 70);
     EXPECT_LT(frames, 200);
+}
+
+TEST_F(AmbEmit, EveryTrackStartsWhenAFullSetOfEmittersJoinsAtOnce)
+{
+    // Eight emitters to each of four tracks, all heard on the first frame.
+    // Their starts and volumes must not crowd a track's start out of the
+    // player's queue.
+    for (u32 i = 0; i < AMB_MAX_EMITTERS; ++i)
+        place(i, i32(i % 5), i / 8, i32(60 + i));
+    snd_update();
+    for (u32 t = 0; t < 4; ++t)
+        EXPECT_EQ(amb_track_is_playing(p, t), AMB_TRACK_PLAYING) << t;
+    // Each track climbs to its loudest member's level, and keeps playing.
+    for (int f = 0; f < 120; ++f)
+        snd_update();
+    for (u32 t = 0; t < 4; ++t) {
+        EXPECT_EQ(volume(t), 60 + 8 * t + 7) << t;
+        EXPECT_EQ(amb_track_is_playing(p, t), AMB_TRACK_PLAYING) << t;
+    }
 }
 
 TEST_F(AmbEmit, TheLoudestEnvironmentEmitterSetsTheReverb)

@@ -2,6 +2,9 @@
 // layout with its bounds, and notes on the spy library.
 #include "tests/audio/amb_fixture.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 TEST(AmbPitch, FollowsKeyFineTuneAndBend)
 {
@@ -84,6 +87,38 @@ TEST_F(AmbNotes, ANoteStartsAVoiceAtItsPitchAndStopsAtOnce)
     snd_flush_voices(&manager);
     EXPECT_EQ(count("_VSD_FreeVoice"), 1u);
     EXPECT_EQ(sounding(), 0u);
+}
+
+// The fixture's sine (441 Hz at the root, key 60) through the real mixer:
+// the key's equal-tempered frequency, and the left/right ratio of the pan
+// (the channel's pan averaged with the zone's 64).
+TEST_F(AmbNotes, ASineNoteIsHeardAtItsKeysFrequencyAndPan)
+{
+    const struct {
+        u8 key;
+        i8 pan;
+        double leftOverRight;
+    } cases[] = {
+        {60, 64, 63.0 / 64}, {72, 0, 2.0}, {48, 127, 0.5}, {67, 100, 45.0 / 64}, {61, 32, 64.0 / 48},
+    };
+    for (auto c : cases) {
+        amb_channel_set_program(&player, &track, 0, 0);
+        track.channels[0].pan = c.pan;
+        amb_note_on(&player, &track, c.key, 127, 0);
+        snd_flush_voices(&manager);
+        std::vector<i16> out = mix(44100);
+        const double hz = 441.0 * std::pow(2.0, (c.key - 60) / 12.0);
+        for (u32 side : {0u, 1u})
+            EXPECT_NEAR(double(crossings(out, side)), 2 * hz, 2 + hz * 0.004) << int(c.key) << " side " << side;
+        int peak[2] = {0, 0};
+        for (size_t i = 0; i < out.size(); ++i)
+            peak[i & 1] = std::max(peak[i & 1], std::abs(int(out[i])));
+        ASSERT_GT(peak[0] + peak[1], 4000) << int(c.key);
+        EXPECT_NEAR(double(peak[0]) / peak[1], c.leftOverRight, 0.01) << int(c.pan);
+        amb_note_off(&player, &track, c.key, 0);
+        snd_flush_voices(&manager);
+        EXPECT_EQ(mix(16), std::vector<i16>(32, 0)) << "the release stops the voice";
+    }
 }
 
 TEST_F(AmbNotes, NoProgramOrNoZoneIsNotHeard)

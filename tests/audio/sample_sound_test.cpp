@@ -1,18 +1,27 @@
-// End to end: the sample level's strats play their effects through the
-// real mixer into the wav back end, and the file holds sound where the
-// scripts played it.
+// End to end: the sample level plays through the real mixer into the wav
+// back end: its strats' effects where the scripts played them, its music,
+// its ambience and its caption's spoken line, each heard with the other
+// groups muted.
+#include "audio/amb_bank.h"
+#include "audio/amb_player.h"
+#include "audio/amb_sequencer.h"
+#include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
 #include "audio/snd_system.h"
+#include "audio/stream_music.h"
+#include "audio/stream_speech.h"
 #include "audio/vsd_backend.h"
 #include "audio/vsd_state.h"
 #include "audio/vsd_wav.h"
 #include "core/frame_clock.h"
 #include "core/rd_reader.h"
 #include "core/rand.h"
-#include "game/game_services.h"
+#include "game/mode.h"
 #include "platform/headless/headless_clock.h"
 #include "platform/plat_files.h"
+#include "tests/audio/snd_fixture.h"
 #include "tests/fixtures/registry_fixture.h"
+#include "tests/fixtures/sample_audio.h"
 #include "tests/fixtures/sample_level.h"
 #include "tests/fixtures/service_scope.h"
 #include "tests/world/world_fixture.h"
@@ -31,6 +40,23 @@ constexpr u32 kTickFrames = 1764;
 int sTick;
 std::vector<int> sPlayedAt;
 
+enum Group { EFFECTS, MUSIC, AMBIENCE, SPEECH };
+void (*const kGroupVolume[])(u16, u16) = {nullptr, snd_set_music_volume, snd_set_ambience_volume, snd_set_speech_volume};
+
+u32 sounding_notes()
+{
+    u32 n = 0;
+    for (const AmbienceNote* a = gAmbiencePlayer ? gAmbiencePlayer->active : nullptr; a; a = a->next)
+        n += a->state == 2;
+    return n;
+}
+
+// What plays halfway through the run.
+struct Midway {
+    bool music, speech;
+    u32 notes;
+} sMidway;
+
 struct SampleSound : WorldTest {
     TempDir dir;
 
@@ -46,6 +72,7 @@ struct SampleSound : WorldTest {
         vsd_set_providers({});
         plat_set_program_dir(OSTREVANE_DATA_DIR);
         gGameMode = MODE_PLAY;
+        gModeMusicTrack = 0;
     }
     void TearDown() override
     {
@@ -59,7 +86,68 @@ struct SampleSound : WorldTest {
         unsetenv("OSTREVANE_REGISTRY");
         gSoundEnabled = 0;
         gGameMode = 0;
+        gModeMusicTrack = 0;
         WorldTest::TearDown();
+    }
+
+    // Starts the sound system with only `heard` of the four groups heard,
+    // loads the sample level and plays it for kTicks as the play
+    // mode does (its music chosen by game flow), and gives the loudest
+    // sample of each tick's window of the output.
+    std::vector<int> play(Group heard)
+    {
+        snd_start();
+        EXPECT_EQ(gSoundEnabled, 1u);
+        EXPECT_NE(gSoundManager, nullptr);
+        if (!gSoundManager)
+            return {};
+        // A spoken line takes the effects volume as its own level, so the
+        // effects group stays up and the strats' effects are refused
+        // instead. The effects volume sets the ambience and speech groups
+        // too: it goes first.
+        ServiceScope<AudioServices> audio{gAudio};
+        if (heard != EFFECTS)
+            audio->snd_play_effect = [](Strat*, u8, u32) { return i8(-1); };
+        snd_set_effects_volume(128, 128);
+        for (Group g : {MUSIC, AMBIENCE, SPEECH})
+            kGroupVolume[g](g == heard ? 128 : 0, 128);
+        rand_seed(1);
+        vm_clear_globals();
+        level_load_default_anims();
+        level_reset(&gLevel, 0, 0, 0, 0);
+        EXPECT_TRUE(level_load_wad(&gLevel));
+        EXPECT_EQ(gLevel.effects_count, 2u);
+        strat_pool_init(gMap);
+        strat_camera_reset();
+        textbox_reset_all();
+        fx_level_init();
+        mode_select_music();
+        for (int t = 0; t < kTicks; ++t) {
+            sTick = t;
+            ++gTickTotal;
+            strat_update_all();
+            fx_update_particles();
+            strat_camera_to_listener();
+            textbox_update_all();
+            snd_update();
+            if (t == kTicks / 2)
+                sMidway = Midway{gMusic.channel != nullptr, gSpeechState.channel != nullptr, sounding_notes()};
+            headless_clock_advance(kTickNs);
+        }
+        snd_unload_level_banks(0);
+        snd_shutdown();
+
+        std::string bytes = dir.read("out.wav");
+        ByteReader r;
+        rd_init_memory(&r, bytes.data(), bytes.size());
+        VsdSample s{};
+        EXPECT_TRUE(vsd_wav_read(&r, &s));
+        std::vector<int> peak(kTicks, 0);
+        for (u32 i = 0; i < s.frames && i / kTickFrames < u32(kTicks); ++i)
+            peak[i / kTickFrames] = std::max({peak[i / kTickFrames], std::abs(int(s.pcm[2 * i])), std::abs(int(s.pcm[2 * i + 1]))});
+        EXPECT_GE(s.frames, u32(kTicks - 1) * kTickFrames);
+        delete[] s.pcm;
+        return peak;
     }
 };
 
@@ -74,44 +162,8 @@ TEST_F(SampleSound, TheSignTicksWhereItsScriptPlaysIt)
         return ch;
     };
     sPlayedAt.clear();
-    snd_start();
-    ASSERT_EQ(gSoundEnabled, 1u);
-    ASSERT_NE(gSoundManager, nullptr);
-    rand_seed(1);
-    vm_clear_globals();
-    level_load_default_anims();
-    level_reset(&gLevel, 0, 0, 0, 0);
-    ASSERT_TRUE(level_load_wad(&gLevel));
-    ASSERT_EQ(gLevel.effects_count, 2u);
-    strat_pool_init(gMap);
-    strat_camera_reset();
-    textbox_reset_all();
-    fx_level_init();
-    for (int t = 0; t < kTicks; ++t) {
-        sTick = t;
-        ++gTickTotal;
-        strat_update_all();
-        fx_update_particles();
-        strat_camera_to_listener();
-        textbox_update_all();
-        snd_update();
-        headless_clock_advance(kTickNs);
-    }
-    snd_unload_level_banks(0);
-    snd_shutdown();
-
-    std::string bytes = dir.read("out.wav");
-    ByteReader r;
-    rd_init_memory(&r, bytes.data(), bytes.size());
-    VsdSample s{};
-    ASSERT_TRUE(vsd_wav_read(&r, &s));
-    std::vector<i16> pcm(s.pcm, s.pcm + u64(s.frames) * 2);
-    delete[] s.pcm;
-    ASSERT_GE(s.frames, u32(kTicks - 1) * kTickFrames);
-    // The loudest sample of each tick's window.
-    std::vector<int> peak(kTicks, 0);
-    for (u32 i = 0; i < s.frames && i / kTickFrames < u32(kTicks); ++i)
-        peak[i / kTickFrames] = std::max({peak[i / kTickFrames], std::abs(int(pcm[2 * i])), std::abs(int(pcm[2 * i + 1]))});
+    std::vector<int> peak = play(EFFECTS);
+    ASSERT_EQ(peak.size(), size_t(kTicks));
     // Each play is heard in its own tick (20 ms of the sign's tick, within
     // its hearing range but attenuated), and nothing plays in between.
     ASSERT_GE(sPlayedAt.size(), 2u);
@@ -124,5 +176,86 @@ TEST_F(SampleSound, TheSignTicksWhereItsScriptPlaysIt)
         else
             EXPECT_EQ(peak[t], 0) << t;
     }
+}
+
+TEST_F(SampleSound, TheStartRegionsMusicPlaysThroughout)
+{
+    std::vector<int> peak = play(MUSIC);
+    ASSERT_EQ(peak.size(), size_t(kTicks));
+    EXPECT_TRUE(sMidway.music);
+    // The track loops past the run; the codec's start-up takes the first tick.
+    for (int t = 1; t < kTicks; ++t)
+        EXPECT_GT(peak[t], 500) << t;
+}
+
+TEST_F(SampleSound, TheEmittersFadeTheAmbienceIn)
+{
+    std::vector<int> peak = play(AMBIENCE);
+    ASSERT_EQ(peak.size(), size_t(kTicks));
+    EXPECT_GT(sMidway.notes, 0u);
+    // One volume step a frame from 0: quiet at first, then clearly heard.
+    int early = *std::max_element(peak.begin(), peak.begin() + 10);
+    int late = *std::max_element(peak.end() - 20, peak.end());
+    EXPECT_GT(early, 0);
+    EXPECT_GT(late, 1000);
+    EXPECT_GT(late, 4 * early);
+}
+
+TEST_F(SampleSound, TheCaptionSpeaksItsLineOnce)
+{
+    std::vector<int> peak = play(SPEECH);
+    ASSERT_EQ(peak.size(), size_t(kTicks));
+    // The line, from its index entry: it starts with the caption, in the
+    // first tick, and is heard for its length, then the speech falls silent.
+    ByteReader r;
+    std::string index = sample_speech_index();
+    rd_init_memory(&r, index.data(), index.size());
+    rd_skip(&r, 4 + 16 * SAMPLE_SPEECH_CAPTION + 12);
+    u32 frames = rd_u32(&r) / 2 * VSD_OUTPUT_RATE / SAMPLE_SPEECH_RATE;
+    int last = int(frames / kTickFrames);
+    ASSERT_LT(last + 2, kTicks);
+    EXPECT_TRUE(sMidway.speech == (kTicks / 2 < last));
+    int heard = 0;
+    for (int t = 0; t < last; ++t)
+        heard += peak[t] > 500;
+    // Syllables have short gaps between them.
+    EXPECT_GT(heard, last * 3 / 4);
+    for (int t = last + 2; t < kTicks; ++t)
+        EXPECT_EQ(peak[t], 0) << t;
+}
+
+// The sample ambience's tracks looped many times over: every note a loop
+// starts is released within it, so the notes sounding stay as few as the
+// sequences hold at once.
+using SampleAmbience = SndFixture;
+
+TEST_F(SampleAmbience, LoopsReleaseTheirNotes)
+{
+    ASSERT_TRUE(amb_start_player(&manager));
+    std::string bank = sample_ambience();
+    ByteReader r;
+    rd_init_memory(&r, bank.data(), bank.size());
+    LevelRecord level{};
+    level.ambience_count = rd_u32(&r);
+    snd_load_bank(&level, &r, SND_BANK_AMBIENCE);
+    ASSERT_EQ(gAmbiencePlayer->trackCount, SAMPLE_AMB_TRACKS);
+    for (u32 t = 0; t < SAMPLE_AMB_TRACKS; ++t) {
+        amb_set_track_volume(gAmbiencePlayer, t, 128);
+        amb_start_track(gAmbiencePlayer, t);
+    }
+    // Far from the emitters, which would stop the tracks.
+    gCameraPose.pos[0] = 1000 * 4096;
+    u32 most = 0;
+    for (int f = 0; f < 1500; ++f) {
+        snd_update();
+        most = std::max(most, sounding_notes());
+    }
+    // The hum, a bell and the rustle, and the other track's bell.
+    EXPECT_GE(most, 2u);
+    EXPECT_LE(most, 4u);
+    amb_stop_unload();
+    amb_free_bank(&level);
+    amb_free_player();
+    EXPECT_EQ(vsd_samples_held(), 0u);
 }
 }

@@ -1,6 +1,7 @@
 // Start, shut-down, restart, volumes, the fade, pause and the provider
 // choice, on the spy library with a settings store and data folder of their
 // own.
+#include "audio/amb_sequencer.h"
 #include "audio/snd_banks.h"
 #include "audio/snd_channel.h"
 #include "audio/snd_system.h"
@@ -68,6 +69,8 @@ TEST_F(SndSystem, StartReadsTheSettingsAndLoadsTheFrontEnd)
     EXPECT_EQ(gSoundEnabled, 1u);
     EXPECT_EQ(gSoundManager->effectsVolume, 64u);
     EXPECT_EQ(gSoundManager->ambienceVolume, 64u);
+    ASSERT_NE(gAmbiencePlayer, nullptr);
+    EXPECT_EQ(gAmbiencePlayer->volume, 64u);
     EXPECT_EQ(gSoundManager->speechVolume, 64u);
     EXPECT_EQ(gSoundManager->musicVolume, 128u);
     EXPECT_EQ(snd_get_speaker_mode(), 2);
@@ -186,6 +189,7 @@ TEST_F(SndSystem, GroupVolumes)
         snd_set_effects_volume(c.value, c.scale);
         EXPECT_EQ(m->effectsVolume, c.effects) << c.value << "/" << c.scale;
         EXPECT_EQ(m->ambienceVolume, c.effects);
+        EXPECT_EQ(gAmbiencePlayer->volume, c.effects);
         EXPECT_EQ(m->speechVolume, c.effects);
     }
     gAudio.snd_set_music_volume(64, 128);

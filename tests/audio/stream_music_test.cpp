@@ -141,6 +141,20 @@ TEST_F(StreamMusic, ANarrationEndsAndFreesItsSlot)
     EXPECT_EQ(stream_play_slot_file("In/In002.wav", 1, 0), 1);
 }
 
+TEST_F(StreamMusic, ASlotKnowsTheLengthOfItsFile)
+{
+    data.write("In/In001.wav", sound_wav(22050, 1, 16, sound_constant(11025, 10)));
+    data.write("In/In002.wav", sound_wav(44100, 2, 16, sound_constant(2 * 4410, 10)));
+    EXPECT_EQ(stream_get_slot_ms(1), 0u) << "free";
+    // Named as the slideshow names them, with the data's own separator.
+    ASSERT_EQ(stream_play_slot_file("In\\In001.wav", 1, 0), 1);
+    EXPECT_EQ(stream_get_slot_ms(1), 500u);
+    ASSERT_EQ(stream_play_slot_file("In\\In002.wav", 2, 1), 1);
+    EXPECT_EQ(stream_get_slot_ms(2), 100u);
+    stream_clear_slot(1);
+    EXPECT_EQ(stream_get_slot_ms(1), 0u);
+}
+
 TEST_F(StreamMusic, ALoopingSlotPlaysOnUntilCleared)
 {
     data.write("In/In.wav", sound_wav(22050, 1, 16, sound_constant(2205, 10)));

@@ -67,4 +67,14 @@ struct VsdFixture : ::testing::Test {
         vsd_mix(out.data(), frames);
         return out;
     }
+
+    // Sign changes of one side (0 left, 1 right) of a stereo mix: twice the
+    // frequency times the mix's length in seconds.
+    static u32 crossings(const std::vector<i16>& out, u32 side)
+    {
+        u32 n = 0;
+        for (size_t k = 2 + side; k < out.size(); k += 2)
+            n += (out[k - 2] < 0) != (out[k] < 0);
+        return n;
+    }
 };

@@ -117,14 +117,6 @@ TEST_F(VsdMixer, StereoSamplesKeepTheirSides)
 }
 
 // Zero crossings of the left channel over `frames` frames.
-u32 crossings(const std::vector<i16>& out, u32 frames)
-{
-    u32 n = 0;
-    for (u32 k = 1; k < frames; ++k)
-        n += (out[2 * (k - 1)] < 0) != (out[2 * k] < 0);
-    return n;
-}
-
 TEST_F(VsdMixer, SinePitchFollowsTheRate)
 {
     // A 441 Hz sine recorded at 22,050 Hz, looped over whole periods.
@@ -133,7 +125,7 @@ TEST_F(VsdMixer, SinePitchFollowsTheRate)
     for (auto c : cases) {
         u32 voice = play(sample, c.rate);
         std::vector<i16> out = mix(44100);
-        u32 n = crossings(out, 44100);
+        u32 n = crossings(out, 0);
         EXPECT_NEAR(double(n), 2.0 * c.hz, 2.0) << c.rate;
         _VSD_FreeVoice(voice);
     }

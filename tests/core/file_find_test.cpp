@@ -88,6 +88,14 @@ TEST_F(FileFind, ComponentsMatchExactlyThenIgnoringCase)
     EXPECT_EQ(found("MOVIES", "intro.DAT"), dir.file("prog/Movies/Intro.dat")) << "else the first name in order";
 }
 
+TEST_F(FileFind, BackslashInFolderOrNameSeparates)
+{
+    dir.write("prog/In/In001.wav", "n");
+    dir.write("prog/Out/Deep/Out.wav", "m");
+    EXPECT_EQ(found(nullptr, "In\\In001.wav"), dir.file("prog/In/In001.wav"));
+    EXPECT_EQ(found("Out\\deep", "OUT.WAV"), dir.file("prog/Out/Deep/Out.wav"));
+}
+
 TEST_F(FileFind, OverlongCandidateIsAbsent)
 {
     // Folders deep enough that the whole candidate passes the path limit.

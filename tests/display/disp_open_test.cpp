@@ -98,6 +98,9 @@ TEST_F(DisplayOpen, ScreenLayoutFollowsTheRenderTargetsGreenMask)
         EXPECT_EQ(gTextureFormats.alpha.g_mask, c.alpha_green);
         EXPECT_EQ(gTextureFormats.alpha.a_mask, 0xF8000000u);
         EXPECT_EQ(gModePixelFormat.g_mask, c.screen565 ? 0x7E0u : 0x3E0u);
+        // What it has is what it says: plain pages, no indexed ones.
+        EXPECT_EQ(gDeviceCaps[CAP_PLAIN_TEXTURES], 1);
+        EXPECT_EQ(gDeviceCaps[CAP_INDEXED_TEXTURES], 0);
         disp_free_drivers();
     }
 }

@@ -122,7 +122,7 @@ TEST_F(SampleScreens, TitleDrawsTheStripAcrossTheTop)
     hud_frame();
     gRender.render_clear();
     ASSERT_TRUE(gRender.render_frame());
-    auto strip = [](Rgb c) { return c.b > 150 && c.r < 90 && c.g < 120; };
+    auto strip = [](Rgb c) { return c.r > 180 && c.g > 100 && c.g < 200 && c.b < 60; };
     for (i32 x : {0, 128, 256, 384})
         EXPECT_GT(count(x, 0, x + 128, 4, strip), 100u) << x;
     EXPECT_EQ(count(0, 100, 512, 104, strip), 0u);

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The sample data builder writes the level and the default animations into
+# The sample data builder writes the levels and the default animations into
 # DIR/Wads and the pictures into DIR, the same bytes every time; it prints its usage for -h and
 # --help, and refuses a missing argument and anything that looks like an
 # option, making nothing.
@@ -9,7 +9,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$tool" "$dir/a"
 "$tool" "$dir/b"
-for f in T0L0M000.wad DEFANIM.WAD FESOUND.WAD; do
+for f in T0L0M000.wad T6L6M002.wad DEFANIM.WAD FESOUND.WAD; do
   test -s "$dir/a/Wads/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/Wads/$f" "$dir/b/Wads/$f"
 done

@@ -1,0 +1,406 @@
+// Movies through FFmpeg's libraries: the container found by probing the
+// content, the best video stream decoded and scaled straight into the
+// caller's rectangle, the audio stream resampled to the sound output's
+// format and handed over through a one-second ring.
+#include "platform/plat_audio.h"
+#include "platform/plat_clock.h"
+#include "platform/plat_movie.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+constexpr u32 kAudioRate = 44100;
+constexpr u32 kRingFrames = kAudioRate;
+constexpr i64 kNsPerSecond = 1000000000;
+// A frame due further ahead than this (a damaged or discontinuous
+// timestamp) is re-timed to one frame from now, so no wait is unbounded.
+constexpr i64 kMaxWaitNs = kNsPerSecond;
+// Larger frames are refused: nothing the scaler should be asked to take.
+constexpr int kMaxSide = 4096;
+
+// The sound output's fill runs on its own thread and takes no context; one
+// movie plays at a time.
+struct AudioRing {
+    std::mutex lock;
+    i16 samples[kRingFrames * 2];
+    u32 read;
+    u32 count;
+};
+AudioRing sRing;
+
+void ring_reset()
+{
+    std::lock_guard<std::mutex> g(sRing.lock);
+    sRing.read = sRing.count = 0;
+}
+
+void ring_fill(i16* out, u32 frames)
+{
+    std::lock_guard<std::mutex> g(sRing.lock);
+    u32 take = frames < sRing.count ? frames : sRing.count;
+    for (u32 i = 0; i < take; ++i) {
+        u32 at = (sRing.read + i) % kRingFrames;
+        out[2 * i] = sRing.samples[2 * at];
+        out[2 * i + 1] = sRing.samples[2 * at + 1];
+    }
+    sRing.read = (sRing.read + take) % kRingFrames;
+    sRing.count -= take;
+    std::memset(out + 2 * take, 0, size_t(frames - take) * 4);
+}
+
+// What does not fit is dropped: audio never holds the picture back.
+void ring_write(const i16* in, u32 frames)
+{
+    std::lock_guard<std::mutex> g(sRing.lock);
+    u32 room = kRingFrames - sRing.count;
+    u32 put = frames < room ? frames : room;
+    for (u32 i = 0; i < put; ++i) {
+        u32 at = (sRing.read + sRing.count + i) % kRingFrames;
+        sRing.samples[2 * at] = in[2 * i];
+        sRing.samples[2 * at + 1] = in[2 * i + 1];
+    }
+    sRing.count += put;
+}
+
+i64 clock_ns()
+{
+    i64 f = plat_perf_frequency();
+    if (f <= 0)
+        return i64(plat_ms_time()) * 1000000;
+    i64 c = plat_perf_counter();
+    return c / f * kNsPerSecond + c % f * kNsPerSecond / f;
+}
+
+void wait_until(i64 due)
+{
+    while (clock_ns() < due)
+        std::this_thread::yield();
+}
+
+AVPixelFormat target_layout(const PlatPixelFormat& f)
+{
+    if (f.bit_count == 16 && f.r_mask == 0xF800 && f.g_mask == 0x7E0 && f.b_mask == 0x1F)
+        return AV_PIX_FMT_RGB565LE;
+    if (f.bit_count == 16 && f.r_mask == 0x7C00 && f.g_mask == 0x3E0 && f.b_mask == 0x1F)
+        return AV_PIX_FMT_RGB555LE;
+    if (f.bit_count == 32 && f.r_mask == 0xFF0000 && f.g_mask == 0xFF00 && f.b_mask == 0xFF)
+        return AV_PIX_FMT_BGR0;
+    return AV_PIX_FMT_NONE;
+}
+
+AVCodecContext* open_decoder(AVStream* stream)
+{
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return nullptr;
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c || avcodec_parameters_to_context(c, stream->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
+        avcodec_free_context(&c);
+        return nullptr;
+    }
+    return c;
+}
+}
+
+struct PlatMovie {
+    AVFormatContext* format;
+    AVCodecContext* video;
+    AVCodecContext* audio;
+    int video_index;
+    int audio_index;
+    SwsContext* sws;
+    SwrContext* swr;
+    // The resampler's input, as set up; frames that differ are skipped.
+    AVSampleFormat swr_format;
+    int swr_rate;
+    int swr_channels;
+    AVPacket* packet;
+    AVFrame* frame;
+    AVFrame* audio_frame;
+    bool demux_done;
+    bool video_flushed;
+    bool started;
+    bool audio_open;
+    // Clock time of timestamp 0; the last frame's time and interval.
+    i64 origin_ns;
+    i64 last_ns;
+    i64 interval_ns;
+    bool have_last;
+    u64 audio_frames;
+};
+
+namespace {
+void movie_free(PlatMovie* m)
+{
+    av_frame_free(&m->frame);
+    av_frame_free(&m->audio_frame);
+    av_packet_free(&m->packet);
+    sws_freeContext(m->sws);
+    swr_free(&m->swr);
+    avcodec_free_context(&m->video);
+    avcodec_free_context(&m->audio);
+    avformat_close_input(&m->format);
+    delete m;
+}
+
+// The audio is optional: a track that cannot be decoded leaves the movie
+// silent.
+void audio_setup(PlatMovie* m)
+{
+    m->audio_index = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, m->video_index, nullptr, 0);
+    if (m->audio_index < 0)
+        return;
+    m->audio = open_decoder(m->format->streams[m->audio_index]);
+    if (!m->audio)
+        return;
+    AVChannelLayout in{};
+    if (m->audio->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&in, m->audio->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&in, &m->audio->ch_layout);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    bool ok = in.nb_channels > 0 && m->audio->sample_rate > 0 &&
+              swr_alloc_set_opts2(&m->swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &in, m->audio->sample_fmt,
+                                  m->audio->sample_rate, 0, nullptr) >= 0 &&
+              swr_init(m->swr) >= 0;
+    m->swr_format = m->audio->sample_fmt;
+    m->swr_rate = m->audio->sample_rate;
+    m->swr_channels = in.nb_channels;
+    av_channel_layout_uninit(&in);
+    m->audio_frame = ok ? av_frame_alloc() : nullptr;
+    if (!m->audio_frame) {
+        swr_free(&m->swr);
+        avcodec_free_context(&m->audio);
+        m->audio_index = -1;
+    }
+}
+
+void audio_take(PlatMovie* m, const AVFrame* f)
+{
+    if (f->format != m->swr_format || f->sample_rate != m->swr_rate || f->ch_layout.nb_channels != m->swr_channels ||
+        f->nb_samples <= 0)
+        return;
+    int room = swr_get_out_samples(m->swr, f->nb_samples);
+    if (room <= 0)
+        return;
+    i16* out = new (std::nothrow) i16[size_t(room) * 2];
+    if (!out)
+        return;
+    u8* planes[1] = {reinterpret_cast<u8*>(out)};
+    int got = swr_convert(m->swr, planes, room, const_cast<const u8**>(f->extended_data), f->nb_samples);
+    if (got > 0) {
+        ring_write(out, u32(got));
+        m->audio_frames += u64(got);
+    }
+    delete[] out;
+}
+
+// Damaged audio is skipped: it never ends the movie.
+void audio_packet(PlatMovie* m, const AVPacket* p)
+{
+    if (!m->audio || avcodec_send_packet(m->audio, p) < 0)
+        return;
+    while (avcodec_receive_frame(m->audio, m->audio_frame) == 0) {
+        audio_take(m, m->audio_frame);
+        av_frame_unref(m->audio_frame);
+    }
+}
+
+// The next decoded picture into m->frame: 1, 0 at the end, -1 on a failure.
+int video_next(PlatMovie* m)
+{
+    for (;;) {
+        int e = avcodec_receive_frame(m->video, m->frame);
+        if (e == 0)
+            return 1;
+        if (e == AVERROR_EOF)
+            return 0;
+        if (e != AVERROR(EAGAIN))
+            return -1;
+        if (m->demux_done) {
+            if (m->video_flushed)
+                return 0;
+            m->video_flushed = true;
+            if (avcodec_send_packet(m->video, nullptr) < 0)
+                return 0;
+            continue;
+        }
+        // A read failure past the start is the end of what can be played.
+        if (av_read_frame(m->format, m->packet) < 0) {
+            m->demux_done = true;
+            audio_packet(m, nullptr);
+            continue;
+        }
+        int r = 0;
+        if (m->packet->stream_index == m->video_index)
+            r = avcodec_send_packet(m->video, m->packet);
+        else if (m->packet->stream_index == m->audio_index)
+            audio_packet(m, m->packet);
+        av_packet_unref(m->packet);
+        if (r < 0 && r != AVERROR(EAGAIN))
+            return -1;
+    }
+}
+
+// The frame's time from the stream's start; without a timestamp, one
+// interval after the last. Damaged timestamps stay within some days either
+// way, so the sums with the clock cannot overflow.
+i64 frame_time_ns(PlatMovie* m)
+{
+    constexpr i64 kLimitNs = i64(1) << 52;
+    AVStream* s = m->format->streams[m->video_index];
+    i64 pts = m->frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE)
+        return m->have_last ? m->last_ns + m->interval_ns : 0;
+    i64 start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
+    i64 from_start;
+    if (__builtin_sub_overflow(pts, start, &from_start))
+        return pts < start ? -kLimitNs : kLimitNs;
+    i64 t = av_rescale_q(from_start, s->time_base, AVRational{1, int(kNsPerSecond)});
+    return t < -kLimitNs ? -kLimitNs : t > kLimitNs ? kLimitNs : t;
+}
+
+// When the frame is due; a late one is due now.
+void pace(PlatMovie* m)
+{
+    i64 t = frame_time_ns(m);
+    i64 now = clock_ns();
+    if (m->origin_ns + t - now > kMaxWaitNs)
+        m->origin_ns = now + m->interval_ns - t;
+    wait_until(m->origin_ns + t);
+    m->last_ns = t;
+    m->have_last = true;
+}
+
+bool scale(PlatMovie* m, const PlatMovieTarget* target)
+{
+    AVPixelFormat layout = target_layout(target->format);
+    const AVFrame* f = m->frame;
+    if (layout == AV_PIX_FMT_NONE || f->width <= 0 || f->height <= 0 || f->width > kMaxSide ||
+        f->height > kMaxSide || f->format < 0 || target->width == 0 || target->height == 0 ||
+        target->width > u32(kMaxSide) || target->height > u32(kMaxSide))
+        return false;
+    m->sws = sws_getCachedContext(m->sws, f->width, f->height, AVPixelFormat(f->format), int(target->width),
+                                  int(target->height), layout, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m->sws)
+        return false;
+    u8* planes[4] = {target->pixels, nullptr, nullptr, nullptr};
+    int pitches[4] = {int(target->pitch), 0, 0, 0};
+    return sws_scale(m->sws, f->data, f->linesize, 0, f->height, planes, pitches) > 0;
+}
+}
+
+u32 plat_movie_open(const char* path, PlatMovie** out)
+{
+    *out = nullptr;
+    if (!path)
+        return PLAT_MOVIE_BAD_FILE;
+    // Damaged files are expected; the library's own complaints would only
+    // fill the terminal.
+    av_log_set_level(AV_LOG_FATAL);
+    PlatMovie* m = new (std::nothrow) PlatMovie{};
+    if (!m)
+        return PLAT_ERR_OUT_OF_MEMORY;
+    m->video_index = m->audio_index = -1;
+    // Always the file of that name, whatever the path looks like ("a:b" is
+    // not a protocol).
+    std::string url = std::string("file:") + path;
+    if (avformat_open_input(&m->format, url.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(m->format, nullptr) < 0) {
+        movie_free(m);
+        return PLAT_MOVIE_BAD_FILE;
+    }
+    m->video_index = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (m->video_index >= 0)
+        m->video = open_decoder(m->format->streams[m->video_index]);
+    if (!m->video || m->video->width <= 0 || m->video->height <= 0 || m->video->width > kMaxSide ||
+        m->video->height > kMaxSide) {
+        movie_free(m);
+        return PLAT_MOVIE_BAD_FILE;
+    }
+    audio_setup(m);
+    for (unsigned i = 0; i < m->format->nb_streams; ++i)
+        if (int(i) != m->video_index && int(i) != m->audio_index)
+            m->format->streams[i]->discard = AVDISCARD_ALL;
+    AVRational rate = m->format->streams[m->video_index]->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = m->video->framerate;
+    m->interval_ns = rate.num > 0 && rate.den > 0 ? av_rescale(kNsPerSecond, rate.den, rate.num) : kNsPerSecond / 30;
+    if (m->interval_ns <= 0 || m->interval_ns > kMaxWaitNs)
+        m->interval_ns = kNsPerSecond / 30;
+    m->packet = av_packet_alloc();
+    m->frame = av_frame_alloc();
+    if (!m->packet || !m->frame) {
+        movie_free(m);
+        return PLAT_ERR_OUT_OF_MEMORY;
+    }
+    *out = m;
+    return PLAT_OK;
+}
+
+void plat_movie_start(PlatMovie* m)
+{
+    if (!m || m->started)
+        return;
+    m->started = true;
+    m->origin_ns = clock_ns();
+    if (m->audio) {
+        ring_reset();
+        // Taken by the game's sound system, or none: the movie plays silent.
+        m->audio_open = plat_audio_open(kAudioRate, ring_fill);
+    }
+}
+
+PlatMovieFrame plat_movie_next_frame(PlatMovie* m, const PlatMovieTarget* target)
+{
+    if (!m || !target || !target->pixels)
+        return MOVIE_ERROR;
+    plat_movie_start(m);
+    int got = video_next(m);
+    if (got < 0)
+        return MOVIE_ERROR;
+    if (got == 0) {
+        // The last picture stays for its interval and the audio plays out,
+        // each bounded like a frame's wait.
+        i64 end = m->origin_ns + (m->have_last ? m->last_ns + m->interval_ns : 0);
+        i64 audio_end = m->origin_ns + i64(m->audio_frames * u64(kNsPerSecond) / kAudioRate);
+        if (audio_end > end)
+            end = audio_end;
+        i64 now = clock_ns();
+        wait_until(end - now > kMaxWaitNs ? now + kMaxWaitNs : end);
+        return MOVIE_END;
+    }
+    pace(m);
+    bool ok = scale(m, target);
+    av_frame_unref(m->frame);
+    return ok ? MOVIE_FRAME : MOVIE_ERROR;
+}
+
+void plat_movie_stop(PlatMovie* m)
+{
+    if (!m || !m->audio_open)
+        return;
+    plat_audio_close();
+    m->audio_open = false;
+    ring_reset();
+}
+
+void plat_movie_close(PlatMovie* m)
+{
+    if (!m)
+        return;
+    plat_movie_stop(m);
+    movie_free(m);
+}

@@ -1,0 +1,286 @@
+#include "game/game_services.h"
+#include "game/movie.h"
+#include "platform/headless/headless_audio.h"
+#include "platform/plat_window.h"
+#include "tests/fixtures/movie_builder.h"
+#include "tests/fixtures/sound_builder.h"
+#include "tests/game/screen_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+const std::vector<u32> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFFF00,
+                                   0x00FFFF, 0xFF00FF, 0x808080, 0xFF8000, 0x004080};
+// MPEG-1 at 90 kHz: frame k of a 30 fps movie is due 3000 k ticks in.
+constexpr long long kFrameNs = 1000000000LL / 30;
+
+// Each shown frame, seen from the pump between frames.
+struct Shown {
+    long long at;
+    u32 centre;
+    u32 inside;      // the destination rectangle's top-left pixel
+    u32 outside;     // the pixel up and left of it (off the screen at 320)
+    u32 inside_end;  // its bottom-right pixel
+    u32 outside_end; // the pixel down and right of it
+    i32 cursor;
+    bool audio_open;
+    bool audio_heard;
+};
+
+struct Movie : ScreenFixture {
+    std::vector<Shown> frames;
+    // After that many frames: Escape goes down / the clock jumps ahead.
+    size_t escape_at = 0;
+    size_t late_at = 0;
+    long long late_by = 0;
+
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        headless_set_pump_hook([](void* ctx) { static_cast<Movie*>(ctx)->on_frame(); }, this);
+    }
+
+    static i32 cursor_count()
+    {
+        plat_cursor_show(true);
+        return plat_cursor_show(false);
+    }
+
+    void on_frame()
+    {
+        u32 w = gScreenMetrics.width, h = gScreenMetrics.height;
+        u32 l = w > 320 ? w / 8 : 0, t = w > 320 ? h / 8 : 0;
+        Shown s{};
+        s.at = headless_clock_now();
+        s.centre = shown(w / 2, h / 2);
+        s.inside = shown(l, t);
+        s.outside = l ? shown(l - 1, t - 1) : 0;
+        s.inside_end = shown(w - l - 1, h - t - 1);
+        s.outside_end = l ? shown(w - l, h - t) : 0;
+        s.cursor = cursor_count();
+        s.audio_open = headless_audio_is_open();
+        if (s.audio_open) {
+            std::vector<i16> pcm(2 * 2048);
+            headless_audio_pull(pcm.data(), 2048);
+            for (i16 v : pcm)
+                s.audio_heard |= v != 0;
+        }
+        frames.push_back(s);
+        if (frames.size() == escape_at)
+            headless_key(KEY_ESCAPE, true);
+        if (frames.size() == late_at)
+            headless_clock_advance(late_by);
+    }
+
+    void put(const std::string& name, const std::string& bytes)
+    {
+        ASSERT_FALSE(bytes.empty());
+        dir.write("prog/movies/" + name, bytes);
+    }
+};
+
+TEST_F(Movie, PlaysPacedIntoTheInsetRectangle)
+{
+    struct Case {
+        u32 width, height;
+        bool rgb565;
+    };
+    for (Case c : {Case{320, 240, true}, Case{640, 480, true}, Case{640, 480, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.rgb565 ? " 565" : " 555"));
+        frames.clear();
+        open_screen(c.width, c.height, c.rgb565);
+        put("111INTRO.DAT", movie_solid(kColours, 0));
+        sSound.clear();
+        i32 cursor = cursor_count();
+        gMovieFailed = 1;
+        movie_play("111INTRO.DAT");
+
+        EXPECT_EQ(gMovieFailed, 0);
+        EXPECT_EQ(sSound, (std::vector<std::string>{"shutdown", "start"}));
+        ASSERT_EQ(frames.size(), kColours.size());
+        for (size_t k = 0; k < frames.size(); ++k) {
+            SCOPED_TRACE("frame " + std::to_string(k));
+            const Shown& s = frames[k];
+            EXPECT_TRUE(near(s.centre, kColours[k], 24)) << std::hex << s.centre;
+            EXPECT_TRUE(near(s.inside, kColours[k], 24)) << std::hex << s.inside;
+            EXPECT_TRUE(near(s.inside_end, kColours[k], 24)) << std::hex << s.inside_end;
+            EXPECT_EQ(s.outside, 0u);
+            EXPECT_EQ(s.outside_end, 0u);
+            EXPECT_EQ(s.cursor, cursor - 1) << "hidden while it plays";
+            // Due k frames after the first; the clock steps 1 ms a read.
+            EXPECT_NEAR(double(s.at - frames[0].at), double(k * kFrameNs), 3.0 * kMsNs);
+        }
+        EXPECT_EQ(cursor_count(), cursor);
+        EXPECT_EQ(shown(c.width / 2, c.height / 2), 0u) << "black after";
+        disp_close();
+        disp_free_drivers();
+        unsetenv("OSTREVANE_PIXEL_LAYOUT");
+    }
+}
+
+TEST_F(Movie, LateFramesShowAtOnceAndNoneIsDropped)
+{
+    open_screen(320, 240);
+    put("LATE.DAT", movie_solid(kColours, 0));
+    late_at = 4;
+    late_by = 100 * kMsNs;
+    movie_play("LATE.DAT");
+    ASSERT_EQ(frames.size(), kColours.size());
+    // Frames 4 to 6 were due by the time the clock's jump of 100 ms ended.
+    EXPECT_NEAR(double(frames[4].at - frames[3].at), double(late_by), 3.0 * kMsNs);
+    for (size_t k = 5; k < 7; ++k)
+        EXPECT_LE(frames[k].at - frames[k - 1].at, 3 * kMsNs) << "frame " << k;
+    // Then back on the movie's own schedule.
+    EXPECT_NEAR(double(frames[8].at - frames[7].at), double(kFrameNs), 3.0 * kMsNs);
+    for (size_t k = 0; k < frames.size(); ++k)
+        EXPECT_TRUE(near(frames[k].centre, kColours[k], 24)) << "frame " << k;
+}
+
+TEST_F(Movie, EscapeEndsItAfterTheFrameShown)
+{
+    open_screen(640, 480);
+    put("EULOGY.DAT", movie_solid(kColours, 440));
+    i32 cursor = cursor_count();
+    escape_at = 3;
+    movie_play("EULOGY.DAT");
+    EXPECT_EQ(frames.size(), 3u);
+    EXPECT_EQ(gMovieFailed, 0);
+    EXPECT_EQ(sSound, (std::vector<std::string>{"shutdown", "start"}));
+    EXPECT_EQ(cursor_count(), cursor);
+    EXPECT_EQ(shown(320, 240), 0u);
+}
+
+TEST_F(Movie, TheAudioTrackPlaysOnTheSoundOutputWhileTheMovieRuns)
+{
+    open_screen(320, 240);
+    put("TONE.DAT", movie_solid(kColours, 440));
+    movie_play("TONE.DAT");
+    ASSERT_EQ(frames.size(), kColours.size());
+    EXPECT_TRUE(frames[0].audio_open);
+    bool heard = false;
+    for (const Shown& s : frames)
+        heard |= s.audio_heard;
+    EXPECT_TRUE(heard);
+    EXPECT_FALSE(headless_audio_is_open()) << "free again for the game's sound system";
+
+    // Taken by someone else: the movie plays silent.
+    frames.clear();
+    headless_audio_fail_open(true);
+    movie_play("TONE.DAT");
+    headless_audio_fail_open(false);
+    EXPECT_EQ(frames.size(), kColours.size());
+    EXPECT_EQ(gMovieFailed, 0);
+}
+
+TEST_F(Movie, FilesThatDoNotPlay)
+{
+    open_screen(320, 240);
+    std::string good = movie_solid(kColours, 440);
+    std::string random(4096, '\0');
+    u32 seed = 12345;
+    for (char& c : random) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    put("RANDOM.DAT", random);
+    dir.write("prog/movies/EMPTY.DAT", "");
+    put("HALF.DAT", good.substr(0, good.size() / 2));
+    put("MUTE.DAT", movie_solid(kColours, 0));
+    // Sound and no picture.
+    put("SOUND.DAT", sound_wav(22050, 1, 16, sound_sine(22050, 22050, 440, 8000)));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> sound;
+        bool opened;
+        size_t min_frames, max_frames;
+    };
+    const std::vector<std::string> around = {"shutdown", "start"};
+    for (const Case& c : {Case{"MISSING.DAT", {}, false, 0, 0}, Case{"RANDOM.DAT", around, false, 0, 0},
+                          Case{"EMPTY.DAT", around, false, 0, 0}, Case{"SOUND.DAT", around, false, 0, 0},
+                          Case{"HALF.DAT", around, true, 1, kColours.size() - 1},
+                          Case{"MUTE.DAT", around, true, kColours.size(), kColours.size()}}) {
+        SCOPED_TRACE(c.name);
+        frames.clear();
+        sSound.clear();
+        sDebug.clear();
+        gMovieFailed = 1;
+        movie_play(c.name);
+        EXPECT_EQ(sSound, c.sound);
+        EXPECT_EQ(gMovieFailed, 0);
+        EXPECT_GE(frames.size(), c.min_frames);
+        EXPECT_LE(frames.size(), c.max_frames);
+        bool open_failed = !sDebug.empty() && sDebug[0].find("plat_movie_open") != std::string::npos;
+        EXPECT_EQ(open_failed, !c.opened && !c.sound.empty());
+    }
+}
+
+TEST_F(Movie, SetUpOrFrameFailuresAfterTheOpenAreFailures)
+{
+    put("111INTRO.DAT", movie_solid(kColours, 0));
+    // No display open: nothing to play on.
+    movie_play("111INTRO.DAT");
+    EXPECT_EQ(gMovieFailed, 1);
+    EXPECT_EQ(sSound, (std::vector<std::string>{"shutdown", "start"}));
+    EXPECT_TRUE(frames.empty());
+
+    open_screen(320, 240);
+    headless_display_faults().lock_fails = true;
+    movie_play("111INTRO.DAT");
+    headless_display_faults().lock_fails = false;
+    EXPECT_EQ(gMovieFailed, 1);
+    EXPECT_TRUE(frames.empty());
+
+    // A lost screen on the third frame.
+    escape_at = 0;
+    late_at = 0;
+    frames.clear();
+    struct Lose {
+        static void at_two(void* ctx)
+        {
+            auto* self = static_cast<Movie*>(ctx);
+            self->on_frame();
+            if (self->frames.size() == 2)
+                headless_display_faults().flips_lost = 1;
+        }
+    };
+    headless_set_pump_hook(Lose::at_two, this);
+    movie_play("111INTRO.DAT");
+    headless_display_faults().flips_lost = 0;
+    EXPECT_EQ(frames.size(), 2u);
+    EXPECT_EQ(gMovieFailed, 1);
+}
+
+TEST_F(Movie, IntrosOfMapsTwoAndThreeOfLevelThreePlayMapOne)
+{
+    open_screen(320, 240);
+    put("131INTRO.DAT", movie_solid({0xFF0000, 0xFF0000}, 0));
+    put("132INTRO.DAT", movie_solid({0x0000FF, 0x0000FF}, 0));
+    put("134INTRO.DAT", movie_solid({0x00FF00, 0x00FF00}, 0));
+    struct Case {
+        const char* name;
+        u32 colour;
+    };
+    for (Case c : {Case{"132INTRO.DAT", 0xFF0000}, Case{"133INTRO.DAT", 0xFF0000}, Case{"131INTRO.DAT", 0xFF0000},
+                   Case{"134INTRO.DAT", 0x00FF00}}) {
+        SCOPED_TRACE(c.name);
+        frames.clear();
+        movie_play(c.name);
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_TRUE(near(frames[0].centre, c.colour, 24)) << std::hex << frames[0].centre;
+    }
+
+    struct Match {
+        const char* a;
+        const char* b;
+        i32 result;
+    };
+    for (Match m : {Match{"132INTRO.DAT", "132INTRO", 0}, Match{"132INT", "132INTRO", 0}, Match{"132INTRO", "132INTRO", 0},
+                    Match{"", "132INTRO", 1}, Match{"232INTRO.DAT", "132INTRO", 1},
+                    Match{"131INTRO.DAT", "132INTRO", 1}, Match{"132intro.dat", "132INTRO", 1}})
+        EXPECT_EQ(movie_name_matches(m.a, m.b), m.result) << m.a << " / " << m.b;
+}
+} // namespace
