@@ -7,8 +7,8 @@
 #include "game/hud_pause.h"
 #include "game/menu.h"
 #include "game/mode.h"
+#include "game/mode_handlers.h"
 #include "game/movie.h"
-#include "game/pending.h"
 #include "game/save.h"
 #include "game/slides.h"
 
@@ -26,6 +26,7 @@ GameFlowServices gGameFlow = {
     .save_count_collected = save_count_collected,
     .front_draw_slot_summary = front_draw_slot_summary,
     .hud_reset = hud_reset,
+    .hud_sprite_at = hud_sprite_at,
     .mode_return_zero = mode_return_zero,
     .hud_frame = hud_frame,
     .hud_open_pause_menu = hud_open_pause_menu,

@@ -89,6 +89,9 @@ struct GameFlowServices {
     void (*front_draw_slot_summary)(i32 slot);
     // 0 resets the heads-up display at level start; other kinds do nothing.
     void (*hud_reset)(i32 kind);
+    // One heads-up sprite frame at (x, y): `level` is its alpha when `alpha`
+    // is set, else its grey tint (opaque); nothing at level 0.
+    void (*hud_sprite_at)(i32 x, i32 y, i32 frame, i32 level, i32 alpha, i32 size);
     i32 (*mode_return_zero)(i32, i32, i32, i32, i32);
     // The heads-up display's frame (the pause menu runs in it while paused),
     // the pause menu's opening, and the level-start statistics page.

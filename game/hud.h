@@ -63,7 +63,7 @@ extern const i32 kHudFindFrame[8];
 void hud_draw_element(const HudElement* e, u32 size_code);
 // The scratch element at (x, y) with `frame`: with the alpha flag, `level`
 // is its alpha; without, it is opaque in grey `level`. Level 0 draws nothing.
-void hud_sprite_at(i32 x, i32 y, u32 frame, i32 level, u8 alpha_flag, u32 size_code);
+void hud_sprite_at(i32 x, i32 y, i32 frame, i32 level, i32 alpha_flag, i32 size_code);
 // A flat rectangle x..x+width, bottom-height..bottom; flags bit 0 bucket 1,
 // bit 1 half transparent.
 void hud_draw_rect(i32 x, i32 bottom, i32 width, i32 height, u8 r, u8 g, u8 b, u32 flags);

@@ -58,7 +58,7 @@ void coins(u32 f, bool paused)
     e.tinted = whole(value) >= static_cast<i32>(gLevelCoinTotal) ? 1 : 0;
     hud_draw_number(440, e.y + 18, whole(value), 127);
     if (paused) {
-        hud_sprite_at(438, e.y + 30, gLevelCoinTotal < 100 ? 88u : 89u, 127, 1, 0);
+        hud_sprite_at(438, e.y + 30, gLevelCoinTotal < 100 ? 88 : 89, 127, 1, 0);
         hud_draw_number(440, e.y + 34, static_cast<i32>(gLevelCoinTotal > 999 ? 999u : gLevelCoinTotal), 127);
     }
     hud_draw_element(&e, 0);
@@ -81,7 +81,7 @@ void tally(u32 f)
     if (v < 1000)
         hud_draw_number(388, e.y + 18, v, 127);
     else
-        hud_sprite_at(380, e.y, 90 + (f & 7), 127, 1, 0);
+        hud_sprite_at(380, e.y, 90 + static_cast<i32>(f & 7), 127, 1, 0);
     hud_draw_element(&e, 0);
 }
 

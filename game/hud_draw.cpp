@@ -74,15 +74,16 @@ void hud_draw_element(const HudElement* e, u32 size_code)
                                 alpha, e->tinted != 0, e->tint_r, e->tint_g, e->tint_b);
 }
 
-void hud_sprite_at(i32 x, i32 y, u32 frame, i32 level, u8 alpha_flag, u32 size_code)
+void hud_sprite_at(i32 x, i32 y, i32 frame, i32 level, i32 alpha_flag, i32 size_code)
 {
     if (level == 0)
         return;
     HudElement& s = gHudElements[HUD_SCRATCH];
     s = HudElement{};
     s.fade_in = 1;
-    s.alpha_flag = alpha_flag;
-    s.frame = frame;
+    s.alpha_flag = alpha_flag ? 1 : 0;
+    // A negative frame reads as one past every HUD set, so it draws nothing.
+    s.frame = static_cast<u32>(frame);
     s.x = x;
     s.y = y;
     if (alpha_flag) {
@@ -92,7 +93,7 @@ void hud_sprite_at(i32 x, i32 y, u32 frame, i32 level, u8 alpha_flag, u32 size_c
         s.tinted = 1;
         s.tint_r = s.tint_g = s.tint_b = static_cast<u8>(level);
     }
-    hud_draw_element(&s, size_code);
+    hud_draw_element(&s, static_cast<u32>(size_code));
 }
 
 void hud_draw_rect(i32 x, i32 bottom, i32 width, i32 height, u8 r, u8 g, u8 b, u32 flags)
@@ -112,5 +113,5 @@ void hud_draw_number(i32 x, i32 y, i32 value, i32 alpha)
 void hud_draw_digits(const char* text, i32 x, i32 y, i32 alpha)
 {
     for (; *text; ++text, x += 12)
-        hud_sprite_at(x, y, static_cast<u8>(*text) + 30u, alpha, 1, 1);
+        hud_sprite_at(x, y, static_cast<u8>(*text) + 30, alpha, 1, 1);
 }

@@ -86,7 +86,7 @@ void draw_wave(const char* text, i32 T)
 void title_tiles()
 {
     for (u32 i = 0; i < 8; ++i)
-        hud_sprite_at(static_cast<i32>(i % 4) * 128, i < 4 ? 0 : 95, i, 127, 1, 1);
+        hud_sprite_at(static_cast<i32>(i % 4) * 128, i < 4 ? 0 : 95, static_cast<i32>(i), 127, 1, 1);
 }
 
 }  // namespace

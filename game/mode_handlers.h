@@ -36,3 +36,5 @@ i32 mode_map_select_update();
 i32 mode_play_to_title_update();
 i32 mode_outro_update();
 i32 mode_gallery_update();
+// The world draw's whole frame in the sprite-panel mode.
+void mode_sprite_panel_draw();

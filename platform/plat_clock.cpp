@@ -1,5 +1,6 @@
 #include "platform/plat_clock.h"
 
+#include <cerrno>
 #include <ctime>
 
 static i64 monotonic_ns()
@@ -19,12 +20,21 @@ static u32 monotonic_ms()
     return static_cast<u32>(monotonic_ns() / 1000000);
 }
 
-static constexpr PlatClock kMonotonic = {monotonic_frequency, monotonic_ns, monotonic_ms};
+static void monotonic_sleep(u32 ms)
+{
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    // A signal cuts the sleep short; the rest is slept on.
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+static constexpr PlatClock kMonotonic = {monotonic_frequency, monotonic_ns, monotonic_ms, monotonic_sleep};
 static const PlatClock* sClock = &kMonotonic;
 
 i64 plat_perf_frequency() { return sClock->frequency(); }
 i64 plat_perf_counter() { return sClock->counter(); }
 u32 plat_ms_time() { return sClock->ms_time(); }
+void plat_sleep_ms(u32 ms) { sClock->sleep_ms(ms); }
 
 void plat_clock_install(const PlatClock* clock)
 {

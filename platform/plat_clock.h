@@ -9,12 +9,15 @@ i64 plat_perf_frequency();
 i64 plat_perf_counter();
 // Milliseconds; wraps after 49.7 days.
 u32 plat_ms_time();
+// Gives the processor away for about `ms` milliseconds (a poll loop's pause).
+void plat_sleep_ms(u32 ms);
 
-// A clock in place of the system's: the three reads above.
+// A clock in place of the system's: the three reads and the sleep above.
 struct PlatClock {
     i64 (*frequency)();
     i64 (*counter)();
     u32 (*ms_time)();
+    void (*sleep_ms)(u32 ms);
 };
 // Null puts the system's monotonic clock back.
 void plat_clock_install(const PlatClock* clock);

@@ -8,7 +8,9 @@
 //                               (the map select's tile pack),
 //                               DIR/CREDITS.TXT (the credits roll's text),
 //                               DIR/Music/ENGLISH.CVS, the music tracks
-//                               DIR/Music/*.ASF, the movies and slideshows
+//                               DIR/Music/*.ASF, the movies and slideshows,
+//                               and the front end's wads, levels and demos
+//                               (sample_front.h)
 //   ostrevane-sample-data -h    prints the usage (also --help)
 //
 // An argument that starts with '-' is taken for an option, never a folder,
@@ -19,6 +21,7 @@
 // it, so a failed run leaves the old file.
 #include "tests/fixtures/picture_builder.h"
 #include "tests/fixtures/sample_front.h"
+#include "tests/fixtures/sample_screens.h"
 #include "tests/fixtures/sample_level.h"
 #include "tools/sample_media.h"
 #include "tools/sample_data_audio.h"
@@ -85,7 +88,9 @@ static const char kUsage[] =
     "roll's text), DIR/Music/ENGLISH.CVS (the spoken lines) and the music tracks\n"
     "DIR/Music/*.ASF. A folder whose name starts with '-' is written as ./-NAME.\n"
     "It also writes DIR/movies (the logo, the sample level's intro and outro, game\n"
-    "over) and the slideshows DIR/In and DIR/Out.\n";
+    "over), the slideshows DIR/In and DIR/Out, the front end's wads (T6L6M001,\n"
+    "T0I0M999, T0I0M998), two levels of a new game (T1L1M001, T1L1M002) and the\n"
+    "attract demos (T1L1M001.DEM, T1L2M001, T1L7M002).\n";
 
 int main(int argc, char** argv)
 {
@@ -135,5 +140,9 @@ int main(int argc, char** argv)
     }
     if (!sample_data_write_music(argv[1], write_file))
         return 1;
+    if (!sample_front_write([&](const std::string& file, const Bytes& bytes) { return write_file(wads / file, bytes); })) {
+        std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
+        return 1;
+    }
     return 0;
 }

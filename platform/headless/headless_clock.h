@@ -1,7 +1,8 @@
 #pragma once
 // The manual clock of the headless back end. Time stands still except when a
 // test moves it, and every read moves it on by a fixed step, so that a busy
-// wait on the clock ends after a known number of reads.
+// wait on the clock ends after a known number of reads; a sleep moves it on
+// by its length.
 
 // Installs the manual clock at 1 s (a counter never reads 0), with `step_ns`
 // added after every read.

@@ -27,7 +27,14 @@ static u32 manual_ms()
     return static_cast<u32>(read_ns() / 1000000);
 }
 
-static constexpr PlatClock kManual = {manual_frequency, manual_counter, manual_ms};
+// Sleeping moves the manual clock on, so a wait that sleeps between polls
+// ends without a test moving it.
+static void manual_sleep(u32 ms)
+{
+    sNow += static_cast<i64>(ms) * 1000000;
+}
+
+static constexpr PlatClock kManual = {manual_frequency, manual_counter, manual_ms, manual_sleep};
 
 void headless_clock_manual(long long step_ns)
 {

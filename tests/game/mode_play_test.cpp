@@ -6,6 +6,9 @@
 #include "game/mode_play.h"
 #include "input/demo.h"
 #include "input/pad.h"
+#include "world/textbox.h"
+
+#include <utility>
 
 struct PlayFixture : ModeFixture {
     void SetUp() override
@@ -185,4 +188,62 @@ TEST_F(PlayFixture, ThePlayFrameStepsTextureAnimationsUnlessPaused)
     }
     gPaused = paused;
     EXPECT_EQ(steps, 2);
+}
+
+// The pause key toggles the pause only in play, once the fade-in is done,
+// outside the front end's wads, the level-start page and the cinema bars,
+// and not while a menu holds the pause (2); with the paged box open it turns
+// the page instead. A second press resumes with the held buttons restored.
+TEST_F(PlayFixture, ThePauseKeyTogglesOnlyWhereItMay)
+{
+    static i32 opens, pauses, resumes;
+    opens = pauses = resumes = 0;
+    ServiceScope<GameFlowServices> flow{gGameFlow};
+    flow->hud_open_pause_menu = [] { ++opens; };
+    audio->snd_pause_all = [] { ++pauses; };
+    audio->snd_resume_all = [] { ++resumes; };
+    audio->snd_set_effects_volume = [](u16, u16) {};
+    audio->snd_play_effect = [](Strat*, u8, u32) -> i8 { return 0; };
+    constexpr u32 kPauseKey = 0x08;
+    // Without pad records the pad words stay as the test sets them.
+    PadRecord* records = std::exchange(gPadRecords, nullptr);
+
+    struct Case {
+        const char* name;
+        void (*set)();
+        void (*reset)();
+    };
+    const Case blocked[] = {
+        {"fading in", [] { sDone = false; }, [] { sDone = true; }},
+        {"menu holds the pause", [] { gPaused = 2; }, [] { gPaused = 0; }},
+        {"front-end wad", [] { Zvk.DB.Type = 3; }, [] { Zvk.DB.Type = 0; }},
+        {"level-start page", [] { show_level_start_info = 1; }, [] { show_level_start_info = 0; }},
+        {"cinema bars", [] { gLetterboxHeight = 16; }, [] { gLetterboxHeight = 0; }},
+        {"demo", [] { gGameMode = MODE_DEMO; }, [] { gGameMode = MODE_PLAY; }},
+        {"paged box open", [] { gPagedTextBox.state = 1; }, [] { gPagedTextBox.state = 0; }},
+    };
+    sDone = true;
+    gPaused = 0;
+    for (const Case& c : blocked) {
+        c.set();
+        gPadPressed = kPauseKey;
+        mode_play_frame();
+        c.reset();
+        EXPECT_EQ(opens, 0) << c.name;
+        EXPECT_EQ(gPaused, 0) << c.name;
+    }
+
+    gMenuButtons = 0x1234;
+    gPadPressed = kPauseKey;
+    mode_play_frame();
+    EXPECT_EQ(gPaused, 1);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(pauses, 1);
+    gMenuButtons = 0;
+    gPadPressed = kPauseKey;
+    mode_play_frame();
+    EXPECT_EQ(gPaused, 0);
+    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(gMenuButtons, 0x1234u);
+    gPadRecords = records;
 }

@@ -7,7 +7,7 @@
 #include "game/save.h"
 #include "render/light.h"
 #include "render/tile_pack.h"
-#include "tests/fixtures/sample_front.h"
+#include "tests/fixtures/sample_screens.h"
 #include "tests/fixtures/sample_level.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/render/render_screen.h"

@@ -13,6 +13,12 @@ for f in T0L0M000.wad T6L6M002.wad DEFANIM.WAD FESOUND.WAD; do
   test -s "$dir/a/Wads/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/Wads/$f" "$dir/b/Wads/$f"
 done
+# The front end's wads, the levels of a new game and the attract demos.
+for f in T6L6M001.wad T0I0M999.wad T0I0M998.wad T1L1M001.wad T1L1M002.wad \
+         T1L1M001.DEM T1L2M001.wad T1L2M001.DEM T1L7M002.wad T1L7M002.DEM; do
+  test -s "$dir/a/Wads/$f" || { echo "missing $f"; exit 1; }
+  cmp "$dir/a/Wads/$f" "$dir/b/Wads/$f"
+done
 for f in T100.COR TEST9.TLE CREDITS.TXT; do
   test -s "$dir/a/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/$f" "$dir/b/$f"
