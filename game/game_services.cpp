@@ -1,11 +1,14 @@
 #include "game/game_services.h"
 
+#include "game/credits.h"
+#include "game/front_stats.h"
+#include "game/hud.h"
+#include "game/mapsel.h"
 #include "game/hud_pause.h"
 #include "game/menu.h"
 #include "game/mode.h"
 #include "game/mode_handlers.h"
 #include "game/movie.h"
-#include "game/pending.h"
 #include "game/save.h"
 #include "game/slides.h"
 

@@ -70,6 +70,9 @@ RenderServices gRender = {
     .tile_load_pack = tile_load_pack,
     .tile_draw_image = tile_draw_image,
     .tile_draw_group = tile_draw_group,
+    .sprite_natural_size = sprite_natural_size,
+    .sprite_draw_element = sprite_draw_element,
+    .sprite_draw_flat_rect = sprite_draw_flat_rect,
     .otable_alloc_node = otable_alloc_node,
     .otable_push = otable_push,
 };

@@ -190,6 +190,15 @@ struct RenderServices {
     void (*tile_load_pack)(const char* file);
     void (*tile_draw_image)(const TileImage* image, i32 x, i32 y, i32 scale, i32 unused, i32 r, i32 g, i32 b);
     void (*tile_draw_group)(i16 x, i16 y, i16 group, i16 image, i16 highlighted);
+    // A bank texture as a HUD sprite: its natural size in virtual units (false
+    // when the bank has no such texture on a page), and the sprite stretched
+    // over x..x+w, y..y+h with its alpha (255 opaque) and tint or white.
+    bool (*sprite_natural_size)(u32 texture, float* w, float* h);
+    void (*sprite_draw_element)(u32 texture, float x, float y, float w, float h, u32 alpha, bool tinted, u8 r, u8 g,
+                                u8 b);
+    // A flat rectangle x..x+width, bottom-height..bottom: flags bit 0 on
+    // bucket 1, bit 1 half transparent.
+    void (*sprite_draw_flat_rect)(i32 x, i32 bottom, i32 width, i32 height, u8 r, u8 g, u8 b, u32 flags);
     // A node with room for `vertex_count` vertices from the frame pool (null
     // when it is exhausted), and its push at the head of a bucket's list.
     OrderingTableNode* (*otable_alloc_node)(i32 vertex_count);

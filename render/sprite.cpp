@@ -6,6 +6,7 @@
 #include "raster/tl_vertex.h"
 #include "render/otable.h"
 #include "render/render_config.h"
+#include "render/tex_convert.h"
 #include "render/texbank.h"
 
 #include <bit>
@@ -118,4 +119,121 @@ void* sprite_queue_translucent_rect(i32 x0, i32 x1, i32 y0, i32 y1, i32 red, i32
     return sprite_queue_screen_rect(static_cast<float>(x0) * sx, static_cast<float>(y0) * sy, static_cast<float>(x1) * sx,
                                     static_cast<float>(y1) * sy, 0x80000000u | r << 16 | g << 8 | b,
                                     kFlatOverlayFlags);
+}
+
+// The texture when it lies on a page of the bank, else null.
+static const Texture* paged_texture(u32 texture)
+{
+    const TextureBank& bank = gTextureBank;
+    if (!bank.textures || texture >= static_cast<u32>(bank.texture_count))
+        return nullptr;
+    const Texture& t = bank.textures[texture];
+    if ((t.flags & TEX_FLAT_COLOUR) || t.page < 0 || t.page >= bank.page_count || !bank.pages)
+        return nullptr;
+    return &t;
+}
+
+bool sprite_natural_size(u32 texture, float* w, float* h)
+{
+    const Texture* t = paged_texture(texture);
+    if (!t)
+        return false;
+    const TexturePage& p = gTextureBank.pages[t->page];
+    *w = (coord(t->u1) - coord(t->u0)) * static_cast<float>(p.width);
+    *h = (coord(t->v1) - coord(t->v0)) * static_cast<float>(p.height) * 0.5f;
+    return true;
+}
+
+void sprite_draw_element(u32 texture, float x, float y, float w, float h, u32 alpha, bool tinted, u8 r, u8 g, u8 b)
+{
+    const Texture* t = paged_texture(texture);
+    if (!t || alpha == 0)
+        return;
+    alpha = alpha > 255 ? 255u : alpha;
+    bool opaque = alpha == 255;
+    u32 row = ((t->flags >> 8) & 7) * kBlendModes + tex_blend_mode(t->flags);
+    PrimFlags codes = 0;
+    if (row < kMaterialRows) {
+        const BlendRow& br = opaque ? gMaterialBlendRows[row] : gMaterialBlendRowsVertexAlpha[row];
+        codes = (br.blend & 3) << PRIM_BLEND_SHIFT | (br.alpha_source & 3) << PRIM_ALPHA_SHIFT;
+    }
+    bool second = false;
+    if (tinted)
+        second = tex_boost_colour(&r, &g, &b);
+    else
+        r = g = b = 255;
+    bool grey = r == g && g == b;
+    if (gRenderFeatures.HalfBlend && !opaque) {
+        r = static_cast<u8>(r * alpha / 256);
+        g = static_cast<u8>(g * alpha / 256);
+        b = static_cast<u8>(b * alpha / 256);
+    }
+    u32 colour = alpha << 24 | static_cast<u32>(r) << 16 | static_cast<u32>(g) << 8 | b;
+    float W = gScreenMetrics.fwidth, H = gScreenMetrics.fheight;
+    float sx = W / 512.0f, sy = H / 240.0f;
+    float fl = x * sx, ft = y * sy;
+    auto snap = [](float v) { return static_cast<float>(static_cast<i32>(v)) + 0.5f; };
+    float x0 = snap(fl), x1 = snap(fl + w * sx), y0 = snap(ft), y1 = snap(ft + h * sy);
+    if (y1 <= 0.0f || x1 <= 0.0f || x0 >= W || y0 >= H || x1 <= x0 || y1 <= y0)
+        return;
+    float uL = coord(t->u0), uR = coord(t->u1), vT = coord(t->v0), vB = coord(t->v1);
+    if (x0 < 0.0f) {
+        uL += -x0 / (x1 - x0) * (uR - uL);
+        x0 = 0.0f;
+    }
+    if (x1 > W) {
+        uR -= (x1 - W) / (x1 - x0) * (uR - uL);
+        x1 = W;
+    }
+    if (y0 < 0.0f) {
+        vT += -y0 / (y1 - y0) * (vB - vT);
+        y0 = 0.0f;
+    }
+    if (y1 > H) {
+        vB -= (y1 - H) / (y1 - y0) * (vB - vT);
+        y1 = H;
+    }
+    const TlVertex quad[4] = {{x0, y0, 0.0f, 1.0f, colour, 0, uL, vT},
+                              {x1, y0, 0.0f, 1.0f, colour, 0, uR, vT},
+                              {x1, y1, 0.0f, 1.0f, colour, 0, uR, vB},
+                              {x0, y1, 0.0f, 1.0f, colour, 0, uL, vB}};
+    auto queue = [&](PrimFlags flags) {
+        OrderingTableNode* n = otable_alloc_node(4);
+        if (!n)
+            return false;
+        TlVertex* v = addr_ptr<TlVertex>(n->vertices);
+        for (int i = 0; i < 4; ++i)
+            v[i] = quad[i];
+        n->page = t->page;
+        n->flags = flags;
+        otable_push(n, 0, 0);
+        return true;
+    };
+    if (second && !queue(codes | 0x207Bu))
+        return;
+    queue(codes | (grey ? PRIM_MONO : 0u) | kQuadFlags);
+}
+
+void sprite_draw_flat_rect(i32 x, i32 bottom, i32 width, i32 height, u8 r, u8 g, u8 b, u32 flags)
+{
+    OrderingTableNode* n = otable_alloc_node(4);
+    if (!n)
+        return;
+    float sx = gScreenMetrics.fwidth / 512.0f, sy = gScreenMetrics.fheight / 240.0f;
+    float x0 = static_cast<float>(x) * sx, x1 = static_cast<float>(x + width) * sx;
+    float y0 = static_cast<float>(bottom - height) * sy, y1 = static_cast<float>(bottom) * sy;
+    u32 alpha = (flags & 2) ? 128u : 255u;
+    u32 colour = alpha << 24 | static_cast<u32>(r) << 16 | static_cast<u32>(g) << 8 | b;
+    TlVertex* v = addr_ptr<TlVertex>(n->vertices);
+    v[0] = TlVertex{x0, y0, 0.0f, 1.0f, colour, 0, 0.0f, 0.0f};
+    v[1] = TlVertex{x1, y0, 0.0f, 1.0f, colour, 0, 0.0f, 0.0f};
+    v[2] = TlVertex{x1, y1, 0.0f, 1.0f, colour, 0, 0.0f, 0.0f};
+    v[3] = TlVertex{x0, y1, 0.0f, 1.0f, colour, 0, 0.0f, 0.0f};
+    PrimFlags f = 0x69u;
+    if (r == g && g == b)
+        f |= PRIM_MONO;
+    if ((flags & 2) && gRenderFeatures.Alpha)
+        f |= 0x5000u;
+    n->flags = f;
+    otable_push(n, 0, (flags & 1) ? 1u : 0u);
 }

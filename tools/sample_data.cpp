@@ -6,6 +6,7 @@
 //                               DIR/Wads/FESOUND.WAD, DIR/T100.COR (the
 //                               level's loading picture), DIR/TEST9.TLE
 //                               (the map select's tile pack),
+//                               DIR/CREDITS.TXT (the credits roll's text),
 //                               DIR/Music/ENGLISH.CVS, the music tracks
 //                               DIR/Music/*.ASF, the movies and slideshows,
 //                               and the front end's wads, levels and demos
@@ -20,6 +21,7 @@
 // it, so a failed run leaves the old file.
 #include "tests/fixtures/picture_builder.h"
 #include "tests/fixtures/sample_front.h"
+#include "tests/fixtures/sample_screens.h"
 #include "tests/fixtures/sample_level.h"
 #include "tools/sample_media.h"
 #include "tools/sample_data_audio.h"
@@ -51,6 +53,12 @@ static bool write_file(const fs::path& path, const Bytes& bytes)
     return true;
 }
 
+static bool write_credits(const fs::path& path)
+{
+    std::string text = sample_credits_text();
+    return write_file(path, Bytes{std::vector<u8>(text.begin(), text.end())});
+}
+
 // The movies and the slideshows, each in its folder under `dir`.
 static bool write_media(const fs::path& dir)
 {
@@ -76,9 +84,9 @@ static const char kUsage[] =
     "options screen's backdrop (the sample level again),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations), DIR/Wads/FESOUND.WAD (the\n"
     "front end's sounds), DIR/T100.COR (the level's loading picture, packed),\n"
-    "DIR/TEST9.TLE (the map select's tile pack), DIR/Music/ENGLISH.CVS (the spoken\n"
-    "lines) and the music tracks DIR/Music/*.ASF. A folder whose name starts with\n"
-    "'-' is written as ./-NAME.\n"
+    "DIR/TEST9.TLE (the map select's tile pack), DIR/CREDITS.TXT (the credits\n"
+    "roll's text), DIR/Music/ENGLISH.CVS (the spoken lines) and the music tracks\n"
+    "DIR/Music/*.ASF. A folder whose name starts with '-' is written as ./-NAME.\n"
     "It also writes DIR/movies (the logo, the sample level's intro and outro, game\n"
     "over), the slideshows DIR/In and DIR/Out, the front end's wads (T6L6M001,\n"
     "T0I0M999, T0I0M998), two levels of a new game (T1L1M001, T1L1M002) and the\n"
@@ -121,7 +129,8 @@ int main(int argc, char** argv)
         !write_file(wads / options_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
         !write_file(wads / "FESOUND.WAD", sample_fesound()) ||
         !write_file(fs::path(argv[1]) / "T100.COR", Bytes{packed_of(picture_pixels())}) ||
-        !write_file(fs::path(argv[1]) / "TEST9.TLE", Bytes{tile_pack_bytes(tile_pack_records())})) {
+        !write_file(fs::path(argv[1]) / "TEST9.TLE", Bytes{tile_pack_bytes(sample_map_select_records())}) ||
+        !write_credits(fs::path(argv[1]) / "CREDITS.TXT")) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
     }

@@ -41,9 +41,10 @@ TEST_F(FlowRun, NewGameThroughTwoLevelsAndTheOutrosBackToTheTitleAndQuit)
     s.press(MODE_PLAY, 60, kZ);
     // Leave the second outro without saving: Escape, "Yes", Enter.
     s.press(MODE_OUTRO, 60, KEY_ESCAPE).press(MODE_OUTRO, 64, KEY_LEFT).press(MODE_OUTRO, 68, KEY_RETURN);
-    // The chapter's end returns to the map select; back to the slot screen
-    // through "Are You Sure?", and on to the title.
-    s.press(MODE_MAP_SELECT, 30, KEY_ESCAPE).press(MODE_MAP_SELECT, 34, KEY_LEFT).press(MODE_MAP_SELECT, 38, KEY_RETURN);
+    // The chapter's end returns to the map select, which first moves on to
+    // the next level by itself (no key acts until it has); back to the slot
+    // screen through "Are You Sure?", and on to the title.
+    s.press(MODE_MAP_SELECT, 120, KEY_ESCAPE).press(MODE_MAP_SELECT, 124, KEY_LEFT).press(MODE_MAP_SELECT, 128, KEY_RETURN);
     s.press(MODE_SLOT_SELECT, 60, KEY_ESCAPE);
     quit_from_title(s, 60);
 

@@ -1,5 +1,7 @@
 #include "tests/render/overlay_fixture.h"
 
+#include <cmath>
+
 TEST_F(OverlayTest, QuadStraddlingTheLeftEdgeIsCutWithItsUProportional)
 {
     open_screen();
@@ -103,4 +105,47 @@ TEST_F(OverlayTest, TranslucentRectIsHalfAlphaAndHalvedUnderHalfBlend)
         EXPECT_FLOAT_EQ(nodes[0].v[2].x, px_x(256));
         EXPECT_FLOAT_EQ(nodes[0].v[2].y, px_y(240));
     }
+}
+
+TEST_F(OverlayTest, ElementTintedBrightOnAnAdditiveDeviceGetsASecondPassDrawnFirst)
+{
+    open_hardware();
+    sprite_reset_clip();
+    gRenderFeatures.Additive = 1;
+    sprite_draw_element(2, 100.0f, 40.0f, 32.0f, 16.0f, 255, true, 200, 200, 200);
+    auto nodes = front_nodes();
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0].flags & 0xFFFu, 0x7Fu);
+    EXPECT_EQ(nodes[1].flags & 0x2FFFu, 0x207Bu);
+    EXPECT_EQ(nodes[0].v[0].diffuse, 0xFFC8C8C8u);
+    // Corners snapped to whole pixels plus a half.
+    EXPECT_FLOAT_EQ(nodes[0].v[0].x, std::floor(px_x(100)) + 0.5f);
+    EXPECT_FLOAT_EQ(nodes[0].v[2].y, std::floor(px_y(56)) + 0.5f);
+    otable_clear();
+    // Up to 128 a tint doubles in one pass; a translucent one is weighted by
+    // its alpha under HalfBlend.
+    gRenderFeatures.HalfBlend = 1;
+    sprite_draw_element(2, 100.0f, 40.0f, 32.0f, 16.0f, 128, true, 64, 128, 32);
+    nodes = front_nodes();
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].v[0].diffuse, 0x80407F20u);
+    EXPECT_EQ(nodes[0].flags & PRIM_MONO, 0u);
+}
+
+TEST_F(OverlayTest, FlatRectTakesItsBucketAndHalfTransparency)
+{
+    open_screen();
+    gRenderFeatures.Alpha = 1;
+    sprite_draw_flat_rect(0, 240, 512, 64, 0, 0, 0, 1);
+    EXPECT_TRUE(front_nodes().empty());
+    u32 a = gOrderingTable.heads[1];
+    ASSERT_NE(a, 0u);
+    const OrderingTableNode* n = addr_ptr<OrderingTableNode>(a);
+    EXPECT_EQ(n->flags, 0x6Du);
+    EXPECT_FLOAT_EQ(addr_ptr<TlVertex>(n->vertices)[0].y, px_y(176));
+    sprite_draw_flat_rect(10, 100, 20, 10, 200, 10, 10, 2);
+    auto nodes = front_nodes();
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].flags, 0x5069u);
+    EXPECT_EQ(nodes[0].v[0].diffuse >> 24, 128u);
 }

@@ -1,0 +1,160 @@
+// The HUD over the sample level and the map select screen over the sample
+// tile pack, drawn headless on the software device and checked by probes.
+#include "audio/audio_services.h"
+#include "core/mem_pools.h"
+#include "game/hud.h"
+#include "game/mapsel.h"
+#include "game/save.h"
+#include "render/light.h"
+#include "render/tile_pack.h"
+#include "tests/fixtures/sample_screens.h"
+#include "tests/fixtures/sample_level.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/render/render_screen.h"
+#include "tests/world/play_level.h"
+
+#include <fstream>
+
+namespace {
+
+struct Rgb {
+    u32 r, g, b;
+};
+
+class SampleScreens : public RenderScreen {
+protected:
+    void SetUp() override
+    {
+        RenderScreen::SetUp();
+        ASSERT_NE(mem_level_create(), nullptr);
+        ASSERT_NE(mem_heap_create(), nullptr);
+        light_lists_create();
+        saved_camera_ = gCamera;
+        gCamera = &camera_;
+        gSoundEnabled = 0;
+        gWorldNear = 0.05f;
+        open_software(true);
+    }
+    void TearDown() override
+    {
+        play_clear_pad();
+        if (gLevel.loaded)
+            level_reset(&gLevel, 0, 0, 0, 0);
+        tile_free_pack();
+        gMap = nullptr;
+        gStratPool = nullptr;
+        gStratPoolSize = 0;
+        gStratList = gStratFreeList = 0;
+        playerstrat = gCameraStrat = gCameraTargetStrat = nullptr;
+        gGameMode = 0;
+        gHighestLevel = 1, gHighestMap = 1;
+        gMapSelLevel = 0, gMapSelMap = 1;
+        gMapZoom = 256;
+        for (i32& c : gMapCoins)
+            c = 0;
+        gCamera = saved_camera_;
+        mem_heap_destroy();
+        mem_level_destroy();
+        RenderScreen::TearDown();
+    }
+
+    void play(int ticks)
+    {
+        std::vector<u8> wad = sample_level_wad().data;
+        ASSERT_TRUE(play_level_start(&wad));
+        gGameMode = MODE_PLAY;
+        for (int t = 0; t < ticks; ++t)
+            play_tick();
+        gRender.zone_update_visibility();
+    }
+
+    static Rgb at(u32 x, u32 y)
+    {
+        u16 v = pixel(x, y);
+        return {(v >> 11 & 31) * 255u / 31, (v >> 5 & 63) * 255u / 63, (v & 31) * 255u / 31};
+    }
+    // Pixels of the virtual rectangle x0..x1, y0..y1 that `test` takes.
+    template <class Test>
+    static u32 count(i32 x0, i32 y0, i32 x1, i32 y1, Test test)
+    {
+        u32 n = 0;
+        for (u32 y = y0 * kScreenH / 240; y < y1 * kScreenH / 240; ++y)
+            for (u32 x = x0 * kScreenW / 512; x < x1 * kScreenW / 512; ++x)
+                n += test(at(x, y));
+        return n;
+    }
+    static bool reddish(Rgb c) { return c.r > 150 && c.g < 90 && c.b < 90; }
+    static bool whitish(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+    static bool yellowish(Rgb c) { return c.r > 150 && c.g > 120 && c.b < 90; }
+
+    Camera camera_{0, 0, 0, 0, 0, 0, 0.05f, 16.0f, 1.0f, 0, 0};
+
+private:
+    Camera* saved_camera_ = nullptr;
+};
+
+TEST_F(SampleScreens, HudShowsHealthAndCoinsOverTheLevel)
+{
+    play(10);
+    ASSERT_EQ(gHudSpriteBase, sample_hud_sprite_base());
+    Zvk.DB.Level = 1, Zvk.DB.Map = 1;
+    hud_reset(0);
+    gMapCoins[save_map_index(1, 1)] = 3 << 12;
+    for (int f = 0; f < 20; ++f) {
+        play_tick();
+        hud_frame();
+        gRender.render_clear();
+        ASSERT_TRUE(gRender.render_frame());
+    }
+    // The health backdrop's red disc with the white 5 on it, top centre.
+    EXPECT_GT(count(232, 0, 248, 8, reddish), 10u);
+    EXPECT_GT(count(232, 0, 248, 8, whitish), 4u);
+    // The coin, and its count under it; nothing of either left of them.
+    EXPECT_GT(count(440, 0, 456, 8, yellowish), 10u);
+    EXPECT_GT(count(440, 18, 452, 26, whitish), 4u);
+    EXPECT_EQ(count(0, 0, 200, 8, reddish) + count(0, 0, 200, 8, yellowish), 0u);
+}
+
+TEST_F(SampleScreens, TitleDrawsTheStripAcrossTheTop)
+{
+    play(2);
+    gGameMode = MODE_TITLE;
+    hud_frame();
+    gRender.render_clear();
+    ASSERT_TRUE(gRender.render_frame());
+    auto strip = [](Rgb c) { return c.r > 180 && c.g > 100 && c.g < 200 && c.b < 60; };
+    for (i32 x : {0, 128, 256, 384})
+        EXPECT_GT(count(x, 0, x + 128, 4, strip), 100u) << x;
+    EXPECT_EQ(count(0, 100, 512, 104, strip), 0u);
+}
+
+TEST_F(SampleScreens, MapSelectShowsTheSeaAndTheCurrentLevelsGroup)
+{
+    TempDir dir;
+    std::vector<u8> pack = tile_pack_bytes(sample_map_select_records());
+    std::ofstream(dir.file("TEST9.TLE"), std::ios::binary).write(reinterpret_cast<const char*>(pack.data()),
+                                                                   static_cast<std::streamsize>(pack.size()));
+    ASSERT_TRUE(reg_set_string("HDPath", (dir.path + "/").c_str()));
+    gHighestLevel = 3, gHighestMap = 2;
+    gMapSelLevel = 2, gMapSelMap = 1;
+    gGameMode = MODE_MAP_SELECT;
+    mapsel_enter();
+    gRender.screen_transition_stop();
+    gRender.render_clear();
+    mapsel_draw();
+    ASSERT_TRUE(gRender.render_frame());
+    // The sea's two tones fill the corners.
+    auto sea = [](Rgb c) { return c.b > c.g && c.g > c.r && c.b > 100; };
+    EXPECT_GT(count(0, 0, 64, 40, sea), 400u);
+    EXPECT_GT(count(448, 200, 512, 240, sea), 400u);
+    // Level 3's base picture (grey) centred at the screen's 366, 120.
+    u8 grey = tile_base_grey(2);
+    auto base = [grey](Rgb c) {
+        auto near = [grey](u32 v) { return v + 12 > grey && v < grey + 12u; };
+        return near(c.r) && near(c.g) && near(c.b);
+    };
+    EXPECT_GT(count(344, 114, 388, 126, base), 50u);
+    EXPECT_EQ(count(344, 114, 388, 126, sea), 0u);
+}
+
+}  // namespace
