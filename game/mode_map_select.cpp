@@ -5,6 +5,7 @@
 #include "core/debug.h"
 #include "game/mode.h"
 #include "game/mode_handlers.h"
+#include "game/mode_map_select.h"
 #include "game/mode_title.h"
 #include "game/save.h"
 #include "input/input_devices.h"

@@ -104,11 +104,6 @@ u8 plat_sdl_key_code(SDL_Scancode scancode)
     return code_of(scancode);
 }
 
-SDL_Scancode plat_sdl_scancode(u32 code)
-{
-    return scancode_of(code);
-}
-
 static PlatJoy* sJoys;  // the open joysticks, so that a removal finds its handle
 
 void plat_input_sdl_event(const SDL_Event& e)

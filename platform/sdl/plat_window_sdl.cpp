@@ -93,7 +93,6 @@ static void translate(const SDL_Event& e)
 
 void plat_be_pump()
 {
-    plat_sdl_input_script_pump();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         translate(e);
@@ -101,7 +100,6 @@ void plat_be_pump()
 
 void plat_be_wait()
 {
-    plat_sdl_input_script_pump();
     SDL_Event e;
     if (SDL_WaitEvent(&e))
         translate(e);
