@@ -1,17 +1,12 @@
 // The HUD over the sample level and the map select screen over the sample
 // tile pack, drawn headless on the software device and checked by probes.
-#include "audio/audio_services.h"
-#include "core/mem_pools.h"
 #include "game/hud.h"
 #include "game/mapsel.h"
 #include "game/save.h"
-#include "render/light.h"
 #include "render/tile_pack.h"
 #include "tests/fixtures/sample_screens.h"
-#include "tests/fixtures/sample_level.h"
 #include "tests/fixtures/temp_dir.h"
-#include "tests/render/render_screen.h"
-#include "tests/world/play_level.h"
+#include "tests/render/sample_screen.h"
 
 #include <fstream>
 
@@ -21,51 +16,22 @@ struct Rgb {
     u32 r, g, b;
 };
 
-class SampleScreens : public RenderScreen {
+class SampleScreens : public SampleLevelScreen {
 protected:
     void SetUp() override
     {
-        RenderScreen::SetUp();
-        ASSERT_NE(mem_level_create(), nullptr);
-        ASSERT_NE(mem_heap_create(), nullptr);
-        light_lists_create();
-        saved_camera_ = gCamera;
-        gCamera = &camera_;
-        gSoundEnabled = 0;
-        gWorldNear = 0.05f;
+        SampleLevelScreen::SetUp();
         open_software(true);
     }
     void TearDown() override
     {
-        play_clear_pad();
-        if (gLevel.loaded)
-            level_reset(&gLevel, 0, 0, 0, 0);
         tile_free_pack();
-        gMap = nullptr;
-        gStratPool = nullptr;
-        gStratPoolSize = 0;
-        gStratList = gStratFreeList = 0;
-        playerstrat = gCameraStrat = gCameraTargetStrat = nullptr;
-        gGameMode = 0;
         gHighestLevel = 1, gHighestMap = 1;
         gMapSelLevel = 0, gMapSelMap = 1;
         gMapZoom = 256;
         for (i32& c : gMapCoins)
             c = 0;
-        gCamera = saved_camera_;
-        mem_heap_destroy();
-        mem_level_destroy();
-        RenderScreen::TearDown();
-    }
-
-    void play(int ticks)
-    {
-        std::vector<u8> wad = sample_level_wad().data;
-        ASSERT_TRUE(play_level_start(&wad));
-        gGameMode = MODE_PLAY;
-        for (int t = 0; t < ticks; ++t)
-            play_tick();
-        gRender.zone_update_visibility();
+        SampleLevelScreen::TearDown();
     }
 
     static Rgb at(u32 x, u32 y)
@@ -86,11 +52,6 @@ protected:
     static bool reddish(Rgb c) { return c.r > 150 && c.g < 90 && c.b < 90; }
     static bool whitish(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
     static bool yellowish(Rgb c) { return c.r > 150 && c.g > 120 && c.b < 90; }
-
-    Camera camera_{0, 0, 0, 0, 0, 0, 0.05f, 16.0f, 1.0f, 0, 0};
-
-private:
-    Camera* saved_camera_ = nullptr;
 };
 
 TEST_F(SampleScreens, HudShowsHealthAndCoinsOverTheLevel)

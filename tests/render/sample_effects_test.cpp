@@ -2,60 +2,36 @@
 // of play its frame shows the sky, the particles, the comet's trail and the
 // rain. Each is probed by drawing the same frame without it: the pixels it
 // drew change.
-#include "audio/audio_services.h"
 #include "core/frame_clock.h"
-#include "core/mem_pools.h"
 #include "core/render_options.h"
-#include "game/game_services.h"
-#include "render/camera.h"
-#include "render/light.h"
 #include "render/world_frame.h"
-#include "tests/fixtures/sample_level.h"
-#include "tests/render/render_screen.h"
-#include "tests/world/play_level.h"
-#include "world/world_services.h"
+#include "tests/render/sample_screen.h"
 
 #include <functional>
 
 namespace {
 
-class SampleEffects : public RenderScreen {
+class SampleEffects : public SampleLevelScreen {
 protected:
     void SetUp() override
     {
-        RenderScreen::SetUp();
-        ASSERT_NE(mem_level_create(), nullptr);
-        ASSERT_NE(mem_heap_create(), nullptr);
-        light_lists_create();
-        saved_camera_ = gCamera;
-        gCamera = &camera_;
-        gWorldNear = 0.05f;
-        gSoundEnabled = 0;
+        SampleLevelScreen::SetUp();
+        camera_ = Camera{0, 0, 0, 0, 0, 0, 0.05f, 8.0f, 60.0f, 0, 0};
         saved_ticks_ = gFrameTicks;
         open_software(true);
         render_configure();  // as the mode's start does, before the load
-        Bytes wad = sample_level_wad();
-        ASSERT_TRUE(play_level_start(&wad.data));
-        gGameMode = MODE_PLAY;
         gPaused = 0;
         DrawDistanceScale = 0.0f;  // the shortest draw distance, as a first run has
-        for (int i = 0; i < 40; ++i)
-            play_tick();
+        play(40);
         // Frames from here change nothing they draw: no trail fading.
         gFrameTicks = 0;
         frame();  // rain that left the view is retired by the first frame
     }
     void TearDown() override
     {
-        level_reset(&gLevel, 0, 0, 0, 0);
-        plat_set_program_dir(nullptr);
-        gGameMode = 0;
         DrawDistanceScale = 0.0f;
         gFrameTicks = saved_ticks_;
-        gCamera = saved_camera_;
-        mem_heap_destroy();
-        mem_level_destroy();
-        RenderScreen::TearDown();
+        SampleLevelScreen::TearDown();
     }
 
     static std::vector<u16> frame()
@@ -82,8 +58,6 @@ protected:
         return n;
     }
 
-    Camera camera_{0, 0, 0, 0, 0, 0, 0.05f, 8.0f, 60.0f, 0, 0};
-    Camera* saved_camera_ = nullptr;
     i32 saved_ticks_ = 0;
 };
 

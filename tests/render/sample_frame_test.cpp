@@ -2,17 +2,10 @@
 // layouts: the floor, the wall, the player and the platform where their
 // world positions project, the same frame twice alike, and the frame
 // written as a screenshot.
-#include "audio/audio_services.h"
-#include "core/mem_pools.h"
 #include "display/screen_capture.h"
-#include "game/game_services.h"
-#include "render/light.h"
-#include "render/render_services.h"
 #include "render/world_frame.h"
-#include "tests/fixtures/sample_level.h"
 #include "tests/fixtures/temp_dir.h"
-#include "tests/render/render_screen.h"
-#include "tests/world/play_level.h"
+#include "tests/render/sample_screen.h"
 #include "world/vm.h"
 
 #include <cstdio>
@@ -23,49 +16,8 @@ struct Rgb {
     u32 r, g, b;
 };
 
-class SampleFrame : public RenderScreen, public testing::WithParamInterface<bool> {
+class SampleFrame : public SampleLevelScreen, public testing::WithParamInterface<bool> {
 protected:
-    void SetUp() override
-    {
-        RenderScreen::SetUp();
-        ASSERT_NE(mem_level_create(), nullptr);
-        ASSERT_NE(mem_heap_create(), nullptr);
-        light_lists_create();
-        saved_camera_ = gCamera;
-        gCamera = &camera_;
-        gSoundEnabled = 0;
-        // As start-up sets it.
-        gWorldNear = 0.05f;
-    }
-    void TearDown() override
-    {
-        play_clear_pad();
-        if (gLevel.loaded)
-            level_reset(&gLevel, 0, 0, 0, 0);
-        plat_set_program_dir(nullptr);
-        gMap = nullptr;
-        gStratPool = nullptr;
-        gStratPoolSize = 0;
-        gStratList = gStratFreeList = 0;
-        playerstrat = gCameraStrat = gCameraTargetStrat = nullptr;
-        gGameMode = 0;
-        gCamera = saved_camera_;
-        mem_heap_destroy();
-        mem_level_destroy();
-        RenderScreen::TearDown();
-    }
-
-    // The level started and played for `ticks`, as the play frame runs it.
-    void play(int ticks)
-    {
-        std::vector<u8> wad = sample_level_wad().data;
-        ASSERT_TRUE(play_level_start(&wad));
-        gGameMode = MODE_PLAY;
-        for (int t = 0; t < ticks; ++t)
-            play_tick();
-        gRender.zone_update_visibility();
-    }
-
     static std::vector<u16> draw_frame()
     {
         gRender.render_clear();
@@ -117,11 +69,6 @@ protected:
         EXPECT_EQ(order(c.g, c.b), order(e.g, e.b));
         EXPECT_EQ(order(c.r, c.b), order(e.r, e.b));
     }
-
-    Camera camera_{0, 0, 0, 0, 0, 0, 0.05f, 16.0f, 1.0f, 0, 0};
-
-private:
-    Camera* saved_camera_ = nullptr;
 };
 
 TEST_P(SampleFrame, FloorWallPlayerAndPlatformShow)
