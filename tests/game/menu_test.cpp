@@ -163,7 +163,7 @@ TEST_F(MenuFixture, TheStackClampsAtBothEnds)
     EXPECT_EQ(gMenuStack[kMenuStackSize - 1], &gMenuSound);
     for (i32 i = 0; i < kMenuStackSize; i++)
         menu_pop();
-    MenuDesc* popped = nullptr;
+    [[maybe_unused]] MenuDesc* popped = nullptr;
     EXPECT_DEBUG_DEATH(popped = menu_pop(), "");
     EXPECT_EQ(gMenuDepth, 0);
 #ifdef NDEBUG

@@ -115,8 +115,9 @@ protected:
     Frame draw(const std::function<void()>& open, const Bytes* bank, const Scene& scene, Texts* calls = nullptr)
     {
         open();
-        if (bank)
+        if (bank) {
             EXPECT_TRUE(texbank_load_bytes(*bank) && texbank_parse());
+        }
         bool gl = gDirect3D == plat_gl_d3d();
         if (gl) {
             sInner = gDirect3D;

@@ -98,12 +98,14 @@ TEST_F(StratPass, VisibilityFollowsParentZoneRangeAndOpacity)
     for (const DrawCall& d : draws()) {
         // The zero scale word is 1/4096: a square a few thousandths of a
         // pixel wide.
-        if ((d.vertices[0].diffuse & 0xFF) == 8)
+        if ((d.vertices[0].diffuse & 0xFF) == 8) {
             for (const TlVertex& v : d.vertices)
                 EXPECT_NEAR(v.x, d.vertices[0].x, 0.01f);
+        }
         // The facing strat is opaque whatever its opacity word.
-        if ((d.vertices[0].diffuse & 0xFF) == 10)
+        if ((d.vertices[0].diffuse & 0xFF) == 10) {
             EXPECT_EQ(d.vertices[0].diffuse >> 24, 255u);
+        }
     }
 
     // Without a camera strat the zone alone decides, at any distance.
