@@ -58,6 +58,23 @@ u32 fast_factor(u32 value)
         return raster_factor(value);
 }
 
+// Pixels are drawn in groups of this many when depth is tested: a group
+// whose every pixel fails the depth test costs only that test.
+constexpr i32 kFastGroup = 8;
+
+// Whether any of a group's pixels passes the depth test (z <= stored), z
+// being bits 16-31 of the depth value at the group's first pixel. No
+// branch per pixel: the answer is one test for the whole group.
+inline bool fast_group_passes(const u16* depth, u32 value, u32 step)
+{
+    u32 passes = 0;
+    for (i32 n = 0; n < kFastGroup; ++n) {
+        passes |= static_cast<u32>((value >> 16) <= depth[n]);
+        value += step;
+    }
+    return passes != 0;
+}
+
 // The rows of the triangle the last set-up prepared. Each row's span runs
 // from the long edge's pixel to the short edge's, both included; pixel
 // index p is column p - 1. With the long edge on the right the span is
@@ -102,15 +119,32 @@ void fast_walk(PixelFn pixel)
                 u64 uv = fast_pack_uv(at[FAST_U], at[FAST_V]);
                 u16* colour = gSpanColourBuffer + colour_row + (first - 1);
                 u16* depth = Depth ? gSpanDepthBuffer + depth_row + (first - 1) : nullptr;
-                // Two pixels an iteration: the loop's own count and branch
-                // are a fair share of a short span's work.
+                auto step = [&](u32 pixels) {
+                    uv += pixels * uv_step;
+                    for (u32 k = FAST_DEPTH; k < N; ++k)
+                        at[k] += pixels * x_step[k];
+                };
                 auto span = [&](auto factors_in_range) {
+                    i32 n = 0;
+                    if constexpr (Depth) {
+                        for (; n + kFastGroup <= count; n += kFastGroup) {
+                            if (!fast_group_passes(depth + n, at[FAST_DEPTH], x_step[FAST_DEPTH])) {
+                                step(kFastGroup);
+                                continue;
+                            }
 #pragma GCC unroll 2
-                    for (i32 n = 0; n < count; ++n) {
+                            for (i32 g = n; g < n + kFastGroup; ++g) {
+                                pixel(colour[g], depth + g, fast_uv_texel(uv), at, factors_in_range);
+                                step(1);
+                            }
+                        }
+                    }
+                    // Two pixels an iteration: the loop's own count and
+                    // branch are a fair share of a short span's work.
+#pragma GCC unroll 2
+                    for (; n < count; ++n) {
                         pixel(colour[n], Depth ? depth + n : nullptr, fast_uv_texel(uv), at, factors_in_range);
-                        uv += uv_step;
-                        for (u32 k = FAST_DEPTH; k < N; ++k)
-                            at[k] += x_step[k];
+                        step(1);
                     }
                 };
                 if (fast_factors_in_range<N>(at, x_step, count))
