@@ -7,6 +7,7 @@
 // the clear is measured on its own.
 #include "bench/large_scene.h"
 #include "raster/raster.h"
+#include "raster/raster_fast.h"
 
 #include <benchmark/benchmark.h>
 
@@ -234,6 +235,16 @@ void BM_Scene(benchmark::State& state, int which, bool rgb565)
     report(state, s);
 }
 
+// A scene with the fast fillers on their portable scalar path, as on a
+// machine without a vector unit.
+void BM_SceneScalar(benchmark::State& state, int which, bool rgb565)
+{
+    const bool vector = gRasterFastVector;
+    gRasterFastVector = false;
+    BM_Scene(state, which, rgb565);
+    gRasterFastVector = vector;
+}
+
 // A scene with every triangle handed to the generic filler directly: the
 // baseline the fast paths and the specialised loops are measured against,
 // on the same geometry.
@@ -292,11 +303,14 @@ BENCHMARK_CAPTURE(BM_Scene, untextured_565, 4, true);
 BENCHMARK_CAPTURE(BM_SceneGeneric, untextured_generic_565, 4, true);
 BENCHMARK_CAPTURE(BM_Scene, large_front_to_back_555, 5, false);
 BENCHMARK_CAPTURE(BM_SceneGeneric, large_front_to_back_generic_555, 5, false);
+BENCHMARK_CAPTURE(BM_SceneScalar, models_scalar_565, 0, true);
 BENCHMARK_CAPTURE(BM_Scene, large_front_to_back_565, 5, true);
+BENCHMARK_CAPTURE(BM_SceneScalar, large_front_to_back_scalar_565, 5, true);
 BENCHMARK_CAPTURE(BM_SceneGeneric, large_front_to_back_generic_565, 5, true);
 BENCHMARK_CAPTURE(BM_Scene, large_back_to_front_555, 6, false);
 BENCHMARK_CAPTURE(BM_SceneGeneric, large_back_to_front_generic_555, 6, false);
 BENCHMARK_CAPTURE(BM_Scene, large_back_to_front_565, 6, true);
+BENCHMARK_CAPTURE(BM_SceneScalar, large_back_to_front_scalar_565, 6, true);
 BENCHMARK_CAPTURE(BM_SceneGeneric, large_back_to_front_generic_565, 6, true);
 
 }  // namespace
