@@ -137,18 +137,28 @@ void fast_walk(PixelFn pixel, GroupFn group)
                 auto span = [&](auto factors_in_range) {
                     i32 n = 0;
                     if constexpr (Depth) {
-                        for (; n + kFastGroup <= count; n += kFastGroup) {
-                            if (vector) {
+                        if (vector) {
+                            for (; n + kFastGroup <= count; n += kFastGroup) {
                                 group(colour + n, depth + n, uv, at);
-                            } else if (fast_group_passes(depth + n, at[FAST_DEPTH], x_step[FAST_DEPTH])) {
+                                step(kFastGroup);
+                            }
+                        } else {
+                            // A group whose first pixel passes is drawn at
+                            // once: where most pixels pass, the whole
+                            // group's test would be spent for nothing.
+                            while (n + kFastGroup <= count) {
+                                if ((at[FAST_DEPTH] >> 16) > depth[n] &&
+                                    !fast_group_passes(depth + n, at[FAST_DEPTH], x_step[FAST_DEPTH])) {
+                                    step(kFastGroup);
+                                    n += kFastGroup;
+                                    continue;
+                                }
 #pragma GCC unroll 2
-                                for (i32 g = n; g < n + kFastGroup; ++g) {
-                                    pixel(colour[g], depth + g, fast_uv_texel(uv), at, factors_in_range);
+                                for (const i32 end = n + kFastGroup; n < end; ++n) {
+                                    pixel(colour[n], depth + n, fast_uv_texel(uv), at, factors_in_range);
                                     step(1);
                                 }
-                                continue;
                             }
-                            step(kFastGroup);
                         }
                     }
                     // Two pixels an iteration: the loop's own count and
