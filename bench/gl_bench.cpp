@@ -4,6 +4,10 @@
 // is the clear, the queued scene flushed through the ordering table, and
 // the frame in memory afterwards (the GL device reads it back), as present
 // and screenshots need it. Without a GL context the GL run is skipped.
+// Scenes: 1,500 mixed quads, and the large lit triangles front to back and
+// back to front (bench/large_scene.h). llvmpipe's threads follow
+// LP_NUM_THREADS.
+#include "bench/large_scene.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
@@ -84,8 +88,27 @@ void queue(const std::vector<Quad>& scene)
     }
 }
 
+// The large triangles, lit and depth tested, in their order: one bucket
+// draws last what it took first, so they go in backwards.
+void queue_large(const std::vector<LargeTriangle>& scene)
+{
+    for (auto t = scene.rbegin(); t != scene.rend(); ++t) {
+        OrderingTableNode* n = otable_alloc_node(3);
+        if (!n)
+            return;
+        auto* v = addr_ptr<TlVertex>(n->vertices);
+        for (int k = 0; k < 3; ++k)
+            v[k] = TlVertex{t->x[k], t->y[k], t->z, 1.0f, t->diffuse, 0, t->u[k], t->v[k]};
+        n->flags = PRIM_LIT | PRIM_MONO;
+        n->page = 0;
+        otable_push(n, 0, 0);
+    }
+}
+
+enum Scene { QUADS, LARGE_FRONT_TO_BACK, LARGE_BACK_TO_FRONT };
+
 // Opens the device, loads the bank, draws frames, closes everything.
-void run(benchmark::State& state, bool gl)
+void run(benchmark::State& state, bool gl, Scene which = QUADS)
 {
     if (gl && !plat_gl_available()) {
         state.SkipWithError("no OpenGL 3.3 context");
@@ -116,11 +139,15 @@ void run(benchmark::State& state, bool gl)
         texbank_parse();
         render_reset_states();
         const std::vector<Quad> scene = make_scene();
+        const std::vector<LargeTriangle> large = large_triangles(which == LARGE_FRONT_TO_BACK);
         for (auto _ : state) {
             mem_frame_reset();
             otable_clear();
             render_clear();
-            queue(scene);
+            if (which == QUADS)
+                queue(scene);
+            else
+                queue_large(large);
             render_frame();
             PlatLock lock{};
             if (plat_surface_lock(gRenderTarget, true, &lock) == PLAT_OK) {
@@ -128,7 +155,7 @@ void run(benchmark::State& state, bool gl)
                 plat_surface_unlock(gRenderTarget);
             }
         }
-        state.counters["quads"] = static_cast<double>(scene.size());
+        state.counters["primitives"] = static_cast<double>(which == QUADS ? scene.size() : large.size());
         texbank_free();
         texbank_clear();
     }
@@ -150,5 +177,9 @@ void BM_SceneFrame_Gl(benchmark::State& state)
 }
 BENCHMARK(BM_SceneFrame_Software)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneFrame_Gl)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run, large_front_to_back_software, false, LARGE_FRONT_TO_BACK)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run, large_front_to_back_gl, true, LARGE_FRONT_TO_BACK)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run, large_back_to_front_software, false, LARGE_BACK_TO_FRONT)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run, large_back_to_front_gl, true, LARGE_BACK_TO_FRONT)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,10 +1,13 @@
 // The software rasterizer on seeded 640 x 480 scenes, both builds: model-like
 // textured lists, a full-screen sky, overlay fans, additive and blended
-// effects, untextured drawing; each scene also with every triangle forced
+// effects, untextured drawing, large lit triangles front to back and back
+// to front (bench/large_scene.h); each scene also with every triangle forced
 // through the generic filler, against which the fast paths and the
 // specialised loops are measured. Each iteration clears the frame first;
 // the clear is measured on its own.
+#include "bench/large_scene.h"
 #include "raster/raster.h"
+#include "raster/raster_fast.h"
 
 #include <benchmark/benchmark.h>
 
@@ -186,9 +189,24 @@ Scene untextured()
     return s;
 }
 
+// The large triangles, lit and depth tested (key 1), in lists of 50.
+Scene large(bool front_to_back)
+{
+    Scene s;
+    const std::vector<LargeTriangle> tris = large_triangles(front_to_back);
+    for (size_t i = 0; i < tris.size(); ++i) {
+        if (i % 50 == 0)
+            s.batches.push_back({{}, 0, RASTER_FLAG_LIT, false, true});
+        const LargeTriangle& t = tris[i];
+        for (int k = 0; k < 3; ++k)
+            s.batches.back().v.push_back({t.x[k], t.y[k], t.z, 1, t.diffuse, 0, t.u[k], t.v[k]});
+    }
+    return s;
+}
+
 const Scene& scene(int which)
 {
-    static Scene scenes[] = {models(), sky(), overlay(), effects(), untextured()};
+    static Scene scenes[] = {models(), sky(), overlay(), effects(), untextured(), large(true), large(false)};
     static bool counted = false;
     if (!counted) {
         for (Scene& s : scenes)
@@ -215,6 +233,16 @@ void BM_Scene(benchmark::State& state, int which, bool rgb565)
         benchmark::DoNotOptimize(f.colour.data());
     }
     report(state, s);
+}
+
+// A scene with the fast fillers on their portable scalar path, as on a
+// machine without a vector unit.
+void BM_SceneScalar(benchmark::State& state, int which, bool rgb565)
+{
+    const bool vector = gRasterFastVector;
+    gRasterFastVector = false;
+    BM_Scene(state, which, rgb565);
+    gRasterFastVector = vector;
 }
 
 // A scene with every triangle handed to the generic filler directly: the
@@ -273,5 +301,16 @@ BENCHMARK_CAPTURE(BM_Scene, untextured_555, 4, false);
 BENCHMARK_CAPTURE(BM_SceneGeneric, untextured_generic_555, 4, false);
 BENCHMARK_CAPTURE(BM_Scene, untextured_565, 4, true);
 BENCHMARK_CAPTURE(BM_SceneGeneric, untextured_generic_565, 4, true);
+BENCHMARK_CAPTURE(BM_Scene, large_front_to_back_555, 5, false);
+BENCHMARK_CAPTURE(BM_SceneGeneric, large_front_to_back_generic_555, 5, false);
+BENCHMARK_CAPTURE(BM_SceneScalar, models_scalar_565, 0, true);
+BENCHMARK_CAPTURE(BM_Scene, large_front_to_back_565, 5, true);
+BENCHMARK_CAPTURE(BM_SceneScalar, large_front_to_back_scalar_565, 5, true);
+BENCHMARK_CAPTURE(BM_SceneGeneric, large_front_to_back_generic_565, 5, true);
+BENCHMARK_CAPTURE(BM_Scene, large_back_to_front_555, 6, false);
+BENCHMARK_CAPTURE(BM_SceneGeneric, large_back_to_front_generic_555, 6, false);
+BENCHMARK_CAPTURE(BM_Scene, large_back_to_front_565, 6, true);
+BENCHMARK_CAPTURE(BM_SceneScalar, large_back_to_front_scalar_565, 6, true);
+BENCHMARK_CAPTURE(BM_SceneGeneric, large_back_to_front_generic_565, 6, true);
 
 }  // namespace

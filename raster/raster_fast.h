@@ -70,6 +70,11 @@ extern i32 gFastFirstRow;           // the first row drawn, plus one
 extern i32 gFastUpperRows;          // rows of the upper half less one; -1: none
 extern i32 gFastLowerRows;          // rows of the lower half less one; -1: none
 
+// Whether the fillers with depth draw eight pixels at a time on the vector
+// unit (SSE2), true where there is one; false draws with the portable
+// scalar path. Both give the same pixels; tests compare them.
+extern bool gRasterFastVector;
+
 // The set-ups, one per family of fillers; the vertices in any order.
 void raster_setup_copy(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2);  // u, v
 void raster_setup_lit(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2);   // and depth, intensity

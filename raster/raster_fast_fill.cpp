@@ -2,10 +2,17 @@
 // of each, for both layouts. Buffers come from the span globals.
 #include "raster/raster_fast.h"
 
+#include "raster/raster_fast_vector.h"
 #include "raster/raster_layout.h"
 
 #include <cstddef>
 #include <type_traits>
+
+#ifdef RASTER_FAST_VECTOR
+bool gRasterFastVector = true;
+#else
+bool gRasterFastVector = false;
+#endif
 
 namespace {
 
@@ -58,6 +65,23 @@ u32 fast_factor(u32 value)
         return raster_factor(value);
 }
 
+// Pixels are drawn in groups of this many when depth is tested: a group
+// whose every pixel fails the depth test costs only that test.
+constexpr i32 kFastGroup = 8;
+
+// Whether any of a group's pixels passes the depth test (z <= stored), z
+// being bits 16-31 of the depth value at the group's first pixel. No
+// branch per pixel: the answer is one test for the whole group.
+inline bool fast_group_passes(const u16* depth, u32 value, u32 step)
+{
+    u32 passes = 0;
+    for (i32 n = 0; n < kFastGroup; ++n) {
+        passes |= static_cast<u32>((value >> 16) <= depth[n]);
+        value += step;
+    }
+    return passes != 0;
+}
+
 // The rows of the triangle the last set-up prepared. Each row's span runs
 // from the long edge's pixel to the short edge's, both included; pixel
 // index p is column p - 1. With the long edge on the right the span is
@@ -65,10 +89,13 @@ u32 fast_factor(u32 value)
 // (modulo 2^32, exactly what stepping leftwards gives). The long edge steps
 // its values by the carry step when its x fraction carries, else by the
 // plain step, so no row multiplies. pixel(colour, depth, texel index,
-// values, factors_in_range); depth is null without Depth.
-template <u32 N, bool Depth, class PixelFn>
-void fast_walk(PixelFn pixel)
+// values, factors_in_range); depth is null without Depth. With Depth and
+// gRasterFastVector, group(colour, depth, uv, values) draws each whole
+// group of kFastGroup pixels instead, on the vector unit.
+template <u32 N, bool Depth, class PixelFn, class GroupFn>
+void fast_walk(PixelFn pixel, GroupFn group)
 {
+    const bool vector = gRasterFastVector;
     const FastInterpolant* from[FAST_VALUE_COUNT] = {&gFastU, &gFastV, &gFastDepth, &gFastIntensity, &gFastAlpha};
     u32 value[N], x_step[N], carry_step[N], plain_step[N];
     for (u32 k = 0; k < N; ++k) {
@@ -102,15 +129,44 @@ void fast_walk(PixelFn pixel)
                 u64 uv = fast_pack_uv(at[FAST_U], at[FAST_V]);
                 u16* colour = gSpanColourBuffer + colour_row + (first - 1);
                 u16* depth = Depth ? gSpanDepthBuffer + depth_row + (first - 1) : nullptr;
-                // Two pixels an iteration: the loop's own count and branch
-                // are a fair share of a short span's work.
+                auto step = [&](u32 pixels) {
+                    uv += pixels * uv_step;
+                    for (u32 k = FAST_DEPTH; k < N; ++k)
+                        at[k] += pixels * x_step[k];
+                };
                 auto span = [&](auto factors_in_range) {
+                    i32 n = 0;
+                    if constexpr (Depth) {
+                        if (vector) {
+                            for (; n + kFastGroup <= count; n += kFastGroup) {
+                                group(colour + n, depth + n, uv, at);
+                                step(kFastGroup);
+                            }
+                        } else {
+                            // A group whose first pixel passes is drawn at
+                            // once: where most pixels pass, the whole
+                            // group's test would be spent for nothing.
+                            while (n + kFastGroup <= count) {
+                                if ((at[FAST_DEPTH] >> 16) > depth[n] &&
+                                    !fast_group_passes(depth + n, at[FAST_DEPTH], x_step[FAST_DEPTH])) {
+                                    step(kFastGroup);
+                                    n += kFastGroup;
+                                    continue;
+                                }
 #pragma GCC unroll 2
-                    for (i32 n = 0; n < count; ++n) {
+                                for (const i32 end = n + kFastGroup; n < end; ++n) {
+                                    pixel(colour[n], depth + n, fast_uv_texel(uv), at, factors_in_range);
+                                    step(1);
+                                }
+                            }
+                        }
+                    }
+                    // Two pixels an iteration: the loop's own count and
+                    // branch are a fair share of a short span's work.
+#pragma GCC unroll 2
+                    for (; n < count; ++n) {
                         pixel(colour[n], Depth ? depth + n : nullptr, fast_uv_texel(uv), at, factors_in_range);
-                        uv += uv_step;
-                        for (u32 k = FAST_DEPTH; k < N; ++k)
-                            at[k] += x_step[k];
+                        step(1);
                     }
                 };
                 if (fast_factors_in_range<N>(at, x_step, count))
@@ -151,7 +207,7 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
     // more than the few operations done for nothing. A pixel that fails
     // writes its colour and depth back unchanged. The texel is read whatever
     // the test says, so its load starts early.
-    fast_walk<alpha ? 5 : 4, true>([=](u16& c, u16* depth, u32 texel, const u32* at, auto factors_in_range) {
+    auto pixel = [=](u16& c, u16* depth, u32 texel, const u32* at, auto factors_in_range) {
         constexpr bool in_range = decltype(factors_in_range)::value;
         u16& d = *depth;
         const u32 z = at[FAST_DEPTH] >> 16;
@@ -184,7 +240,46 @@ void raster_fill_fast(const FastVertex* p0, const FastVertex* p1, const FastVert
             lit = raster_scale<L>(t, i);
         }
         c = static_cast<u16>(lit ^ ((lit ^ old) & keep));
-    });
+    };
+#ifdef RASTER_FAST_VECTOR
+    // The same pixels eight at a time; when every depth test fails, nothing
+    // more is done. Within the group no pixel branches.
+    const FastLanes depth_lanes = fast_lanes(gFastDepth.x_step), intensity_lanes = fast_lanes(gFastIntensity.x_step),
+                    alpha_lanes = fast_lanes(gFastAlpha.x_step);
+    const u64 uv_step = fast_pack_uv(gFastU.x_step, gFastV.x_step);
+    auto group = [=](u16* colour, u16* depth, u64 uv, const u32* at) {
+        const __m128i old_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
+        const __m128i z = fast_depth8(at[FAST_DEPTH], depth_lanes);
+        __m128i keep = _mm_cmpgt_epi16(z, _mm_xor_si128(old_depth, fast_mask16(0x8000)));
+        if (_mm_movemask_epi8(keep) == 0xFFFF)
+            return;
+        alignas(16) u16 fetched[kFastGroup];
+        for (i32 n = 0; n < kFastGroup; ++n) {
+            fetched[n] = texels[fast_uv_texel(uv)];
+            uv += uv_step;
+        }
+        const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(fetched));
+        if constexpr (colour_key)
+            keep = _mm_or_si128(keep, _mm_cmpeq_epi16(t, _mm_setzero_si128()));
+        if constexpr (!half)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth),
+                             fast_select(keep, old_depth, _mm_xor_si128(z, fast_mask16(0x8000))));
+        const __m128i i = fast_factor8(at[FAST_INTENSITY], intensity_lanes);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour));
+        __m128i lit;
+        if constexpr (half)
+            lit = _mm_add_epi16(fast_scale8<L>(_mm_and_si128(t, fast_mask16(L::half_mask)), i),
+                                _mm_srli_epi16(_mm_and_si128(old, fast_mask16(L::half_mask)), 1));
+        else if constexpr (alpha)
+            lit = fast_blend8<L>(t, i, old, fast_factor8(at[FAST_ALPHA], alpha_lanes));
+        else
+            lit = fast_scale8<L>(t, i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour), fast_select(keep, old, lit));
+    };
+#else
+    auto group = [](u16*, u16*, u64, const u32*) {};
+#endif
+    fast_walk<alpha ? 5 : 4, true>(pixel, group);
 }
 
 }  // namespace
@@ -193,7 +288,8 @@ void raster_fill_copy(const FastVertex* p0, const FastVertex* p1, const FastVert
 {
     raster_setup_copy(p0, p1, p2);
     const u16* const texels = static_cast<const u16*>(gSpanTexels);
-    fast_walk<2, false>([=](u16& c, u16*, u32 texel, const u32*, auto) { c = texels[texel]; });
+    fast_walk<2, false>([=](u16& c, u16*, u32 texel, const u32*, auto) { c = texels[texel]; },
+                        [](u16*, u16*, u64, const u32*) {});
 }
 
 void raster_fill_lit_555(const FastVertex* p0, const FastVertex* p1, const FastVertex* p2)

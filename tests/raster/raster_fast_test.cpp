@@ -409,3 +409,53 @@ TEST_F(FastFixture, InsideConstantTrianglesTheGenericFillerAgrees)
 }
 
 }  // namespace
+
+// The vector span loop against the portable scalar one: overlapping
+// triangles of every fast key with depth, both layouts, over a random frame
+// and depth buffer, with colour-key texels, light and weights at their
+// extremes (clamped next to a vertex, blend sums that wrap), spans from one
+// pixel to the whole width. Both leave the same pixels.
+TEST_F(FastFixture, TheVectorLoopDrawsTheScalarLoopsPixels)
+{
+    const bool vector = gRasterFastVector;
+    if (!vector)
+        GTEST_SKIP() << "no vector unit";
+    std::vector<u16> keyed = page;
+    for (size_t i = 0; i < keyed.size(); i += 7)
+        keyed[i] = 0;
+    const RasterPage keyed_page{keyed.data(), 2, 0};
+    std::mt19937 rng(23);
+    auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto extreme = [&] { return rng() % 3 == 0 ? (rng() % 2 ? 0xFFu : 0u) : rng() & 0xFF; };
+    constexpr i32 kW = 128, kH = 96;
+    for (bool rgb565 : {false, true})
+        for (RasterModeKey key : {1u, 5u, 33u, 37u, 49u}) {
+            std::vector<TlVertex> list;
+            for (int i = 0; i < 80; ++i) {
+                const float size = i % 10 == 0 ? kW : in(1, 60), x = in(0, kW - size), y = in(0, kH - size * 0.75f);
+                const float xs[3] = {x, x + size, x + in(0, size)}, ys[3] = {y + in(0, 4), y + in(0, size * 0.75f), y + size * 0.75f};
+                for (int k = 0; k < 3; ++k) {
+                    const u32 alpha = key == 49 ? 0x80 : extreme();
+                    list.push_back(raster_vertex(std::min(xs[k], float(kW)), std::min(ys[k], float(kH)), in(0, 1), alpha << 24 | (rng() & 0xFFFF00) | extreme(),
+                                                 in(0, 4), in(0, 4)));
+                }
+            }
+            RasterCanvas scalar(kW, kH);
+            for (i32 y = 0; y < kH; ++y)
+                for (i32 x = 0; x < kW; ++x) {
+                    scalar.at(x, y) = static_cast<u16>(rng());
+                    scalar.depth_at(x, y) = static_cast<u16>(rng());
+                }
+            RasterCanvas vectored = scalar;
+            const u64 generic = gRasterRouteCount[RASTER_ROUTE_GENERIC];
+            gRasterFastVector = false;
+            draw_fn(rgb565)(scalar.target(), &keyed_page, list.data(), static_cast<i32>(list.size()), 0, flags_of(key));
+            gRasterFastVector = true;
+            draw_fn(rgb565)(vectored.target(), &keyed_page, list.data(), static_cast<i32>(list.size()), 0, flags_of(key));
+            ASSERT_EQ(gRasterRouteCount[RASTER_ROUTE_GENERIC], generic);
+            EXPECT_EQ(scalar.colour, vectored.colour) << "key " << key << (rgb565 ? " 565" : " 555");
+            EXPECT_EQ(scalar.depth, vectored.depth) << "key " << key << (rgb565 ? " 565" : " 555");
+            EXPECT_TRUE(vectored.guards_intact());
+        }
+    gRasterFastVector = vector;
+}
