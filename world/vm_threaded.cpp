@@ -24,7 +24,6 @@
 #include "world/vm_alu.h"
 #include "world/vm_ops.h"
 
-#include <array>
 #include <cstring>
 
 namespace {
@@ -95,13 +94,6 @@ Kind kind_of(u32 op)
     return K_CALL;
 }
 
-const std::array<u8, kVmOpcodeCount> kKinds = [] {
-    std::array<u8, kVmOpcodeCount> k{};
-    for (u32 op = 0; op < kVmOpcodeCount; ++op)
-        k[op] = kind_of(op);
-    return k;
-}();
-
 // What the loop holds of the level and the strat while it runs.
 struct Frame {
     const u8* code;
@@ -161,6 +153,12 @@ u32 vm_run_threaded(Strat* s, u32 budget, bool* stopped)
         &&eq,       &&lt,       &&gt,        &&ge,         &&le,          &&branch_zero,   &&branch_nonzero,
         &&jump,     &&gosub,    &&return_,
     };
+    // One label an opcode, set on the first run.
+    static void* sLabels[kVmOpcodeCount];
+    if (!sLabels[0]) {
+        for (u32 op = 0; op < kVmOpcodeCount; ++op)
+            sLabels[op] = kLabels[kind_of(op)];
+    }
     *stopped = false;
     Frame f;
     const u8* code;
@@ -185,7 +183,7 @@ u32 vm_run_threaded(Strat* s, u32 budget, bool* stopped)
         off += 4;                                                           \
         if ((w & 0xFFFF) >= kVmOpcodeCount)                                 \
             goto call;                                                      \
-        goto* kLabels[kKinds[w & 0xFFFF]];                                  \
+        goto* sLabels[w & 0xFFFF];                                  \
     } while (0)
 #define IMM static_cast<i32>(static_cast<i16>(w >> 16))
 #define BINARY(op)                                                          \
