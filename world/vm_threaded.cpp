@@ -99,6 +99,7 @@ struct Frame {
     const u8* code;
     u32 codeAddr;
     u32 last;  // offset of the last word a fetch can take
+    u32 block, triggers;
     u32 stackBase;
     u32* lo;  // the stack words, as strat_push bounds them
     u32* hi;
@@ -117,6 +118,8 @@ bool frame_open(const Strat* s, Frame* f)
     // block has none of its own.
     if (!f->code || !s->block || s->triggers % 4 != 0 || s->triggers < kStackBytes)
         return false;
+    f->block = s->block;
+    f->triggers = s->triggers;
     f->stackBase = s->triggers - kStackBytes;
     f->lo = static_cast<u32*>(addr_bytes(f->stackBase, kStackBytes));
     if (!f->lo)
@@ -213,6 +216,8 @@ open:
     lo = f.lo;
     hi = f.hi;
     locals = f.locals;
+reload:
+    // Locals are asked for afresh: a handler may have changed the block.
     localCount = 0;
     sp = stack_word(f, s->stackPtr);
     if (!sp)
@@ -244,6 +249,8 @@ call:
         *stopped = true;
         return ran;
     }
+    if (gStratCode == f.codeAddr && gStratCodeSize == f.last + 4 && s->block == f.block && s->triggers == f.triggers)
+        goto reload;
     goto open;
 
 past_end:
