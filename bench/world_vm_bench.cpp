@@ -1,4 +1,5 @@
-// The script machine on a tight arithmetic and branching loop, one world
+// The script machine on the reference loop and a tight arithmetic and
+// branching loop, one world
 // tick with a full pool of simple strats, one with a full pool of runaway
 // scripts, and the sample level played from its start. The last two run
 // with the update pass's budget off (as before it existed) and on.
@@ -74,6 +75,36 @@ void BM_VmArithmeticLoop(benchmark::State& state)
     tear_down_level();
 }
 BENCHMARK(BM_VmArithmeticLoop);
+
+// The reference loop, as a Lua loop would be written
+//   for i = 1, N do x = x + i; if x > L then x = x - L end end
+// with i in local 0 and x in local 1: add, compare, conditional subtract,
+// increment, branch; 20 instructions a pass when it subtracts, 16 when not.
+// Items are the instructions each run reports.
+void BM_VmReferenceLoop(benchmark::State& state)
+{
+    constexpr i32 kLimit = 5000;
+    ScriptAssembler a;
+    a.label("start").push(0).setLocal(0).push(0).setLocal(1);
+    a.label("top").local(1).local(0).op(73).setLocal(1);
+    a.local(1).push(kLimit).op(83).to(20, "next");
+    a.local(1).push(kLimit).op(74).setLocal(1);
+    a.label("next").local(0).push(1).op(73).setLocal(0);
+    a.local(0).push(static_cast<i32>(kPasses)).op(79).to(21, "top");
+    a.to(43, "start");
+    set_up_level(a, 1);
+    Strat* s = spawn_at(gStratCode, 2);
+    i64 instructions = 0;
+    for (auto _ : state) {
+        s->runFlags &= ~RUN_YIELD;
+        instructions += vm_run(s);
+    }
+    state.SetItemsProcessed(instructions);
+    state.counters["passes"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kPasses, benchmark::Counter::kIsRate);
+    tear_down_level();
+}
+BENCHMARK(BM_VmReferenceLoop);
 
 // Every strat of the pool moves, turns, counts and yields each tick.
 void BM_StratUpdateAllFullPool(benchmark::State& state)

@@ -28,11 +28,29 @@ extern const std::array<VmHandler, kVmOpcodeCount - kVmImmOpcodes> gOpTable;
 // The 256 script globals, in the address space.
 extern u32* gScriptGlobals;
 
+// Global `index`, or null outside the 256.
+inline u32* vm_global_word(i32 index)
+{
+    return gScriptGlobals && index >= 0 && index < 256 ? &gScriptGlobals[index] : nullptr;
+}
+
 // Runs the strat's script until it yields or halts, or until it has run
 // the run budget or `limit` instructions, whichever is less (it then yields
 // where it stands). Gives the number of instructions run.
 u32 vm_run(Strat* s, u32 limit = 0xFFFFFFFF);
+// The same run one instruction at a time: how vm_run finishes a run that
+// its threaded loop hands back, and the reference tests hold that loop to.
+u32 vm_run_stepwise(Strat* s, u32 limit = 0xFFFFFFFF);
+// The threaded loop (world/vm_threaded.cpp): runs from the pc while
+// `budget` cannot run out before the next control transfer, then writes the
+// pc and stack back. Gives the instructions run; `*stopped` is set when one
+// of them yielded or halted.
+u32 vm_run_threaded(Strat* s, u32 budget, bool* stopped);
 void vm_clear_globals();
+
+// Runs one fetched instruction word: its handler, or a halt for an
+// opcode past the manifest.
+void vm_execute(Strat* s, u32 word);
 
 // The pc steps: the word at the pc (advancing it), and the check every
 // fetch makes. A pc outside the code halts the strat with a trace.

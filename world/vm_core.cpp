@@ -5,6 +5,7 @@
 #include "render/render_services.h"
 #include "world/level.h"
 #include "world/map.h"
+#include "world/vm_alu.h"
 #include "world/vm_ops.h"
 
 #include <cstring>
@@ -89,26 +90,21 @@ void vm_store_local(Strat* s, i16 imm)
         *p = v;
 }
 
-static u32* global_word(i16 imm)
-{
-    return gScriptGlobals && imm >= 0 && imm < 256 ? &gScriptGlobals[imm] : nullptr;
-}
-
 void vm_push_global(Strat* s, i16 imm)
 {
-    u32* p = global_word(imm);
+    u32* p = vm_global_word(imm);
     strat_push(s, p ? *p : 0);
 }
 
 void vm_push_global_addr(Strat* s, i16 imm)
 {
-    strat_push(s, addr_of(global_word(imm)));
+    strat_push(s, addr_of(vm_global_word(imm)));
 }
 
 void vm_store_global(Strat* s, i16 imm)
 {
     u32 v = strat_pop(s);
-    if (u32* p = global_word(imm))
+    if (u32* p = vm_global_word(imm))
         *p = v;
 }
 
@@ -239,89 +235,27 @@ void vm_compare_indirect(Strat* s)
     strat_push(s, w - vm_load(p));
 }
 
-// Arithmetic in 20.12, wrapping as 32-bit words do.
+// Binary operators (world/vm_alu.h): b is popped first, then a.
 
-void vm_add(Strat* s)
-{
-    u32 b = strat_pop(s);
-    strat_push(s, strat_pop(s) + b);
-}
-
-void vm_sub(Strat* s)
-{
-    u32 b = strat_pop(s);
-    strat_push(s, strat_pop(s) - b);
-}
-
-void vm_mul(Strat* s)
-{
-    i64 b = pop_i(s);
-    i64 a = pop_i(s);
-    strat_push(s, static_cast<u32>(static_cast<u64>(a * b) >> 12));
-}
-
-// ((a << 8) / b) << 4 with the shift wrapping in 32 bits, as the fixed-point
-// divide always has: 1.0 / 3.0 gives 1360, not 1365. Division by 0 gives 0.
-void vm_div(Strat* s)
-{
-    i32 b = pop_i(s);
-    u32 a = strat_pop(s);
-    if (b == 0) {
-        strat_push(s, 0);
-        return;
-    }
-    i64 q = static_cast<i64>(static_cast<i32>(a << 8)) / b;
-    strat_push(s, static_cast<u32>(q) << 4);
-}
-
-void vm_and(Strat* s)
-{
-    u32 b = strat_pop(s);
-    strat_push(s, strat_pop(s) & b);
-}
-
-void vm_or(Strat* s)
-{
-    u32 b = strat_pop(s);
-    strat_push(s, strat_pop(s) | b);
-}
-
-void vm_logical_and(Strat* s)
+static void binary(Strat* s, u32 (*op)(u32, u32))
 {
     u32 b = strat_pop(s);
     u32 a = strat_pop(s);
-    strat_push(s, a != 0 && b != 0);
+    strat_push(s, op(a, b));
 }
 
-void vm_eq(Strat* s)
-{
-    u32 b = strat_pop(s);
-    strat_push(s, strat_pop(s) == b);
-}
-
-void vm_lt(Strat* s)
-{
-    i32 b = pop_i(s);
-    strat_push(s, pop_i(s) < b);
-}
-
-void vm_gt(Strat* s)
-{
-    i32 b = pop_i(s);
-    strat_push(s, pop_i(s) > b);
-}
-
-void vm_ge(Strat* s)
-{
-    i32 b = pop_i(s);
-    strat_push(s, pop_i(s) >= b);
-}
-
-void vm_le(Strat* s)
-{
-    i32 b = pop_i(s);
-    strat_push(s, pop_i(s) <= b);
-}
+void vm_add(Strat* s) { binary(s, vm_alu_add); }
+void vm_sub(Strat* s) { binary(s, vm_alu_sub); }
+void vm_mul(Strat* s) { binary(s, vm_alu_mul); }
+void vm_div(Strat* s) { binary(s, vm_alu_div); }
+void vm_and(Strat* s) { binary(s, vm_alu_and); }
+void vm_or(Strat* s) { binary(s, vm_alu_or); }
+void vm_logical_and(Strat* s) { binary(s, vm_alu_logical_and); }
+void vm_eq(Strat* s) { binary(s, vm_alu_eq); }
+void vm_lt(Strat* s) { binary(s, vm_alu_lt); }
+void vm_gt(Strat* s) { binary(s, vm_alu_gt); }
+void vm_ge(Strat* s) { binary(s, vm_alu_ge); }
+void vm_le(Strat* s) { binary(s, vm_alu_le); }
 
 void vm_drop(Strat* s)
 {

@@ -244,27 +244,53 @@ void vm_retry(Strat* s)
     s->runFlags |= RUN_YIELD;
 }
 
-u32 vm_run(Strat* s, u32 limit)
+static constexpr u32 kStop = RUN_YIELD | RUN_HALT;
+
+void vm_execute(Strat* s, u32 word)
 {
-    constexpr u32 kStop = RUN_YIELD | RUN_HALT;
-    if (s->runFlags & kStop)
-        return 0;
-    u32 budget = gVmRunBudget < limit ? gVmRunBudget : limit;
-    for (u32 n = 0; n < budget; ++n) {
-        u32 word = vm_fetch(s);
-        u32 op = word & 0xFFFF;
-        if (op < kVmImmOpcodes)
-            gOpTableImm[op](s, static_cast<i16>(word >> 16));
-        else if (op < kVmOpcodeCount)
-            gOpTable[op - kVmImmOpcodes](s);
-        else
-            vm_halt(s, "no such opcode");
+    u32 op = word & 0xFFFF;
+    if (op < kVmImmOpcodes)
+        gOpTableImm[op](s, static_cast<i16>(word >> 16));
+    else if (op < kVmOpcodeCount)
+        gOpTable[op - kVmImmOpcodes](s);
+    else
+        vm_halt(s, "no such opcode");
+}
+
+// Instructions `ran` up to `budget`, one at a time, each checked against
+// the budget.
+static u32 run_steps(Strat* s, u32 ran, u32 budget)
+{
+    for (u32 n = ran; n < budget; ++n) {
+        vm_execute(s, vm_fetch(s));
         if (s->runFlags & kStop)
             return n + 1;
     }
     debug_print("vm: %s ran %u instructions without yielding", strat_name(s), budget);
     s->runFlags |= RUN_YIELD;
     return budget;
+}
+
+static u32 run_budget(u32 limit)
+{
+    return gVmRunBudget < limit ? gVmRunBudget : limit;
+}
+
+u32 vm_run(Strat* s, u32 limit)
+{
+    if (s->runFlags & kStop)
+        return 0;
+    u32 budget = run_budget(limit);
+    bool stopped = false;
+    u32 ran = vm_run_threaded(s, budget, &stopped);
+    return stopped ? ran : run_steps(s, ran, budget);
+}
+
+u32 vm_run_stepwise(Strat* s, u32 limit)
+{
+    if (s->runFlags & kStop)
+        return 0;
+    return run_steps(s, 0, run_budget(limit));
 }
 
 void vm_nop(Strat*) {}
