@@ -169,6 +169,9 @@ void strat_spawn_placed(MapRecord* map);
 // Discards the arguments of a spawn that is refused.
 void strat_drop_args(Strat* creator, u32 count);
 void strat_clear(Strat* s);
+// Where the strat's value stack starts: right before its trigger slots (0
+// for a strat without a block, whose stack is a placement's argument list).
+u32 strat_stack_base(const Strat* s);
 void strat_push(Strat* s, u32 word);
 u32 strat_pop(Strat* s);
 // Steps the stack pointer back one word without changing the depth.

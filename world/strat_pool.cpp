@@ -86,14 +86,14 @@ CollisionRecord* strat_collision(const Strat* s)
 // its position there, since opcode 176 moves it without the depth. A strat
 // without a block is the stand-in creator of a placement, whose stack is
 // the placement's argument list.
-static u32 stack_base(const Strat* s)
+u32 strat_stack_base(const Strat* s)
 {
     return s->block ? s->triggers - kStackBytes : 0;
 }
 
 void strat_push(Strat* s, u32 word)
 {
-    u32 base = stack_base(s);
+    u32 base = strat_stack_base(s);
     u32* p = s->stackPtr >= base && s->stackPtr < s->triggers ? addr_ptr<u32>(s->stackPtr) : nullptr;
     if (!p) {
         debug_print("vm: %s: stack overflow, value dropped", strat_name(s));
@@ -106,7 +106,7 @@ void strat_push(Strat* s, u32 word)
 
 u32 strat_pop(Strat* s)
 {
-    u32 base = stack_base(s);
+    u32 base = strat_stack_base(s);
     u32 top = s->block ? s->triggers : s->stackPtr;
     u32* p = s->stackPtr > base && s->stackPtr <= top ? addr_ptr<u32>(s->stackPtr - 4) : nullptr;
     if (!p) {
@@ -120,7 +120,7 @@ u32 strat_pop(Strat* s)
 
 void strat_drop(Strat* s)
 {
-    if (s->stackPtr > stack_base(s) + 3)
+    if (s->stackPtr > strat_stack_base(s) + 3)
         s->stackPtr -= 4;
 }
 
@@ -224,7 +224,7 @@ static u32 stack_words(const Strat* s)
 {
     if (!s)
         return 0;
-    u32 base = stack_base(s);
+    u32 base = strat_stack_base(s);
     return s->stackPtr > base ? (s->stackPtr - base) / 4 : 0;
 }
 

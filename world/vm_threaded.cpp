@@ -120,7 +120,7 @@ bool frame_open(const Strat* s, Frame* f)
         return false;
     f->block = s->block;
     f->triggers = s->triggers;
-    f->stackBase = s->triggers - kStackBytes;
+    f->stackBase = strat_stack_base(s);
     f->lo = static_cast<u32*>(addr_bytes(f->stackBase, kStackBytes));
     if (!f->lo)
         return false;
