@@ -339,20 +339,6 @@ static u32 bytes_per_pixel(const PlatSurface* s)
     return s->desc.format.bit_count / 8;
 }
 
-static u32 read_pixel(const u8* p, u32 bytes)
-{
-    u32 v = 0;
-    for (u32 i = 0; i < bytes; ++i)
-        v |= static_cast<u32>(p[i]) << (8 * i);
-    return v;
-}
-
-static void write_pixel(u8* p, u32 bytes, u32 v)
-{
-    for (u32 i = 0; i < bytes; ++i)
-        p[i] = static_cast<u8>(v >> (8 * i));
-}
-
 // The rectangle, or the whole surface for null; false when it is empty or
 // reaches outside the surface.
 static bool surface_rect(const PlatSurface* s, const PlatRect* rect, PlatRect* out)
@@ -375,7 +361,7 @@ u32 plat_surface_fill(PlatSurface* surface, const PlatRect* rect, u32 value)
     for (i32 y = r.top; y < r.bottom; ++y) {
         u8* row = surface->pixels.data() + static_cast<std::size_t>(y) * surface->desc.pitch;
         for (i32 x = r.left; x < r.right; ++x)
-            write_pixel(row + static_cast<std::size_t>(x) * bytes, bytes, value);
+            plat_write_pixel(row + static_cast<std::size_t>(x) * bytes, bytes, value);
     }
     return PLAT_OK;
 }
@@ -408,10 +394,10 @@ u32 plat_surface_blt(PlatSurface* dst, const PlatRect* dst_rect, PlatSurface* sr
         u8* drow = dst->pixels.data() + static_cast<std::size_t>(d.top + static_cast<i32>(y)) * dst->desc.pitch;
         for (u32 x = 0; x < dw; ++x) {
             u32 sx = static_cast<u32>(s.left) + static_cast<u32>(static_cast<u64>(x) * sw / dw);
-            u32 v = read_pixel(srow + static_cast<std::size_t>(sx) * bytes, bytes);
+            u32 v = plat_read_pixel(srow + static_cast<std::size_t>(sx) * bytes, bytes);
             if (keyed && v >= src->desc.ckey_lo && v <= src->desc.ckey_hi)
                 continue;
-            write_pixel(drow + (static_cast<std::size_t>(d.left) + x) * bytes, bytes, v);
+            plat_write_pixel(drow + (static_cast<std::size_t>(d.left) + x) * bytes, bytes, v);
         }
     }
     return PLAT_OK;
@@ -530,7 +516,7 @@ u32 plat_flip(PlatSurface* primary, PlatSurface* target, bool wait)
     for (u32 y = 0; y < h; ++y) {
         const u8* row = shown->pixels.data() + static_cast<std::size_t>(y) * shown->desc.pitch;
         for (u32 x = 0; x < w; ++x) {
-            u32 v = read_pixel(row + static_cast<std::size_t>(x) * bytes, bytes);
+            u32 v = plat_read_pixel(row + static_cast<std::size_t>(x) * bytes, bytes);
             if (bytes == 2 && !driver->gamma_lut.empty())
                 v = driver->gamma_lut[v];
             else if (bytes == 4)

@@ -107,6 +107,19 @@ void plat_surface_settle(PlatSurface* surface);
 // A pixel of a format as 0xAARRGGBB, each channel widened to 8 bits; a
 // format without an alpha mask is opaque.
 u32 plat_unpack_argb(u32 pixel, const PlatPixelFormat& format);
+// A pixel of `bytes` bytes (1 to 4) in surface memory, little-endian.
+inline u32 plat_read_pixel(const u8* p, u32 bytes)
+{
+    u32 v = 0;
+    for (u32 i = 0; i < bytes; ++i)
+        v |= static_cast<u32>(p[i]) << (8 * i);
+    return v;
+}
+inline void plat_write_pixel(u8* p, u32 bytes, u32 v)
+{
+    for (u32 i = 0; i < bytes; ++i)
+        p[i] = static_cast<u8>(v >> (8 * i));
+}
 
 // The OpenGL context of the back end that the hardware device draws with
 // (platform/gl/): made on first use and current after plat_be_gl_begin

@@ -94,3 +94,6 @@ bool model_relocate_level_models(u8** cursor, const u8* end, u32 count, u32* fir
 // address does not hold a whole record.
 bool model_load_level(u32 addr, LevelModel* out);
 bool model_load_strat(u32 addr, StratModel* out);
+// The model's vertex and polygon arrays where they lie in the address
+// space; false when either does not lie there whole.
+bool model_arrays(const LevelModel& m, const u8** vertices, u8** polygons);

@@ -150,9 +150,9 @@ bool model_draw(u32 model, const float* pose, float sx, float sy, float sz, floa
     if (!(posed ? model_load_strat(model, &sm) : model_load_level(model, &sm.base)))
         return true;
     const LevelModel& m = sm.base;
-    auto* vertices = static_cast<const u8*>(addr_bytes(m.vertices, static_cast<u64>(m.vertex_count) * sizeof(ModelVertex)));
-    auto* polygons = static_cast<u8*>(addr_bytes(m.polygons, static_cast<u64>(m.polygon_count) * sizeof(ModelPolygon)));
-    if (!vertices || !polygons)
+    const u8* vertices;
+    u8* polygons;
+    if (!model_arrays(m, &vertices, &polygons))
         return true;
 
     mat4_scale_rotate_translate(pose, sx, sy, sz, &gModelMatrix);

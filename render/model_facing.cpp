@@ -27,9 +27,9 @@ bool model_draw_facing(u32 model, const float* pose, float sx, float sy, float s
     LevelModel m{};
     if (!model_load_level(model, &m))
         return true;
-    auto* vertices = static_cast<const u8*>(addr_bytes(m.vertices, static_cast<u64>(m.vertex_count) * sizeof(ModelVertex)));
-    auto* polygons = static_cast<u8*>(addr_bytes(m.polygons, static_cast<u64>(m.polygon_count) * sizeof(ModelPolygon)));
-    if (!vertices || !polygons)
+    const u8* vertices;
+    u8* polygons;
+    if (!model_arrays(m, &vertices, &polygons))
         return true;
     const auto& v = gViewMatrix.m;
     float p[3];

@@ -39,9 +39,9 @@ bool model_draw_level_model(u32 model, const float* position, float yaw, const u
     LevelModel m{};
     if (!model_load_level(model, &m))
         return true;
-    auto* vertices = static_cast<const u8*>(addr_bytes(m.vertices, static_cast<u64>(m.vertex_count) * sizeof(ModelVertex)));
-    auto* polygons = static_cast<u8*>(addr_bytes(m.polygons, static_cast<u64>(m.polygon_count) * sizeof(ModelPolygon)));
-    if (!vertices || !polygons)
+    const u8* vertices;
+    u8* polygons;
+    if (!model_arrays(m, &vertices, &polygons))
         return true;
     Vec3f pos{position[0], position[1], position[2]};
     mat4_rot_y_translate(&pos, &yaw, &gModelMatrix);

@@ -133,6 +133,13 @@ bool model_load_level(u32 addr, LevelModel* out)
     return true;
 }
 
+bool model_arrays(const LevelModel& m, const u8** vertices, u8** polygons)
+{
+    *vertices = static_cast<const u8*>(addr_bytes(m.vertices, static_cast<u64>(m.vertex_count) * sizeof(ModelVertex)));
+    *polygons = static_cast<u8*>(addr_bytes(m.polygons, static_cast<u64>(m.polygon_count) * sizeof(ModelPolygon)));
+    return *vertices && *polygons;
+}
+
 bool model_load_strat(u32 addr, StratModel* out)
 {
     const u8* p = static_cast<const u8*>(addr_bytes(addr, kStratModelSize));

@@ -10,20 +10,6 @@
 
 std::vector<GlDevice*> gGlDevices;
 
-static u32 read_pixel(const u8* p, u32 bytes)
-{
-    u32 v = 0;
-    for (u32 i = 0; i < bytes; ++i)
-        v |= static_cast<u32>(p[i]) << (8 * i);
-    return v;
-}
-
-static void write_pixel(u8* p, u32 bytes, u32 v)
-{
-    for (u32 i = 0; i < bytes; ++i)
-        p[i] = static_cast<u8>(v >> (8 * i));
-}
-
 bool gl_target_make(GlDevice* device)
 {
     gGl.GenTextures(1, &device->colour);
@@ -77,7 +63,7 @@ void gl_target_begin(GlDevice* device)
     for (u32 y = 0; y < device->height; ++y) {
         const u8* row = target->pixels.data() + static_cast<std::size_t>(y) * target->desc.pitch;
         for (u32 x = 0; x < device->width; ++x, out += 4) {
-            u32 argb = plat_unpack_argb(read_pixel(row + static_cast<std::size_t>(x) * bytes, bytes), f);
+            u32 argb = plat_unpack_argb(plat_read_pixel(row + static_cast<std::size_t>(x) * bytes, bytes), f);
             out[0] = static_cast<u8>(argb >> 16);
             out[1] = static_cast<u8>(argb >> 8);
             out[2] = static_cast<u8>(argb);
@@ -109,7 +95,7 @@ static void read_back(PlatSurface* surface)
     for (u32 y = 0; y < device->height; ++y) {
         u8* row = surface->pixels.data() + static_cast<std::size_t>(y) * surface->desc.pitch;
         for (u32 x = 0; x < device->width; ++x, in += 4)
-            write_pixel(row + static_cast<std::size_t>(x) * bytes, bytes, plat_pack_rgb(in[0], in[1], in[2], f));
+            plat_write_pixel(row + static_cast<std::size_t>(x) * bytes, bytes, plat_pack_rgb(in[0], in[1], in[2], f));
     }
     // Memory now holds the frame; putting it back would only lose precision.
     device->target_revision = ++surface->revision;
