@@ -7,6 +7,8 @@
 //                               level's loading picture), DIR/TEST9.TLE
 //                               (the map select's tile pack),
 //                               DIR/CREDITS.TXT (the credits roll's text),
+//                               DIR/111.COR and DIR/112.COR (the gallery
+//                               pictures of the two levels of a new game),
 //                               DIR/Music/ENGLISH.CVS, the music tracks
 //                               DIR/Music/*.ASF, the movies and slideshows,
 //                               and the front end's wads, levels and demos
@@ -59,6 +61,14 @@ static bool write_credits(const fs::path& path)
     return write_file(path, Bytes{std::vector<u8>(text.begin(), text.end())});
 }
 
+// The gallery's pictures ("<tribe><level><map>.COR") of the maps a new game
+// plays; the map select shows one once both of its map's flags are set.
+static bool write_gallery(const fs::path& dir)
+{
+    Bytes picture{packed_of(picture_pixels())};
+    return write_file(dir / "111.COR", picture) && write_file(dir / "112.COR", picture);
+}
+
 // The movies and the slideshows, each in its folder under `dir`.
 static bool write_media(const fs::path& dir)
 {
@@ -85,7 +95,8 @@ static const char kUsage[] =
     "DIR/Wads/DEFANIM.WAD (the default animations), DIR/Wads/FESOUND.WAD (the\n"
     "front end's sounds), DIR/T100.COR (the level's loading picture, packed),\n"
     "DIR/TEST9.TLE (the map select's tile pack), DIR/CREDITS.TXT (the credits\n"
-    "roll's text), DIR/Music/ENGLISH.CVS (the spoken lines) and the music tracks\n"
+    "roll's text), DIR/111.COR and DIR/112.COR (the gallery's pictures),\n"
+    "DIR/Music/ENGLISH.CVS (the spoken lines) and the music tracks\n"
     "DIR/Music/*.ASF. A folder whose name starts with '-' is written as ./-NAME.\n"
     "It also writes DIR/movies (the logo, the sample level's intro and outro, game\n"
     "over), the slideshows DIR/In and DIR/Out, the front end's wads (T6L6M001,\n"
@@ -130,6 +141,7 @@ int main(int argc, char** argv)
         !write_file(wads / "FESOUND.WAD", sample_fesound()) ||
         !write_file(fs::path(argv[1]) / "T100.COR", Bytes{packed_of(picture_pixels())}) ||
         !write_file(fs::path(argv[1]) / "TEST9.TLE", Bytes{tile_pack_bytes(sample_map_select_records())}) ||
+        !write_gallery(argv[1]) ||
         !write_credits(fs::path(argv[1]) / "CREDITS.TXT")) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
