@@ -27,6 +27,7 @@
 #include "tests/fixtures/sample_level.h"
 #include "tools/sample_media.h"
 #include "tools/sample_data_audio.h"
+#include "platform/plat_files.h"
 #include "world/level.h"
 
 #include <cstdio>
@@ -152,6 +153,9 @@ int main(int argc, char** argv)
     }
     if (!sample_data_write_music(argv[1], write_file))
         return 1;
+    // The demos are recorded by playing their levels on the default
+    // animations just written.
+    plat_set_program_dir(argv[1]);
     if (!sample_front_write([&](const std::string& file, const Bytes& bytes) { return write_file(wads / file, bytes); })) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
