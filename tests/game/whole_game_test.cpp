@@ -150,6 +150,10 @@ u32 rgb(const u8 (&c)[3])
 }
 
 struct WholeGame : FlowRun {
+    ServiceScope<RenderServices> render{gRender};
+    static inline RenderServices sRender;
+    // The pictures asked for, each with " failed" when it did not load.
+    static inline std::vector<std::string> sPictures;
     static inline std::vector<i32> sSlides;
     static inline u32 sEntries[MODE_QUIT + 1];
     static inline bool sShotTaken[kShotCount];
@@ -160,6 +164,12 @@ struct WholeGame : FlowRun {
     {
         FlowRun::SetUp();
         sFlow = gGameFlow;
+        sRender = gRender;
+        render->pic_load = [](const char* file) {
+            bool ok = sRender.pic_load(file);
+            sPictures.push_back(std::string(file ? file : "") + (ok ? "" : " failed"));
+            return ok;
+        };
         flow->slides_play = [](i32 opening) {
             sSlides.push_back(opening);
             sFlow.slides_play(opening);
@@ -207,6 +217,7 @@ struct WholeGame : FlowRun {
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         EXPECT_EQ(chdir(home.c_str()), 0);
         sSlides.clear();
+        sPictures.clear();
         std::fill(std::begin(sEntries), std::end(sEntries), 0u);
         std::fill(std::begin(sShotTaken), std::end(sShotTaken), false);
         sLastCount = ~0u;
@@ -259,6 +270,10 @@ TEST_F(WholeGame, BootToTheClosingSlideshowThroughEveryReachableMode)
     // The opening slideshow at start-up, the closing one after Quit.
     EXPECT_EQ(sSlides, (std::vector<i32>{1, 0}));
     EXPECT_EQ(headless_message_box_count(), 0);
+    // Every picture shown loaded, the gallery's among them.
+    for (const std::string& picture : sPictures)
+        EXPECT_EQ(picture.find(" failed"), std::string::npos) << picture;
+    EXPECT_NE(std::find(sPictures.begin(), sPictures.end(), "112.COR"), sPictures.end());
     for (const std::string& line : gDebugLines) {
         std::string lower = line;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -310,10 +325,11 @@ TEST_F(WholeGame, BootToTheClosingSlideshowThroughEveryReachableMode)
     EXPECT_GT(play.count(0, 0, 1, 1, 0x4060F0, 40), 320u * 200 / 5);
     EXPECT_GT(play.count(0.05f, 0.9f, 0.9f, 0.95f, 0x000000, 40), 1000u);
     EXPECT_GT(play.bright(0.05f, 0.88f, 0.95f, 0.97f), 5u);
-    // The outro: its statistics and prompt in the middle of a black screen.
-    EXPECT_GT(outro.count(0, 0, 1, 1, 0x000000, 8), 320u * 200 * 9 / 10);
-    EXPECT_GT(outro.bright(0.2f, 0.2f, 0.8f, 0.9f), 100u);
+    // The outro: its statistics on a light band across the middle, over the
+    // level's picture (the sample picture's green and red in the corner).
+    EXPECT_GT(outro.bright(0, 0.44f, 1, 0.56f), 320u * 24 * 8 / 10);
     EXPECT_EQ(outro.bright(0, 0, 1, 0.1f), 0u);
+    EXPECT_GT(outro.count(0.9f, 0.9f, 1, 1, 0xE8F060, 32), 0u);
 }
 
 // Each run in a child process of its own, so both start from the same
