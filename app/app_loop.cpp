@@ -18,7 +18,9 @@ namespace {
 constexpr i32 MODE_LEVEL_SETUP_FIRST = 2;  // modes 2 to 4 set a level up
 constexpr i32 MODE_LEVEL_SETUP_LAST = 4;
 
-u64 sLastWparam;
+// The quit message's code, the program's exit code; no other message's
+// parameter may stand in for it.
+u64 sQuitCode;
 
 // True when the inner level must end.
 bool run_frame()
@@ -55,8 +57,8 @@ void run_frames()
     for (;;) {
         PlatMsg msg;
         if (plat_msg_peek(&msg)) {
-            sLastWparam = msg.wparam;
             if (msg.kind == MSG_QUIT) {
+                sQuitCode = msg.wparam;
                 gGameMode = MODE_QUIT;
                 gLeaveFrameLoop = 1;
                 return;
@@ -77,7 +79,7 @@ void run_frames()
 
 i64 app_main_loop()
 {
-    sLastWparam = 0;
+    sQuitCode = 0;
     while (!gShutdownDone && gGameMode != MODE_QUIT) {
         gGameFlow.mode_enter();
         gStratClock = 0;
@@ -87,7 +89,7 @@ i64 app_main_loop()
         // A transition still running when its mode ends is dropped.
         gRender.screen_transition_stop();
     }
-    return static_cast<i64>(sLastWparam);
+    return static_cast<i64>(sQuitCode);
 }
 
 bool app_restore_surfaces()

@@ -4,9 +4,14 @@
 //   ostrevane-sample-data DIR   writes DIR/Wads/T0L0M000.wad, DIR/Wads/T0I0M000.wad,
 //                               the options screen's backdrop, DIR/Wads/DEFANIM.WAD,
 //                               DIR/Wads/FESOUND.WAD, DIR/T100.COR (the
-//                               level's loading picture), DIR/TEST9.TLE
+//                               level's loading picture; T111, T112 and
+//                               T121 of the new game's levels, the
+//                               game-over card GAMEOVER.COR and the logo
+//                               osvlogo.cor beside it), DIR/TEST9.TLE
 //                               (the map select's tile pack),
 //                               DIR/CREDITS.TXT (the credits roll's text),
+//                               DIR/111.COR and DIR/112.COR (the gallery
+//                               pictures of the two levels of a new game),
 //                               DIR/Music/ENGLISH.CVS, the music tracks
 //                               DIR/Music/*.ASF, the movies and slideshows,
 //                               and the front end's wads, levels and demos
@@ -25,6 +30,7 @@
 #include "tests/fixtures/sample_level.h"
 #include "tools/sample_media.h"
 #include "tools/sample_data_audio.h"
+#include "platform/plat_files.h"
 #include "world/level.h"
 
 #include <cstdio>
@@ -59,6 +65,21 @@ static bool write_credits(const fs::path& path)
     return write_file(path, Bytes{std::vector<u8>(text.begin(), text.end())});
 }
 
+// The pictures, all the fixture picture packed: the levels' loading
+// pictures ("T<tribe><level><map>.COR": the sample level and the levels a
+// new game plays), the gallery's ("<tribe><level><map>.COR", shown once both
+// of a map's flags are set), the game-over card and the start-up logo.
+static bool write_pictures(const fs::path& dir)
+{
+    Bytes picture{packed_of(picture_pixels())};
+    for (const char* name : {"T100.COR", "T111.COR", "T112.COR", "T121.COR", "111.COR", "112.COR", "GAMEOVER.COR",
+                             "osvlogo.cor"}) {
+        if (!write_file(dir / name, picture))
+            return false;
+    }
+    return true;
+}
+
 // The movies and the slideshows, each in its folder under `dir`.
 static bool write_media(const fs::path& dir)
 {
@@ -83,9 +104,11 @@ static const char kUsage[] =
     "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu), the\n"
     "options screen's backdrop (the sample level again),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations), DIR/Wads/FESOUND.WAD (the\n"
-    "front end's sounds), DIR/T100.COR (the level's loading picture, packed),\n"
+    "front end's sounds), DIR/T100.COR (the level's loading picture, packed;\n"
+    "T111, T112 and T121 of the new game's levels, GAMEOVER.COR and osvlogo.cor),\n"
     "DIR/TEST9.TLE (the map select's tile pack), DIR/CREDITS.TXT (the credits\n"
-    "roll's text), DIR/Music/ENGLISH.CVS (the spoken lines) and the music tracks\n"
+    "roll's text), DIR/111.COR and DIR/112.COR (the gallery's pictures),\n"
+    "DIR/Music/ENGLISH.CVS (the spoken lines) and the music tracks\n"
     "DIR/Music/*.ASF. A folder whose name starts with '-' is written as ./-NAME.\n"
     "It also writes DIR/movies (the logo, the sample level's intro and outro, game\n"
     "over), the slideshows DIR/In and DIR/Out, the front end's wads (T6L6M001,\n"
@@ -128,8 +151,8 @@ int main(int argc, char** argv)
     if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) ||
         !write_file(wads / options_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
         !write_file(wads / "FESOUND.WAD", sample_fesound()) ||
-        !write_file(fs::path(argv[1]) / "T100.COR", Bytes{packed_of(picture_pixels())}) ||
         !write_file(fs::path(argv[1]) / "TEST9.TLE", Bytes{tile_pack_bytes(sample_map_select_records())}) ||
+        !write_pictures(argv[1]) ||
         !write_credits(fs::path(argv[1]) / "CREDITS.TXT")) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;
@@ -140,6 +163,9 @@ int main(int argc, char** argv)
     }
     if (!sample_data_write_music(argv[1], write_file))
         return 1;
+    // The demos are recorded by playing their levels on the default
+    // animations just written.
+    plat_set_program_dir(argv[1]);
     if (!sample_front_write([&](const std::string& file, const Bytes& bytes) { return write_file(wads / file, bytes); })) {
         std::fprintf(stderr, "ostrevane-sample-data: cannot write into %s\n", wads.c_str());
         return 1;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,3 +97,27 @@ TEST_F(AppLoop, AModeSwitchEndsTheFrameLoopWithOrWithoutAPresent)
 }
 
 }  // namespace
+
+// The program's exit code is the quit message's code; a key message seen
+// before the game quit from its own menu leaves it at 0.
+TEST_F(AppLoop, TheExitCodeIsTheQuitMessagesOwn)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        i64 code;
+    };
+    const Case cases[] = {
+        {"key, then the menu's Quit", [] { headless_event_key(KEY_Z, true, true); }, 0},
+        {"quit message", [] { plat_msg_post_quit(3); }, 3},
+    };
+    for (const Case& c : cases) {
+        gSwitch = Switch::Itself;
+        gSwitchAtFrame = 3;
+        gFrames = 0;
+        gGameMode = 1;
+        c.before();
+        EXPECT_EQ(app_main_loop(), c.code) << c.name;
+        EXPECT_EQ(gGameMode, MODE_QUIT) << c.name;
+    }
+}

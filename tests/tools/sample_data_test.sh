@@ -19,7 +19,7 @@ for f in T6L6M001.wad T0I0M999.wad T0I0M998.wad T1L1M001.wad T1L1M002.wad \
   test -s "$dir/a/Wads/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/Wads/$f" "$dir/b/Wads/$f"
 done
-for f in T100.COR TEST9.TLE CREDITS.TXT; do
+for f in T100.COR T111.COR T112.COR T121.COR 111.COR 112.COR GAMEOVER.COR osvlogo.cor TEST9.TLE CREDITS.TXT; do
   test -s "$dir/a/$f" || { echo "missing $f"; exit 1; }
   cmp "$dir/a/$f" "$dir/b/$f"
 done

@@ -8,7 +8,7 @@
 #include "input/pad.h"
 #include "platform/plat_files.h"
 #include "render/render_services.h"
-#include "tests/fixtures/wad_load.h"
+#include "tests/fixtures/level_play.h"
 #include "world/fx.h"
 #include "world/level.h"
 #include "world/map.h"
@@ -19,42 +19,12 @@
 #include <cstring>
 #include <vector>
 
-inline void play_clear_pad()
-{
-    gPadStickMagnitude = 0;
-    gPadStickDirection = 0;
-    gMenuPressed = 0;
-}
-
 // Loads the level (`wad`'s bytes, or the data folder's level through the
 // resolver when null) and starts it; false when the load fails.
 inline bool play_level_start(const std::vector<u8>* wad)
 {
-    rand_seed(1);
-    play_clear_pad();
-    vm_clear_globals();
     plat_set_program_dir(OSTREVANE_DATA_DIR);
-    level_load_default_anims();
-    level_reset(&gLevel, 0, 0, 0, 0);
-    if (!(wad ? wad_load_bytes(*wad) : level_load_wad(&gLevel)))
-        return false;
-    strat_pool_init(gMap);
-    strat_camera_reset();
-    textbox_reset_all();
-    fx_level_init();
-    // The world frame sets the draw range from the start region.
-    gDrawRange = 16 * 4096;
-    return true;
-}
-
-// One tick of play, with the pad words as the caller left them.
-inline void play_tick()
-{
-    ++gTickTotal;
-    strat_update_all();
-    fx_update_particles();
-    strat_camera_to_listener();
-    textbox_update_all();
+    return level_play_start(wad);
 }
 
 // The strat placed by the map's placement `i`, or null when it is gone.
