@@ -136,6 +136,8 @@ void raster_draw_polygons(const RasterTarget& tg, const RasterPage* page, const 
     gSpanDepthBuffer = tg.depth;
     gSpanDepthPitch = static_cast<u32>(tg.depth_pitch) * 2;
     gSpanTexels = page->texels;
+    gSpanRowLo = tg.row_lo;
+    gSpanRowHi = tg.row_hi;
     RasterModeKey key = raster_page_key(raster_mode_key(flags), page);
     raster_draw_list<L>(tg, page->texels, v, count, raster_list_route(key), key);
 }
