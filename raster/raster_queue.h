@@ -1,8 +1,8 @@
 #pragma once
 // A frame's draws recorded in order and drawn later on several threads: the
-// target is split into horizontal bands of rows, one a thread, and each band
-// takes every draw in order clipped to its rows (RasterTarget's row window),
-// so the pixels are those of drawing each call at once on one thread.
+// target is split into horizontal bands of rows, and each band takes every
+// draw in order clipped to its rows (RasterTarget's row window), so the
+// pixels are those of drawing each call at once on one thread.
 #include "raster/raster.h"
 
 #include <vector>
@@ -30,6 +30,7 @@ struct RasterQueue {
 void raster_queue_push(RasterQueue& q, bool rgb565, const RasterTarget& target, const RasterPage* page,
                        const TlVertex* vertices, i32 count, u32 polygon_flag, RasterFlags flags);
 
-// Draws every recorded call on `threads` bands (the calling thread draws
-// the first) and empties the queue. One thread draws the calls in order.
+// Draws every recorded call on `threads` threads, the calling thread among
+// them, each taking bands in turn, and empties the queue. One thread draws
+// the calls in order over the whole target.
 void raster_queue_flush(RasterQueue& q, i32 threads);
