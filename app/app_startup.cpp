@@ -16,13 +16,16 @@
 #include "platform/plat_failure.h"
 #include "platform/plat_instance.h"
 #include "render/light.h"
+#include "render/prim.h"
 #include "render/render_services.h"
 #include "world/level.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <strings.h>
+#include <thread>
 
 AppState gApp;
 u8 gShutdownDone;
@@ -152,6 +155,8 @@ i32 WinMain(i32 argc, char** argv)
         gAppEnd = APP_END_ALREADY_RUNNING;
         return 0;
     }
+    // The software rasterizer draws a frame on every core.
+    gSoftThreads = static_cast<i32>(std::max(1u, std::thread::hardware_concurrency()));
     for (i32 i = 1; i < argc; i++) {
         if (strcasecmp(argv[i], "-display_diagnostics") == 0)
             gDisplayDiagnostics = true;

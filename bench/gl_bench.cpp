@@ -4,9 +4,10 @@
 // is the clear, the queued scene flushed through the ordering table, and
 // the frame in memory afterwards (the GL device reads it back), as present
 // and screenshots need it. Without a GL context the GL run is skipped.
-// Scenes: 1,500 mixed quads, and the large lit triangles front to back and
-// back to front (bench/large_scene.h). llvmpipe's threads follow
-// LP_NUM_THREADS.
+// Scenes: 1,500 mixed quads, 5,000 small lit textured triangles opaque and
+// alpha-blended, and the large lit triangles front to back and back to
+// front (bench/large_scene.h). The software device runs on 1 thread and on
+// 8 (gSoftThreads, bands); llvmpipe's threads follow LP_NUM_THREADS.
 #include "bench/large_scene.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
@@ -26,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -105,10 +107,35 @@ void queue_large(const std::vector<LargeTriangle>& scene)
     }
 }
 
-enum Scene { QUADS, LARGE_FRONT_TO_BACK, LARGE_BACK_TO_FRONT };
+// 5,000 lit textured triangles of 20-200 pixels at depths of their own;
+// blended: alpha 0x80 with the alpha-weighted blend.
+void queue_models(bool blended)
+{
+    std::mt19937 rng(1);
+    auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    for (int i = 0; i < 5000; ++i) {
+        OrderingTableNode* n = otable_alloc_node(3);
+        if (!n)
+            return;
+        auto* v = addr_ptr<TlVertex>(n->vertices);
+        const float x = in(10, kWidth - 40), y = in(10, kHeight - 40), size = std::sqrt(in(100, 1000));
+        const float xs[3] = {x, x + size, x + size * in(-0.3f, 0.5f)};
+        const float ys[3] = {y, y + size * in(-0.3f, 0.3f), y + size};
+        const float z = in(0.1f, 0.9f);
+        for (int k = 0; k < 3; ++k) {
+            const u32 colour = (blended ? 0x80000000u : 0xFF000000u) | (static_cast<u32>(rng()) & 0xFFFFFF) | 0x404040;
+            v[k] = TlVertex{xs[k], ys[k], z, 1.0f, colour, 0, in(0, 2), in(0, 2)};
+        }
+        n->flags = PRIM_LIT | PRIM_MONO | (blended ? (1u << PRIM_BLEND_SHIFT) | (1u << PRIM_ALPHA_SHIFT) : 0u);
+        n->page = 0;
+        otable_push(n, 0, otable_bucket(z));
+    }
+}
+
+enum Scene { QUADS, LARGE_FRONT_TO_BACK, LARGE_BACK_TO_FRONT, MODELS, MODELS_BLENDED };
 
 // Opens the device, loads the bank, draws frames, closes everything.
-void run(benchmark::State& state, bool gl, Scene which = QUADS)
+void run(benchmark::State& state, bool gl, Scene which = QUADS, i32 threads = 1)
 {
     if (gl && !plat_gl_available()) {
         state.SkipWithError("no OpenGL 3.3 context");
@@ -138,6 +165,7 @@ void run(benchmark::State& state, bool gl, Scene which = QUADS)
         texbank_load_file(&r, static_cast<u32>(bank.size()));
         texbank_parse();
         render_reset_states();
+        gSoftThreads = threads;
         const std::vector<Quad> scene = make_scene();
         const std::vector<LargeTriangle> large = large_triangles(which == LARGE_FRONT_TO_BACK);
         for (auto _ : state) {
@@ -146,6 +174,8 @@ void run(benchmark::State& state, bool gl, Scene which = QUADS)
             render_clear();
             if (which == QUADS)
                 queue(scene);
+            else if (which == MODELS || which == MODELS_BLENDED)
+                queue_models(which == MODELS_BLENDED);
             else
                 queue_large(large);
             render_frame();
@@ -155,7 +185,10 @@ void run(benchmark::State& state, bool gl, Scene which = QUADS)
                 plat_surface_unlock(gRenderTarget);
             }
         }
-        state.counters["primitives"] = static_cast<double>(which == QUADS ? scene.size() : large.size());
+        gSoftThreads = 1;
+        state.counters["primitives"] = static_cast<double>(which == QUADS                                ? scene.size()
+                                                           : which == MODELS || which == MODELS_BLENDED ? 5000
+                                                                                                        : large.size());
         texbank_free();
         texbank_clear();
     }
@@ -181,5 +214,18 @@ BENCHMARK_CAPTURE(run, large_front_to_back_software, false, LARGE_FRONT_TO_BACK)
 BENCHMARK_CAPTURE(run, large_front_to_back_gl, true, LARGE_FRONT_TO_BACK)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run, large_back_to_front_software, false, LARGE_BACK_TO_FRONT)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run, large_back_to_front_gl, true, LARGE_BACK_TO_FRONT)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run, models_software, false, MODELS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run, models_gl, true, MODELS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run, models_blended_software, false, MODELS_BLENDED)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(run, models_blended_gl, true, MODELS_BLENDED)->Unit(benchmark::kMillisecond);
+// The software device on eight threads.
+BENCHMARK_CAPTURE(run, models_software_8, false, MODELS, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(run, models_blended_software_8, false, MODELS_BLENDED, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(run, large_front_to_back_software_8, false, LARGE_FRONT_TO_BACK, 8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(run, large_back_to_front_software_8, false, LARGE_BACK_TO_FRONT, 8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

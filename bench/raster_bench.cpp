@@ -8,6 +8,7 @@
 #include "bench/large_scene.h"
 #include "raster/raster.h"
 #include "raster/raster_fast.h"
+#include "raster/raster_queue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -271,6 +272,27 @@ void BM_SceneGeneric(benchmark::State& state, int which, bool rgb565)
     report(state, s);
 }
 
+// A scene recorded in a frame list and drawn in bands on `threads` threads
+// (wall time): the recording (vertex copies) is measured with it.
+void BM_SceneBands(benchmark::State& state, int which, bool rgb565, i32 threads)
+{
+    const Scene& s = scene(which);
+    Frame f;
+    RasterQueue q;
+    for (auto _ : state) {
+        f.clear();
+        const RasterTarget t = f.target();
+        for (const Batch& b : s.batches) {
+            RasterPage page = page_of(b);
+            raster_queue_push(q, rgb565, t, b.textured ? &page : nullptr, b.v.data(), static_cast<i32>(b.v.size()),
+                              b.polygon_flag, b.flags);
+        }
+        raster_queue_flush(q, threads);
+        benchmark::DoNotOptimize(f.colour.data());
+    }
+    report(state, s);
+}
+
 void BM_Clear(benchmark::State& state)
 {
     Frame f;
@@ -312,5 +334,13 @@ BENCHMARK_CAPTURE(BM_SceneGeneric, large_back_to_front_generic_555, 6, false);
 BENCHMARK_CAPTURE(BM_Scene, large_back_to_front_565, 6, true);
 BENCHMARK_CAPTURE(BM_SceneScalar, large_back_to_front_scalar_565, 6, true);
 BENCHMARK_CAPTURE(BM_SceneGeneric, large_back_to_front_generic_565, 6, true);
+BENCHMARK_CAPTURE(BM_SceneBands, models_bands1_565, 0, true, 1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SceneBands, models_bands8_565, 0, true, 8)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SceneBands, effects_bands1_565, 3, true, 1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SceneBands, effects_bands8_565, 3, true, 8)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SceneBands, large_front_to_back_bands1_565, 5, true, 1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SceneBands, large_front_to_back_bands8_565, 5, true, 8)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SceneBands, large_back_to_front_bands1_565, 6, true, 1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SceneBands, large_back_to_front_bands8_565, 6, true, 8)->UseRealTime();
 
 }  // namespace

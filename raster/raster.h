@@ -5,6 +5,8 @@
 #include "platform/plat_types.h"
 #include "raster/tl_vertex.h"
 
+#include <cstdint>
+
 // The flag word the draw sites build. Bit 7 is the blend selector's low bit,
 // which has no software effect; bits 10-31 are ignored.
 using RasterFlags = u32;
@@ -73,7 +75,10 @@ struct RasterPage {
 static_assert(sizeof(RasterPage) == 16);
 
 // What the internal routines draw into: both buffers, their pitches in
-// values, and the extent no write leaves.
+// values, and the extent no write leaves. The row window [row_lo, row_hi)
+// narrows the rows drawn without changing anything else: a triangle's
+// route, set-up and stepping are those of the whole target, so bands that
+// cover the target draw exactly what one draw does.
 struct RasterTarget {
     u16* colour;
     u16* depth;
@@ -81,8 +86,10 @@ struct RasterTarget {
     i32 depth_pitch;
     i32 width;
     i32 height;
+    i32 row_lo = 0;
+    i32 row_hi = INT32_MAX;
 };
-static_assert(sizeof(RasterTarget) == 32);
+static_assert(sizeof(RasterTarget) == 40);
 
 // The entries. Polygon flag 0: separate triples; otherwise a fan round
 // vertex 0. The palette is carried for the draw sites and never read. The
@@ -118,10 +125,13 @@ void raster_fill_generic_555(const RasterTarget& target, const RasterPage* page,
 void raster_fill_generic_565(const RasterTarget& target, const RasterPage* page, const TlVertex* a,
                              const TlVertex* b, const TlVertex* c, RasterModeKey key);
 
-// Where the fast paths find their buffers: written by the entry on every
-// textured triangle list, before the first triangle. Pitches in bytes.
-extern u16* gSpanColourBuffer;
-extern u32 gSpanColourPitch;
-extern u16* gSpanDepthBuffer;
-extern u32 gSpanDepthPitch;
-extern const void* gSpanTexels;
+// Where the fast paths find their buffers and the target's row window:
+// written by the entry on every textured triangle list, before the first
+// triangle. Pitches in bytes. One set per thread, so that bands draw at once.
+extern constinit thread_local u16* gSpanColourBuffer;
+extern constinit thread_local u32 gSpanColourPitch;
+extern constinit thread_local u16* gSpanDepthBuffer;
+extern constinit thread_local u32 gSpanDepthPitch;
+extern constinit thread_local const void* gSpanTexels;
+extern constinit thread_local i32 gSpanRowLo;
+extern constinit thread_local i32 gSpanRowHi;

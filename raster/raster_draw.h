@@ -73,6 +73,13 @@ template <class L>
 void raster_draw_triangle(const RasterTarget& tg, const void* texels, const TlVertex& p, const TlVertex& q,
                           const TlVertex& r, RasterRoute route, RasterModeKey key)
 {
+    // A band passes over a triangle whose rows all lie outside its window
+    // (every filler draws only rows within a row of its corners) before any
+    // work; an unnarrowed window passes over nothing, and a NaN never.
+    const float lo = static_cast<float>(tg.row_lo) - 2.0f, hi = static_cast<float>(tg.row_hi) + 2.0f;
+    if ((tg.row_lo > 0 && p.y < lo && q.y < lo && r.y < lo) ||
+        (tg.row_hi < tg.height && p.y >= hi && q.y >= hi && r.y >= hi))
+        return;
     RasterTriangle tri;
     if (!raster_load_triangle(p, q, r, texels != nullptr, tg, raster_depth_mode(key) != RASTER_DEPTH_OFF, &tri))
         return;
@@ -136,6 +143,8 @@ void raster_draw_polygons(const RasterTarget& tg, const RasterPage* page, const 
     gSpanDepthBuffer = tg.depth;
     gSpanDepthPitch = static_cast<u32>(tg.depth_pitch) * 2;
     gSpanTexels = page->texels;
+    gSpanRowLo = tg.row_lo;
+    gSpanRowHi = tg.row_hi;
     RasterModeKey key = raster_page_key(raster_mode_key(flags), page);
     raster_draw_list<L>(tg, page->texels, v, count, raster_list_route(key), key);
 }

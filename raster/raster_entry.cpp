@@ -1,8 +1,12 @@
 // What the entries of both layouts share: the span globals.
 #include "raster/raster.h"
 
-u16* gSpanColourBuffer;
-u32 gSpanColourPitch;
-u16* gSpanDepthBuffer;
-u32 gSpanDepthPitch;
-const void* gSpanTexels;
+#include <cstdint>
+
+constinit thread_local u16* gSpanColourBuffer;
+constinit thread_local u32 gSpanColourPitch;
+constinit thread_local u16* gSpanDepthBuffer;
+constinit thread_local u32 gSpanDepthPitch;
+constinit thread_local const void* gSpanTexels;
+constinit thread_local i32 gSpanRowLo;
+constinit thread_local i32 gSpanRowHi = INT32_MAX;

@@ -55,20 +55,21 @@ struct FastInterpolant {
     u32 plain_step;
 };
 
-// The triangle state: written by a set-up, read by its filler's row walk.
-extern const FastVertex* gFastVertices[3];
-extern FastEdge gFastLongEdge;   // top to bottom
-extern FastEdge gFastUpperEdge;  // top to middle
-extern FastEdge gFastLowerEdge;  // middle to bottom
-extern FastInterpolant gFastDepth;  // its value holds depth + 32768, so bits 16-31 are z * 65535
-extern FastInterpolant gFastIntensity;
-extern FastInterpolant gFastU;
-extern FastInterpolant gFastV;
-extern FastInterpolant gFastAlpha;  // 255 - alpha
-extern u32 gFastSide;               // 0: the long edge is the left edge of every span
-extern i32 gFastFirstRow;           // the first row drawn, plus one
-extern i32 gFastUpperRows;          // rows of the upper half less one; -1: none
-extern i32 gFastLowerRows;          // rows of the lower half less one; -1: none
+// The triangle state: written by a set-up, read by its filler's row walk;
+// one per thread.
+extern constinit thread_local const FastVertex* gFastVertices[3];
+extern constinit thread_local FastEdge gFastLongEdge;   // top to bottom
+extern constinit thread_local FastEdge gFastUpperEdge;  // top to middle
+extern constinit thread_local FastEdge gFastLowerEdge;  // middle to bottom
+extern constinit thread_local FastInterpolant gFastDepth;  // its value holds depth + 32768, so bits 16-31 are z * 65535
+extern constinit thread_local FastInterpolant gFastIntensity;
+extern constinit thread_local FastInterpolant gFastU;
+extern constinit thread_local FastInterpolant gFastV;
+extern constinit thread_local FastInterpolant gFastAlpha;  // 255 - alpha
+extern constinit thread_local u32 gFastSide;               // 0: the long edge is the left edge of every span
+extern constinit thread_local i32 gFastFirstRow;           // the first row drawn, plus one
+extern constinit thread_local i32 gFastUpperRows;          // rows of the upper half less one; -1: none
+extern constinit thread_local i32 gFastLowerRows;          // rows of the lower half less one; -1: none
 
 // Whether the fillers with depth draw eight pixels at a time on the vector
 // unit (SSE2), true where there is one; false draws with the portable

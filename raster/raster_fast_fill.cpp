@@ -114,14 +114,20 @@ void fast_walk(PixelFn pixel, GroupFn group)
     const u32 fraction_step = long_slope << 16;
     const bool leftwards = gFastSide != 0;
 
+    // Rows outside the window are stepped, not drawn, so a band's rows get
+    // the values of one whole draw.
+    const i32 row_lo = gSpanRowLo, row_hi = gSpanRowHi;
+    i32 y = gFastFirstRow - 1;
     const FastEdge short_edges[2] = {gFastUpperEdge, gFastLowerEdge};
     const i32 half_rows[2] = {gFastUpperRows, gFastLowerRows};
     for (u32 half = 0; half < 2; ++half) {
         FastEdge edge = short_edges[half];
-        for (i32 row = 0; row <= half_rows[half]; ++row) {
+        for (i32 row = 0; row <= half_rows[half]; ++row, ++y) {
+            if (y >= row_hi)
+                return;
             const i32 l = static_cast<i32>(long_x >> 16), s = static_cast<i32>(edge.x >> 16);
             const i32 first = leftwards ? s : l, count = (leftwards ? l - s : s - l) + 1;
-            if (count > 0) {
+            if (count > 0 && y >= row_lo) {
                 u32 at[N];
                 const u32 back = leftwards ? static_cast<u32>(count - 1) : 0;
                 for (u32 k = 0; k < N; ++k)

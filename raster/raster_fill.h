@@ -112,7 +112,10 @@ void raster_walk(const RasterTarget& tg, const void* texels, const TlVertex& a, 
     const float xmin = std::min({xa, xb, xc}), xmax = std::max({xa, xb, xc});
     const i64 col_lo = std::max<i64>(sat_i32(std::floor(xmin + 0.4999f)), 0);
     const i64 col_hi = std::min<i64>(sat_i32(std::floor(xmax + 0.4999f)), width);
-    const i64 height = tg.height;
+    // Rows outside the window are stepped as rows above the target are, so
+    // the rows drawn get the values one whole draw gives them.
+    const i64 row_lo = std::max(tg.row_lo, 0);
+    const i64 height = std::min(tg.height, tg.row_hi);
 
     i64 y = y0;
     auto advance_rows = [&](i64 n, u32& xs, u32 xs_step) {
@@ -153,6 +156,8 @@ void raster_walk(const RasterTarget& tg, const void* texels, const TlVertex& a, 
             return;
         if (y < 0)
             advance_rows(std::min<i64>(end, 0) - y, xs, xs_step);
+        while (y < std::min(end, row_lo))
+            advance_rows(1, xs, xs_step);
         const i64 last = std::min(end, height);
         while (y < last) {
             draw_row(xs);

@@ -4,7 +4,7 @@
 
 #include <array>
 
-u64 gRasterRouteCount[RASTER_ROUTE_COUNT];
+constinit thread_local u64 gRasterRouteCount[RASTER_ROUTE_COUNT];
 
 namespace {
 

@@ -36,8 +36,9 @@ enum RasterRoute : u8 {
     RASTER_ROUTE_COUNT,
 };
 
-// Triangles drawn per route since start-up: a probe for tests and profiling.
-extern u64 gRasterRouteCount[RASTER_ROUTE_COUNT];
+// Triangles drawn per route since start-up on this thread: a probe for
+// tests and profiling.
+extern constinit thread_local u64 gRasterRouteCount[RASTER_ROUTE_COUNT];
 
 RasterRoute raster_list_route(RasterModeKey key);
 RasterRoute raster_fan_route(RasterModeKey key);

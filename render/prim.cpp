@@ -3,6 +3,7 @@
 #include "core/addr_space.h"
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
+#include "raster/raster_queue.h"
 #include "render/otable.h"
 #include "render/render_config.h"
 #include "render/render_frame.h"
@@ -105,6 +106,16 @@ static RasterPage raster_page(const TexturePage& page)
     return RasterPage{page.buffer, wide ? 4u : 2u, 0};
 }
 
+i32 gSoftThreads = 1;
+
+// The software draws of the locked frame, waiting for prim_flush.
+static RasterQueue sFrameDraws;
+
+void prim_flush()
+{
+    raster_queue_flush(sFrameDraws, gSoftThreads);
+}
+
 void prim_draw(TlVertex* v, i32 count, const u16* indices, u32 index_count, TexturePage* page,
                const TexturePalette* palette, PrimFlags p)
 {
@@ -119,20 +130,25 @@ void prim_draw(TlVertex* v, i32 count, const u16* indices, u32 index_count, Text
         // Nothing to draw into outside a locked frame.
         if (!gFrameLock.bits)
             return;
-        RasterFrame frame{reinterpret_cast<u16*>(gFrameLock.bits), static_cast<i32>(gFrameLock.width),
-                          static_cast<i32>(gFrameLock.height)};
+        // A pitch beyond i32 reads as negative and bounds the target to nothing.
+        const RasterTarget target{reinterpret_cast<u16*>(gFrameLock.bits), gSoftDepthBuffer,
+                                  static_cast<i32>(gFrameLock.pitch >> 1), static_cast<i32>(gScreenMetrics.width),
+                                  static_cast<i32>(gFrameLock.width), static_cast<i32>(gFrameLock.height)};
         RasterPage texels{};
         const RasterPage* raster_page_arg = nullptr;
         if (page && page->buffer) {
             texels = raster_page(*page);
             raster_page_arg = &texels;
         }
-        using Entry = void (*)(const RasterFrame*, u16*, const RasterPage*, u32, u32, const TlVertex*, i32, u32,
-                               const void*, RasterFlags);
+        if (gSoftThreads > 1) {
+            raster_queue_push(sFrameDraws, gScreen565, target, raster_page_arg, v, count, p & PRIM_FAN,
+                              prim_raster_flags(p));
+            return;
+        }
+        using Entry = void (*)(const RasterTarget&, const RasterPage*, const TlVertex*, i32, u32, RasterFlags);
         Entry draw = gScreen565 ? static_cast<Entry>(raster_draw_polygons_565)
                                 : static_cast<Entry>(raster_draw_polygons_555);
-        draw(&frame, gSoftDepthBuffer, raster_page_arg, gFrameLock.pitch >> 1, gScreenMetrics.width, v, count,
-             p & PRIM_FAN, palette, prim_raster_flags(p));
+        draw(target, raster_page_arg, v, count, p & PRIM_FAN, prim_raster_flags(p));
         return;
     }
     if (!gD3dDevice)

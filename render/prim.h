@@ -53,3 +53,11 @@ void prim_draw(TlVertex* vertices, i32 count, const u16* indices, u32 index_coun
                const TexturePalette* palette, PrimFlags flags);
 // Draws a queued node, its page and palette looked up in the texture bank.
 void prim_draw_node(const OrderingTableNode& node);
+
+// Threads the software rasterizer draws a frame on. Above 1, its draws wait
+// in a frame list (vertices copied) until prim_flush, which splits the frame
+// into that many bands of rows drawn at once; the pixels are the same as
+// one thread's. 1 (the default) draws each primitive at once.
+extern i32 gSoftThreads;
+// Draws the waiting software draws; the frame's lock holds them until then.
+void prim_flush();

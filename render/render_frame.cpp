@@ -31,6 +31,7 @@ static bool frame_open()
 static bool frame_close()
 {
     if (prim_software()) {
+        prim_flush();
         plat_surface_unlock(gRenderTarget);
         gFrameLock = PlatLock{};
         return true;

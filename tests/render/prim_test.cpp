@@ -3,13 +3,25 @@
 #include "tests/render/render_screen.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 
 namespace {
 
 using Texts = std::vector<std::string>;
 
-class SoftwareDraw : public RenderScreen {};
+// A frame's every pixel and depth.
+struct SoftFrame {
+    std::vector<u16> colour, depth;
+    bool operator==(const SoftFrame&) const = default;
+};
+
+class SoftwareDraw : public RenderScreen {
+protected:
+    // A seeded frame of overlapping quads in every depth and blend mode.
+    static SoftFrame draw_mixed_frame(const std::vector<u16>& texels);
+};
 class DeviceDraw : public RenderScreen {};
 
 TEST_F(SoftwareDraw, FullScreenRedQuadGivesTheLayoutsExactPixelAndDepth)
@@ -92,6 +104,92 @@ TEST_F(SoftwareDraw, TexturedQuadShowsItsPageQuadrants)
     EXPECT_EQ(pixel(240, 50), 0x07E0);
     EXPECT_EQ(pixel(80, 150), 0x001F);
     EXPECT_EQ(pixel(240, 150), 0xFFFF);
+}
+
+SoftFrame SoftwareDraw::draw_mixed_frame(const std::vector<u16>& texels)
+{
+    render_clear();
+    TexturePage page{1, 256, 256, nullptr, nullptr, nullptr, const_cast<u16*>(texels.data()), nullptr, nullptr};
+    gTextureBank.pages = &page;
+    gTextureBank.page_count = 1;
+    const PrimFlags modes[] = {0,
+                               PRIM_LIT,
+                               PRIM_LIT | PRIM_COLOURKEY,
+                               PRIM_NO_ZTEST | PRIM_NO_ZWRITE,
+                               PRIM_ZBIAS | PRIM_MONO,
+                               1u << PRIM_BLEND_SHIFT,
+                               2u << PRIM_BLEND_SHIFT | PRIM_LIT,
+                               3u << PRIM_BLEND_SHIFT | PRIM_ALPHA_NO_KEY};
+    std::mt19937 rng(5);
+    auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    for (int i = 0; i < 80; ++i) {
+        const float x = in(-40, kScreenW), y = in(-40, kScreenH), w = in(10, 160), h = in(10, 120);
+        OrderingTableNode* n = queue_rect(x, y, x + w, y + h, in(0, 1), static_cast<u32>(rng()),
+                                                 modes[static_cast<size_t>(i) % std::size(modes)]);
+        auto* v = addr_ptr<TlVertex>(n->vertices);
+        for (int k = 0; k < 4; ++k) {
+            v[k].x += in(-8, 8);
+            v[k].u = in(0, 1);
+            v[k].v = in(0, 1);
+        }
+        n->page = (i % 3 == 0) ? -1 : 0;
+    }
+    EXPECT_TRUE(render_frame());
+    SoftFrame out;
+    for (u32 y = 0; y < kScreenH; ++y)
+        for (u32 x = 0; x < kScreenW; ++x) {
+            out.colour.push_back(pixel(x, y));
+            out.depth.push_back(depth(x, y));
+        }
+    gTextureBank.pages = nullptr;
+    gTextureBank.page_count = 0;
+    return out;
+}
+
+// Drawn in bands on several threads, the frame is the one thread's.
+TEST_F(SoftwareDraw, FrameOnSeveralThreadsIsTheOneThreadFrame)
+{
+    std::vector<u16> texels(256 * 256);
+    std::mt19937 rng(9);
+    for (u16& t : texels)
+        t = (rng() % 6 == 0) ? 0 : static_cast<u16>(rng());
+    for (bool rgb565 : {false, true}) {
+        open_software(rgb565);
+        ASSERT_EQ(gSoftThreads, 1) << "one thread is the default";
+        const SoftFrame one = draw_mixed_frame(texels);
+        for (i32 threads : {2, 7}) {
+            gSoftThreads = threads;
+            const SoftFrame banded = draw_mixed_frame(texels);
+            gSoftThreads = 1;
+            EXPECT_TRUE(banded == one) << "565 " << rgb565 << ", " << threads << " threads";
+        }
+        disp_free_drivers();
+        unsetenv("OSTREVANE_PIXEL_LAYOUT");
+    }
+}
+
+// Above one thread a draw waits for the flush; the frame's close flushes.
+TEST_F(SoftwareDraw, ThreadedDrawsWaitForTheFlush)
+{
+    open_software(true);
+    render_clear();
+    gSoftThreads = 4;
+    ASSERT_EQ(plat_surface_lock(gRenderTarget, true, &gFrameLock), PLAT_OK);
+    auto at = [](u32 x, u32 y) {
+        u16 v;
+        std::memcpy(&v, gFrameLock.bits + y * gFrameLock.pitch + x * 2, 2);
+        return v;
+    };
+    TlVertex v[3] = {{0, 0, 0.5f, 1, 0xFFFF0000u, 0, 0, 0}, {300, 0, 0.5f, 1, 0xFFFF0000u, 0, 0, 0},
+                     {0, 190, 0.5f, 1, 0xFFFF0000u, 0, 0, 0}};
+    prim_draw(v, 3, nullptr, 0, nullptr, nullptr, PRIM_NO_ZTEST);
+    v[1].x = 1;  // the draw holds its own copy
+    EXPECT_EQ(at(50, 50), 0);
+    prim_flush();
+    EXPECT_EQ(at(50, 50), 0xF800);
+    plat_surface_unlock(gRenderTarget);
+    gFrameLock = PlatLock{};
+    gSoftThreads = 1;
 }
 
 TEST(PrimFlagsToRaster, EveryBitLandsWhereTheRasterizerReadsIt)
