@@ -97,3 +97,5 @@ bool model_load_strat(u32 addr, StratModel* out);
 // The model's vertex and polygon arrays where they lie in the address
 // space; false when either does not lie there whole.
 bool model_arrays(const LevelModel& m, const u8** vertices, u8** polygons);
+// model_load_level and model_arrays in one: false when either fails.
+bool model_load_level_arrays(u32 addr, LevelModel* out, const u8** vertices, u8** polygons);

@@ -25,11 +25,9 @@ void facing_polygon(u8* rec, u32 index, const u32 slot[3], const u32*)
 bool model_draw_facing(u32 model, const float* pose, float sx, float sy, float sz)
 {
     LevelModel m{};
-    if (!model_load_level(model, &m))
-        return true;
     const u8* vertices;
     u8* polygons;
-    if (!model_arrays(m, &vertices, &polygons))
+    if (!model_load_level_arrays(model, &m, &vertices, &polygons))
         return true;
     const auto& v = gViewMatrix.m;
     float p[3];

@@ -37,11 +37,9 @@ void level_polygon(u8* rec, u32 index, const u32 slot[3], const u32 source[3])
 bool model_draw_level_model(u32 model, const float* position, float yaw, const u32* colours)
 {
     LevelModel m{};
-    if (!model_load_level(model, &m))
-        return true;
     const u8* vertices;
     u8* polygons;
-    if (!model_arrays(m, &vertices, &polygons))
+    if (!model_load_level_arrays(model, &m, &vertices, &polygons))
         return true;
     Vec3f pos{position[0], position[1], position[2]};
     mat4_rot_y_translate(&pos, &yaw, &gModelMatrix);

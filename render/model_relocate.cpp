@@ -140,6 +140,11 @@ bool model_arrays(const LevelModel& m, const u8** vertices, u8** polygons)
     return *vertices && *polygons;
 }
 
+bool model_load_level_arrays(u32 addr, LevelModel* out, const u8** vertices, u8** polygons)
+{
+    return model_load_level(addr, out) && model_arrays(*out, vertices, polygons);
+}
+
 bool model_load_strat(u32 addr, StratModel* out)
 {
     const u8* p = static_cast<const u8*>(addr_bytes(addr, kStratModelSize));
