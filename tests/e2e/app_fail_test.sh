@@ -6,16 +6,7 @@
 # touching nothing.
 # Usage: app_fail_test.sh PROGRAM
 set -euo pipefail
-program=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-export SDL_AUDIODRIVER=dummy
-export XDG_RUNTIME_DIR=$work XDG_DATA_HOME=$work OSTREVANE_REGISTRY=$work/registry.txt
-unset DISPLAY WAYLAND_DISPLAY
-cd "$work"
-
-fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
+. "$(dirname "$0")/e2e_env.sh" "$1"
 
 status=0
 SDL_VIDEODRIVER=nonexistent timeout 20 "$program" 2>video.err || status=$?

@@ -6,21 +6,8 @@
 # backdrop, and shuts down in order on SIGTERM with exit code 0.
 # Usage: app_gl_test.sh PROGRAM
 set -euo pipefail
-program=$(realpath "$1")
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-export XDG_RUNTIME_DIR=$work XDG_DATA_HOME=$work OSTREVANE_REGISTRY=$work/registry.txt
-unset DISPLAY WAYLAND_DISPLAY
-cd "$work"
-
-fail() { echo "FAIL: $*"; cat "$work/run.err"; exit 1; }
+. "$(dirname "$0")/e2e_env.sh" "$1"
+export SDL_VIDEODRIVER=offscreen
 
 "$program" -display_diagnostics 2>run.err &
 pid=$!

@@ -5,21 +5,8 @@
 # lock is left.
 # Usage: app_run_test.sh PROGRAM
 set -euo pipefail
-program=$(realpath "$1")
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-export XDG_RUNTIME_DIR=$work XDG_DATA_HOME=$work OSTREVANE_REGISTRY=$work/registry.txt
-unset DISPLAY WAYLAND_DISPLAY
-cd "$work"
-
-fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
+. "$(dirname "$0")/e2e_env.sh" "$1"
+export SDL_VIDEODRIVER=dummy
 
 "$program" 2>first.err &
 pid=$!

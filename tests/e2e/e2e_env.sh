@@ -1,0 +1,20 @@
+# Sourced by the end-to-end scripts: PROGRAM as an absolute path in
+# $program, a fresh work folder as the current folder and the home of the
+# run's settings, saves and runtime files, no desktop, SDL's dummy audio, a
+# cleanup that kills a started copy ($pid) and removes the folder, and
+# fail MESSAGE, which prints what the runs wrote on standard error.
+program=$(realpath "$1")
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export SDL_AUDIODRIVER=dummy
+export XDG_RUNTIME_DIR=$work XDG_DATA_HOME=$work OSTREVANE_REGISTRY=$work/registry.txt
+unset DISPLAY WAYLAND_DISPLAY
+cd "$work"
+
+fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
