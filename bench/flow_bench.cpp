@@ -1,11 +1,13 @@
-// A whole play frame of the sample level, as the main loop runs it: the
+// Whole frames of the sample game's screens as the main loop runs them: the
 // game mode's frame (input, the heads-up display, two ticks of strats and
-// particles at 30 frames a second) and the software draw and present of the
-// world at 640 x 480, on the headless back end, one core.
+// particles at 30 frames a second) and the software draw and present at
+// 640 x 480 in either pixel layout, on the headless back end, one core: the
+// title, the map select and a level.
 #include "app/app.h"
 #include "core/addr_space.h"
 #include "core/frame_clock.h"
 #include "core/mem_pools.h"
+#include "core/reg_store.h"
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
 #include "game/game_services.h"
@@ -28,9 +30,23 @@
 
 namespace {
 
-// The program's start-up as far as the play mode needs it; false when a
-// step fails.
-bool start(const std::string& work)
+// The software rasterizer, whatever else the machine offers: the figures
+// are the engine's own.
+void choose_software_device()
+{
+    for (ListNode* d = gDisplayDrivers.first; d; d = d->next)
+        for (ListNode* v = reinterpret_cast<DisplayDriver*>(d)->devices.first; v; v = v->next) {
+            auto* device = reinterpret_cast<RenderDevice*>(v);
+            if (device->caps[CAP_SOFTWARE_DEVICE]) {
+                reg_set_string("D3DDevice", reg_guid_text(device->guid));
+                return;
+            }
+        }
+}
+
+// The program's start-up as far as the mode needs it, then the mode
+// entered; false when a step fails.
+bool start(const std::string& work, i32 mode, bool rgb555)
 {
     setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
     setenv("XDG_DATA_HOME", work.c_str(), 1);
@@ -39,7 +55,14 @@ bool start(const std::string& work)
     headless_input_reset();
     headless_display_reset();
     headless_clock_manual(1000000);
-    if (!addr_space_init() || !app_create_window() || !disp_enumerate() || !disp_open_startup())
+    if (rgb555)
+        setenv("OSTREVANE_PIXEL_LAYOUT", "555", 1);
+    else
+        unsetenv("OSTREVANE_PIXEL_LAYOUT");
+    if (!addr_space_init() || !app_create_window() || !disp_enumerate())
+        return false;
+    choose_software_device();
+    if (!disp_open_startup())
         return false;
     if (!input_init([](u32) {}))
         return false;
@@ -52,21 +75,25 @@ bool start(const std::string& work)
     gShell = {app_shutdown, [] { return gShutdownDone != 0; }, app_reset_frame_clock, gApp.keys, gApp.joy_state};
     gGameFlow.mode_init();
     level_load_default_anims();
-    gGameMode = MODE_PLAY;
+    gGameMode = mode;
     Zvk.DB = {1, 1, 1, 0};
     gGameFlow.mode_enter();
     return gMap != nullptr && gScreenMetrics.width == 640 && gScreenMetrics.height == 480;
 }
 
-void BM_SamplePlayFrame(benchmark::State& state)
+// Arguments: the mode, and 1 for RGB 555 (else 565).
+void BM_SampleScreenFrame(benchmark::State& state)
 {
+    i32 mode = static_cast<i32>(state.range(0));
+    bool rgb555 = state.range(1) != 0;
     std::string work = std::filesystem::temp_directory_path() / ("ostrevane-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(work);
-    if (!start(work)) {
-        state.SkipWithError("the sample level did not start at 640 x 480");
+    if (!start(work, mode, rgb555)) {
+        state.SkipWithError("the screen did not start at 640 x 480");
     } else {
-        // Which device draws: the software rasterizer unless the settings chose another.
-        state.SetLabel(std::string(gDisplayChoice.device->name) + ", " + gDisplayChoice.format->name);
+        std::string label = mode == MODE_TITLE ? "title" : mode == MODE_MAP_SELECT ? "map select" : "level";
+        label.append(", ").append(gDisplayChoice.device->name).append(rgb555 ? ", 555" : ", 565");
+        state.SetLabel(label);
         for (auto _ : state) {
             gFrameTicks = 2;
             mem_frame_reset();
@@ -76,8 +103,11 @@ void BM_SamplePlayFrame(benchmark::State& state)
             if (!app_draw_and_present())
                 state.SkipWithError("the frame did not draw");
         }
+        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        if (gGameMode != mode)
+            state.SkipWithError("the screen left its mode while timed");
         // Without a camera strat the frame would only be cleared to black.
-        if (!gCameraStrat)
+        else if (mode != MODE_MAP_SELECT && !gCameraStrat)
             state.SkipWithError("no camera: the world was not drawn");
     }
     app_shutdown();
@@ -90,4 +120,6 @@ void BM_SamplePlayFrame(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_SamplePlayFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleScreenFrame)
+    ->ArgsProduct({{MODE_TITLE, MODE_MAP_SELECT, MODE_PLAY}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
