@@ -11,7 +11,8 @@ export SDL_VIDEODRIVER=offscreen
 
 "$program" -display_diagnostics 2>run.err &
 pid=$!
-# The logo picture shows for 3 s, then the main loop runs.
+# Start-up (slideshow, logo movie, picture) takes some seconds; a SIGTERM in
+# it is taken once the main loop runs.
 sleep 6
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
 kill -TERM "$pid"

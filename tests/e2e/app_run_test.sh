@@ -11,7 +11,8 @@ export SDL_VIDEODRIVER=dummy
 "$program" 2>first.err &
 pid=$!
 
-# Start-up shows the logo picture for 3 s, then the main loop runs.
+# Start-up plays the opening slideshow and the logo movie and picture, some
+# seconds in all; the program is running through them.
 sleep 5
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
 
