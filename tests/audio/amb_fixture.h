@@ -38,11 +38,6 @@ struct AmbFixture : SndFixture {
         amb_load_instruments(&player, reinterpret_cast<const u8*>(item.data()), u32(item.size()),
                              reinterpret_cast<const u8*>(samples.data()), u32(samples.size()));
     }
-    u32 count(const std::string& prefix) const
-    {
-        const auto& calls = vsd_spy_calls();
-        return u32(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
-    }
     u32 sounding() const
     {
         u32 n = 0;

@@ -118,22 +118,12 @@ struct AmbSeq : SndFixture {
         for (u32 i = 0; i < data.size(); ++i)
             amb_set_track_volume(p, i, 128);
     }
-    void frame()
-    {
-        snd_update();
-        vsd_spy_advance(1764);
-    }
     u32 sounding(u8 key) const
     {
         u32 n = 0;
         for (const AmbienceNote* a = p->active; a; a = a->next)
             n += a->key == key && a->state == 2;
         return n;
-    }
-    u32 count(const std::string& prefix) const
-    {
-        const auto& calls = vsd_spy_calls();
-        return u32(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
 };
 

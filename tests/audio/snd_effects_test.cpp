@@ -64,20 +64,7 @@ struct SndEffects : SndFixture {
         samples[k] = SoundSample{_VSD_GetDataSize(h), 4096, 90, flags, loop, nullptr, h};
     }
 
-    // One frame: the player's tick and the flush, and 1/25 s of audio.
-    void frame(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            snd_update();
-            vsd_spy_advance(1764);
-        }
-    }
 
-    u32 count(const std::string& prefix) const
-    {
-        const auto& calls = vsd_spy_calls();
-        return u32(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
-    }
 };
 
 TEST_F(SndEffects, RefusedPlays)

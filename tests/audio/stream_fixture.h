@@ -44,18 +44,6 @@ struct StreamFixture : SndFixture {
     {
         data.write(std::string("Music/") + name + ".ASF", sound_wav(rate, 1, 16, sound_constant(frames, 1000)));
     }
-    void frame(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            snd_update();
-            vsd_spy_advance(1764);
-        }
-    }
-    u32 count(const std::string& prefix) const
-    {
-        const auto& calls = vsd_spy_calls();
-        return u32(std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
-    }
     bool music_playing() const { return gMusic.channel && gMusic.channel->state == SND_CH_PLAYING; }
 };
 

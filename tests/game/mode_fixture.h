@@ -73,6 +73,15 @@ struct ModeFixture : RegistryTest {
         RegistryTest::TearDown();
     }
 
+    // Lets the running fade finish and runs the mode's update that leaves.
+    static i32 finish_fade(i32 (*update)())
+    {
+        sDone = true;
+        i32 r = update();
+        sRunning = sDone = false;
+        return r;
+    }
+
     std::vector<i32> trace() const
     {
         return std::vector<i32>(gModeTrace.modes, gModeTrace.modes + std::min(gModeTrace.count, kModeTraceSize));

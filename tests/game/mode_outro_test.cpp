@@ -46,13 +46,7 @@ struct OutroFixture : ModeFixture {
         gMenuPressed = 0;
         return r;
     }
-    i32 finish_fade()
-    {
-        sDone = true;
-        i32 r = mode_outro_update();
-        sRunning = sDone = false;
-        return r;
-    }
+    i32 finish_fade() { return ModeFixture::finish_fade(mode_outro_update); }
     std::string slot_bytes(i32 slot) { return dir.read("wend" + std::to_string(slot) + ".qsv"); }
 };
 

@@ -47,14 +47,7 @@ struct TitleFixture : ModeFixture {
         gPadPressed = 0;
         return r;
     }
-    // Lets the running fade finish and runs the update that leaves.
-    i32 finish_fade()
-    {
-        sDone = true;
-        i32 r = mode_title_update();
-        sRunning = sDone = false;
-        return r;
-    }
+    i32 finish_fade() { return ModeFixture::finish_fade(mode_title_update); }
 };
 
 TEST_F(TitleFixture, IdleForMoreThan1800CountsStartsTheDemosInTurn)
