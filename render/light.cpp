@@ -28,6 +28,16 @@ void light_update_colour(LightColour* c)
     }
 }
 
+void light_set_range(Light* l, float inner, float outer)
+{
+    l->inner = inner;
+    l->outer = outer;
+    l->inner_sq = inner * inner;
+    l->outer_sq = outer * outer;
+    if (outer != inner)
+        l->inv_range = 1.0f / (outer - inner);
+}
+
 Light* light_create(u32 kind, float r, float g, float b, float x, float y, float z, float inner, float outer,
                     u32 flags)
 {
@@ -49,12 +59,7 @@ Light* light_create(u32 kind, float r, float g, float b, float x, float y, float
         l->position[0] = l->view_position[0] = x;
         l->position[1] = l->view_position[1] = y;
         l->position[2] = l->view_position[2] = z;
-        l->inner = inner;
-        l->outer = outer;
-        l->inner_sq = inner * inner;
-        l->outer_sq = outer * outer;
-        if (outer != inner)
-            l->inv_range = 1.0f / (outer - inner);
+        light_set_range(l, inner, outer);
         l->flags = flags;
     }
     return l;

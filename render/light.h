@@ -50,6 +50,9 @@ float light_fast_rsqrt(float v);
 Light* light_create(u32 kind, float r, float g, float b, float x, float y, float z, float inner, float outer,
                     u32 flags);
 void light_update_colour(LightColour* colour);
+// A point light's fall-off between `inner` and `outer`, with the squares
+// and the inverse span the shading reads.
+void light_set_range(Light* light, float inner, float outer);
 
 // Makes both lists (start-up): no lights; the player list's ambient is
 // black with alpha 255.

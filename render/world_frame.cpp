@@ -81,12 +81,7 @@ void update_player_light()
     l->position[0] = p[0] / 4096.0f;
     l->position[1] = static_cast<float>((static_cast<i64>(p[1]) + gDrawRange / 4) / 4096.0);
     l->position[2] = -p[2] / 4096.0f;
-    l->inner = inner;
-    l->outer = outer;
-    l->inner_sq = inner * inner;
-    l->outer_sq = outer * outer;
-    if (outer != inner)
-        l->inv_range = 1.0f / (outer - inner);
+    light_set_range(l, inner, outer);
 }
 
 // The 3D world needs a loaded level.
