@@ -265,11 +265,6 @@ void map_set_light(u32 i)
                     -(static_cast<i32>(le_u32(rec + 8)) * k)};
     for (int a = 0; a < 3; ++a)
         l->position[a] = l->view_position[a] = pos[a];
-    l->inner = static_cast<i32>(le_u32(rec + 16)) * k;
-    l->outer = static_cast<i32>(le_u32(rec + 20)) * k;
-    l->inner_sq = l->inner * l->inner;
-    l->outer_sq = l->outer * l->outer;
-    if (l->outer != l->inner)
-        l->inv_range = 1.0f / (l->outer - l->inner);
+    light_set_range(l, static_cast<i32>(le_u32(rec + 16)) * k, static_cast<i32>(le_u32(rec + 20)) * k);
     l->flags = rec[15];
 }
