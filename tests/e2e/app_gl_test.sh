@@ -15,16 +15,7 @@ pid=$!
 # it is taken once the main loop runs.
 sleep 6
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
-kill -TERM "$pid"
-status=0
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "no exit within 10 s of SIGTERM"
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit code $status after SIGTERM"
+stop_started
 [ ! -s run.err ] || fail "the program printed a failure"
 if grep -aq "Hardware device on OpenGL" ./*.dispdiag; then
   echo "ok: the OpenGL device was listed"

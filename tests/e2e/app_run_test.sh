@@ -24,16 +24,7 @@ timeout 10 "$program" 2>second.err || status=$?
 grep -qx "Ostrevane: another copy is running; this one exits" second.err || fail "the second copy did not say why"
 kill -0 "$pid" 2>/dev/null || fail "the first copy ended when the second started"
 
-kill -TERM "$pid"
-status=0
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "no exit within 10 s of SIGTERM"
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit code $status after SIGTERM"
+stop_started
 [ ! -s first.err ] || fail "the program printed a start-up failure"
 
 flock -n ostrevane.lock true || fail "the lock is still held"

@@ -2,7 +2,9 @@
 # $program, a fresh work folder as the current folder and the home of the
 # run's settings, saves and runtime files, no desktop, SDL's dummy audio, a
 # cleanup that kills a started copy ($pid) and removes the folder, and
-# fail MESSAGE, which prints what the runs wrote on standard error.
+# fail MESSAGE, which prints what the runs wrote on standard error;
+# stop_started sends the started copy SIGTERM and checks it exits with 0
+# within 10 s.
 program=$(realpath "$1")
 work=$(mktemp -d)
 pid=
@@ -18,3 +20,16 @@ unset DISPLAY WAYLAND_DISPLAY
 cd "$work"
 
 fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
+
+stop_started() {
+  kill -TERM "$pid"
+  local status=0
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "no exit within 10 s of SIGTERM"
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "exit code $status after SIGTERM"
+}
