@@ -1,7 +1,7 @@
 #pragma once
 // Scripting the headless window layer: system events that arrive at the next
-// pump, failures of the video layer and the window, and the message boxes
-// shown so far.
+// pump, failures of the video layer and the window, the message boxes shown
+// so far and the cursor.
 #include "platform/plat_window.h"
 
 // No window, no events, no failures, no message boxes, no pump hook; the
@@ -41,7 +41,6 @@ struct HeadlessCursorCall {
     char kind;
     i32 x;
     i32 y;
-    bool operator==(const HeadlessCursorCall&) const = default;
 };
 i32 headless_cursor_call_count();
 HeadlessCursorCall headless_cursor_call(i32 i);
