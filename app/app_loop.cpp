@@ -9,6 +9,7 @@
 #include "input/input_devices.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_input.h"
+#include "platform/plat_window.h"
 #include "render/render_services.h"
 #include "world/level.h"
 #include "world/strat.h"
@@ -45,6 +46,10 @@ bool run_frame()
     }
     if (gGameMode == MODE_PLAY)
         gRender.screen_draw_overlays();
+    // The cursor is set where it stands; a failed read moves nothing.
+    i32 x, y;
+    if (plat_cursor_get_pos(&x, &y))
+        plat_cursor_set_pos(x, y);
     if (!app_draw_and_present()) {
         app_shutdown();
         return true;

@@ -64,7 +64,7 @@ static bool app_shutdown_done()
 static i32 startup_failed(u32 message, const char* step)
 {
     std::string box = std::string(ui_text(message)) + "\n" + failure_cause(step);
-    plat_message_box(box.c_str(), kShortName);
+    plat_message_box(box.c_str(), kShortName, PLAT_BOX_PLAIN, nullptr);
     gAppEnd = APP_END_STARTUP_FAILED;
     return 0;
 }

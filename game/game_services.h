@@ -153,6 +153,9 @@ extern i32 gBarMarker;
 extern i32 gBarValue;
 extern i32 gHudRequest;
 extern i32 gFindCount;
+// Strat variable 159: the backdrop scripts' own word, which the options
+// screen clears on entry.
+extern u32 gOptionsScriptWord;
 extern u8 gLookInverted;
 extern u32 gSecretsFound;  // a plain count
 // The level left last, the furthest level and map reached, and whether the

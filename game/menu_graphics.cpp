@@ -18,5 +18,5 @@ void menu_build_graphics()
     m[2] = {ui_text(19), 1, menu_open_display_mode, 0, MENU_NEWLINE, MENU_PAD_SELECT};
     m[3] = {ui_text(20), 1, menu_open_colour, 0, MENU_NEWLINE, MENU_PAD_SELECT};
     m[4] = {ui_text(21), 1, menu_open_render_quality, 0, MENU_NEWLINE, MENU_PAD_SELECT};
-    m[5] = {ui_text(23), 1, menu_back, 0, MENU_NEWLINE, MENU_PAD_SELECT};
+    m[5] = {ui_text(75), 1, menu_back, 0, MENU_NEWLINE, MENU_PAD_SELECT};
 }

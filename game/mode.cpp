@@ -10,6 +10,7 @@
 #include "core/debug.h"
 #include "core/frame_clock.h"
 #include "core/mem_pools.h"
+#include "display/disp_open.h"
 #include "game/game_settings.h"
 #include "input/input_devices.h"
 #include "platform/plat_window.h"
@@ -30,8 +31,10 @@ u8 gMovieFailed;
 u32 gTitleCursor;
 u32 gTitleIdleStart;
 u32 gPauseSavedButtons;
+float gScreenScaleX;
+float gScreenScaleY;
 ModeTrace gModeTrace;
-void (*gModeMessageBox)(const char* text, const char* caption) = plat_message_box;
+void (*gModeMessageBox)(const char* text, const char* caption, PlatBoxIcon icon, PlatWindow* owner) = plat_message_box;
 
 namespace {
 
@@ -79,6 +82,8 @@ void mode_init()
     gLeaveFrameLoop = 0;
     gPaused = 0;
     sShutDown = false;
+    gScreenScaleX = gScreenMetrics.fwidth / 640.0f;
+    gScreenScaleY = gScreenMetrics.fheight / 300.0f;
     mem_level_create();
     mem_heap_create();
     gModeSwitchPending = 0;
@@ -186,7 +191,7 @@ bool mode_load_wad(i32 tribe, i32 level, i32 map, i32 type)
         return true;
     char text[128];
     std::snprintf(text, sizeof text, "Couldnt load wad tribe %d, level %d, map %d, type %d", tribe, level, map, type);
-    gModeMessageBox(text, "Can't find Wad");
+    gModeMessageBox(text, "Can't find Wad", PLAT_BOX_STOP, plat_main_window());
     gShell.app_shutdown();
     // The shut-down's own mode_shutdown normally sets this; a shell that has
     // none must still stop every caller.

@@ -2,6 +2,7 @@
 // The game-mode controller: which of the 18 modes runs, its three handler
 // tables, how a mode ends, the music per mode and the level-load wrapper.
 #include "game/game_services.h"
+#include "platform/plat_window.h"
 
 using ModeEnterFn = void (*)();
 using ModeDrawFn = void (*)();
@@ -11,6 +12,10 @@ using ModeUpdateFn = i32 (*)();
 extern const ModeEnterFn gModeEnterTable[MODE_COUNT];
 extern const ModeDrawFn gModeDrawTable[MODE_COUNT];
 extern const ModeUpdateFn gModeUpdateTable[MODE_COUNT];
+
+// The screen's size over 640 x 300, set by mode_init.
+extern float gScreenScaleX;
+extern float gScreenScaleY;
 
 extern u32 gTitleCursor;
 // gFrameClock at the last menu activity on the title.
@@ -28,7 +33,7 @@ extern ModeTrace gModeTrace;
 void mode_trace_clear();
 
 // Shows a level-load failure; plat_message_box unless a test captures it.
-extern void (*gModeMessageBox)(const char* text, const char* caption);
+extern void (*gModeMessageBox)(const char* text, const char* caption, PlatBoxIcon icon, PlatWindow* owner);
 
 void mode_init();
 bool mode_enter();

@@ -17,8 +17,8 @@ u32 gMapSelectConfirmYes;
 
 namespace {
 
-constexpr u32 kKeyLeft = 0x80, kKeyRight = 0x20, kKeyEnter = 0x4000, kKeyEscape = 0x1000, kKeySpace = 0x8000;
-constexpr u8 kEffectMove = 128, kEffectSelect = 129, kEffectBack = 130;
+constexpr u32 kKeyEnter = 0x4000, kKeyEscape = 0x1000, kKeySpace = 0x8000;
+constexpr u8 kEffectSelect = 129, kEffectBack = 130;
 constexpr u32 kNoLevel = 99;
 
 void effect(u8 id)
@@ -34,13 +34,7 @@ void fade_to(i32 mode)
 
 void confirm_keys()
 {
-    if ((gPadPressed & kKeyLeft) && !gMapSelectConfirmYes) {
-        gMapSelectConfirmYes = 1;
-        effect(kEffectMove);
-    } else if ((gPadPressed & kKeyRight) && gMapSelectConfirmYes) {
-        gMapSelectConfirmYes = 0;
-        effect(kEffectMove);
-    }
+    confirm_left_right(gPadPressed, &gMapSelectConfirmYes);
     if (!(gPadPressed & kKeyEnter))
         return;
     if (!gMapSelectConfirmYes) {

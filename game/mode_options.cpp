@@ -3,6 +3,8 @@
 #include "game/mode_handlers.h"
 #include "render/render_services.h"
 
+u32 gOptionsScriptWord;
+
 namespace {
 
 constexpr i32 kMenuLeave = 1;   // the menu has set gModeAfterFade and wants out
@@ -22,6 +24,7 @@ void mode_options_enter()
         return;
     gGameFlow.hud_open_pause_menu();
     gRender.screen_start_transition(2);
+    gOptionsScriptWord = 0;
 }
 
 void mode_options_draw()

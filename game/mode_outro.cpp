@@ -9,6 +9,7 @@
 #include "game/mode_outro.h"
 #include "game/mode_title.h"
 #include "game/save.h"
+#include "game/save_menu.h"
 #include "input/input_devices.h"
 #include "input/pad.h"
 #include "render/render_services.h"
@@ -99,6 +100,7 @@ i32 mode_outro_update()
                 effect(kEffectSelect);
             } else if (gMenuPressed & kKeyEnter) {
                 effect(kEffectSelect);
+                save_menu_begin_save();
                 outro_save();
                 effect(kEffectSelect);
                 outro_leave();

@@ -82,6 +82,9 @@ void mode_play_enter()
             gFindCount = 0;
     }
     vm_clear_globals();
+    // A panel left up by the level before would block the pause key until a
+    // script of this one cleared it; this level's scripts set it again.
+    show_level_start_info = 0;
     if (gGameMode != MODE_DEMO) {
         char movie[32];
         std::snprintf(movie, sizeof movie, "%u%u%uINTRO.DAT", Zvk.DB.Tribe, Zvk.DB.Level, Zvk.DB.Map);

@@ -56,13 +56,7 @@ void title_cursor_keys()
 void title_prompt_keys()
 {
     gTitleIdleStart = gFrameClock;
-    if ((gPadPressed & kKeyLeft) && !gQuitPromptYes) {
-        gQuitPromptYes = 1;
-        effect(kEffectMove);
-    } else if ((gPadPressed & kKeyRight) && gQuitPromptYes) {
-        gQuitPromptYes = 0;
-        effect(kEffectMove);
-    }
+    confirm_left_right(gPadPressed, &gQuitPromptYes);
     if (!(gPadPressed & kKeyEnter))
         return;
     effect(kEffectSelect);
@@ -99,6 +93,18 @@ void title_menu_keys()
 }
 
 }  // namespace
+
+void confirm_left_right(u32 pressed, u32* yes)
+{
+    if ((pressed & kKeyLeft) && !*yes) {
+        *yes = 1;
+        effect(kEffectMove);
+    }
+    if ((pressed & kKeyRight) && *yes) {
+        *yes = 0;
+        effect(kEffectMove);
+    }
+}
 
 void mode_boot_enter()
 {

@@ -9,6 +9,8 @@
 
 u32 gSaveMenuState;
 u32 gSlotChosen;
+u32 gSaveMenuWait;
+u8 gSaveMenuSteps[2];
 
 namespace {
 
@@ -113,4 +115,10 @@ void save_clear_selection()
 {
     gSaveSlotIndex = -1;
     gMenuEvent = 0;
+}
+
+void save_menu_begin_save()
+{
+    gSaveMenuWait = 1;
+    gSaveMenuSteps[0] = gSaveMenuSteps[1] = 0;
 }

@@ -131,9 +131,10 @@ i64 plat_default_proc(PlatWindow* window, u32 kind, u64 wparam, i64 lparam)
 
 // On standard error every line of the text carries the caption, so each
 // reads on its own in a log.
-void plat_message_box(const char* text, const char* caption)
+void plat_message_box(const char* text, const char* caption, PlatBoxIcon icon, PlatWindow* owner)
 {
-    if (plat_be_message_box(text, caption))
+    bool owned = owner && owner == &sWindow && sWindow.alive;
+    if (plat_be_message_box(text, caption, icon, owned))
         return;
     do {
         const char* end = std::strchr(text, '\n');
@@ -148,4 +149,14 @@ i32 plat_cursor_show(bool show)
     sCursorCount += show ? 1 : -1;
     plat_be_cursor_visible(sCursorCount >= 0);
     return sCursorCount;
+}
+
+bool plat_cursor_get_pos(i32* x, i32* y)
+{
+    return plat_be_cursor_get_pos(x, y);
+}
+
+bool plat_cursor_set_pos(i32 x, i32 y)
+{
+    return plat_be_cursor_set_pos(x, y);
 }

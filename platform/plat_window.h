@@ -59,10 +59,23 @@ i64 plat_msg_dispatch(const PlatMsg& msg);
 // destroys the window; Alt+F4 asks for a close.
 i64 plat_default_proc(PlatWindow* window, u32 kind, u64 wparam, i64 lparam);
 
-// A message box with one button, shown with no owner window; on standard
-// error, "CAPTION: LINE" for each line of the text, when no box can be shown.
-void plat_message_box(const char* text, const char* caption);
+// A message box's icon: none, or the stop sign of an error that ends the
+// program.
+enum PlatBoxIcon : u32 {
+    PLAT_BOX_PLAIN,
+    PLAT_BOX_STOP,
+};
+
+// A message box with one button, above `owner` (null: no owner window); on
+// standard error, "CAPTION: LINE" for each line of the text, when no box can
+// be shown.
+void plat_message_box(const char* text, const char* caption, PlatBoxIcon icon, PlatWindow* owner);
 
 // The cursor's display count: shown while it is 0 or more. Returns the new
 // count.
 i32 plat_cursor_show(bool show);
+// The cursor's position on the screen; false when the system cannot tell.
+bool plat_cursor_get_pos(i32* x, i32* y);
+// Moves the cursor to a position on the screen; false when the system does
+// not let the program move it.
+bool plat_cursor_set_pos(i32 x, i32 y);

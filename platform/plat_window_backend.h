@@ -11,9 +11,12 @@ void plat_be_window_destroy();
 // arrived (or at once when the back end cannot block).
 void plat_be_pump();
 void plat_be_wait();
-// False when no box could be shown.
-bool plat_be_message_box(const char* text, const char* caption);
+// False when no box could be shown; `owned` puts it above the back end's
+// window.
+bool plat_be_message_box(const char* text, const char* caption, PlatBoxIcon icon, bool owned);
 void plat_be_cursor_visible(bool visible);
+bool plat_be_cursor_get_pos(i32* x, i32* y);
+bool plat_be_cursor_set_pos(i32 x, i32 y);
 
 // The back ends' event translation: queues a message for the window, when
 // there is one.

@@ -295,7 +295,8 @@ u32 vm_var_value(Strat* caller, Strat* t, i32 n)
     case 250: return gFindCount;
     case 108: return x4096(gLookInverted);
     case 91: case 93: case 128: case 172: case 173: return x4096(sGameWords[n]);
-    case 135: case 136: case 155: case 156: case 159: case 171: case 174: case 175: case 181: case 228:
+    case 159: return gOptionsScriptWord;
+    case 135: case 136: case 155: case 156: case 171: case 174: case 175: case 181: case 228:
     case 229: case 230: case 231: case 244: case 265:
         return sGameWords[n];
     case 151: return gHiddenFeatures & 0x20;
@@ -394,7 +395,8 @@ u32 vm_var_address(Strat* caller, Strat* t, i32 n)
     case 232: return vm_word_address(reinterpret_cast<u32*>(&gBarValue));
     case 236: return vm_word_address(reinterpret_cast<u32*>(&gHudRequest));
     case 250: return vm_word_address(reinterpret_cast<u32*>(&gFindCount));
-    case 159: case 181: case 228: case 229: case 230: case 231: return vm_word_address(&sGameWords[n]);
+    case 159: return vm_word_address(&gOptionsScriptWord);
+    case 181: case 228: case 229: case 230: case 231: return vm_word_address(&sGameWords[n]);
     case 190: {
         u32* coins = map_coin_entry();
         return coins ? vm_word_address(coins) : 0;

@@ -1,5 +1,5 @@
 // The window layer without a system: events come from the test's script,
-// message boxes are recorded, the cursor is only a count.
+// message boxes and the cursor's position calls are recorded.
 #include "platform/headless/headless_window.h"
 
 #include "platform/plat_failure.h"
@@ -19,6 +19,8 @@ struct Event {
 struct MessageBox {
     std::string text;
     std::string caption;
+    PlatBoxIcon icon;
+    bool owned;
 };
 
 bool sVideoFails;
@@ -28,6 +30,17 @@ std::vector<Event> sEvents;
 std::vector<MessageBox> sBoxes;
 HeadlessPumpHook sHook;
 void* sHookCtx;
+i32 sCursorX;
+i32 sCursorY;
+// Two calls a frame: the first calls of a long headless run are enough.
+constexpr size_t kCursorCallsKept = 4096;
+std::vector<HeadlessCursorCall> sCursorCalls;
+
+void cursor_call(char kind, i32 x, i32 y)
+{
+    if (sCursorCalls.size() < kCursorCallsKept)
+        sCursorCalls.push_back({kind, x, y});
+}
 
 }  // namespace
 
@@ -38,6 +51,8 @@ void headless_window_reset()
     sBoxes.clear();
     sHook = nullptr;
     sHookCtx = nullptr;
+    sCursorX = sCursorY = 0;
+    sCursorCalls.clear();
 }
 
 void headless_video_fail(bool failing) { sVideoFails = failing; }
@@ -82,6 +97,29 @@ const char* headless_message_box_caption(i32 i)
     return i >= 0 && i < headless_message_box_count() ? sBoxes[i].caption.c_str() : "";
 }
 
+PlatBoxIcon headless_message_box_icon(i32 i)
+{
+    return i >= 0 && i < headless_message_box_count() ? sBoxes[i].icon : PLAT_BOX_PLAIN;
+}
+
+bool headless_message_box_owned(i32 i)
+{
+    return i >= 0 && i < headless_message_box_count() && sBoxes[i].owned;
+}
+
+void headless_cursor_place(i32 x, i32 y)
+{
+    sCursorX = x;
+    sCursorY = y;
+}
+
+i32 headless_cursor_call_count() { return static_cast<i32>(sCursorCalls.size()); }
+
+HeadlessCursorCall headless_cursor_call(i32 i)
+{
+    return i >= 0 && i < headless_cursor_call_count() ? sCursorCalls[i] : HeadlessCursorCall{};
+}
+
 // --- back end --------------------------------------------------------------------
 
 bool plat_be_video_probe()
@@ -122,10 +160,26 @@ void plat_be_pump()
 // Nothing can arrive while a headless program waits, so it only pumps.
 void plat_be_wait() { plat_be_pump(); }
 
-bool plat_be_message_box(const char* text, const char* caption)
+bool plat_be_message_box(const char* text, const char* caption, PlatBoxIcon icon, bool owned)
 {
-    sBoxes.push_back({text, caption});
+    sBoxes.push_back({text, caption, icon, owned});
     return true;
 }
 
 void plat_be_cursor_visible(bool) {}
+
+bool plat_be_cursor_get_pos(i32* x, i32* y)
+{
+    *x = sCursorX;
+    *y = sCursorY;
+    cursor_call('g', sCursorX, sCursorY);
+    return true;
+}
+
+bool plat_be_cursor_set_pos(i32 x, i32 y)
+{
+    sCursorX = x;
+    sCursorY = y;
+    cursor_call('s', x, y);
+    return true;
+}

@@ -106,12 +106,45 @@ void plat_be_wait()
     plat_be_pump();
 }
 
-bool plat_be_message_box(const char* text, const char* caption)
+SDL_MessageBoxData plat_sdl_message_box_data(const char* text, const char* caption, PlatBoxIcon icon, bool owned)
 {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) == 0;
+    static const SDL_MessageBoxButtonData kOk = {
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+    SDL_MessageBoxData box{};
+    box.flags = icon == PLAT_BOX_STOP ? SDL_MESSAGEBOX_ERROR : 0;
+    box.window = owned ? sWindow : nullptr;
+    box.title = caption;
+    box.message = text;
+    box.numbuttons = 1;
+    box.buttons = &kOk;
+    return box;
+}
+
+bool plat_be_message_box(const char* text, const char* caption, PlatBoxIcon icon, bool owned)
+{
+    SDL_MessageBoxData box = plat_sdl_message_box_data(text, caption, icon, owned);
+    int button;
+    return SDL_ShowMessageBox(&box, &button) == 0;
 }
 
 void plat_be_cursor_visible(bool visible)
 {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// Screen coordinates, as the window covers the screen from (0, 0).
+bool plat_be_cursor_get_pos(i32* x, i32* y)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    int sx, sy;
+    SDL_GetGlobalMouseState(&sx, &sy);
+    *x = sx;
+    *y = sy;
+    return true;
+}
+
+bool plat_be_cursor_set_pos(i32 x, i32 y)
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) && SDL_WarpMouseGlobal(x, y) == 0;
 }

@@ -96,6 +96,68 @@ TEST_F(AppLoop, AModeSwitchEndsTheFrameLoopWithOrWithoutAPresent)
     }
 }
 
+// A frame's calls in order, the cursor's among them: the cursor is read and
+// set back where it stands after the mode's handlers and the play mode's
+// overlays, before the frame is drawn; a frame that ends the frame loop
+// leaves it alone.
+std::vector<std::string> gOrder;
+int gCursorSeen;
+
+void note(const std::string& call)
+{
+    for (; gCursorSeen < headless_cursor_call_count(); gCursorSeen++) {
+        HeadlessCursorCall c = headless_cursor_call(gCursorSeen);
+        gOrder.push_back(std::string("cursor ") + c.kind + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+    }
+    gOrder.push_back(call);
+}
+
+TEST_F(AppLoop, TheCursorIsSetWhereItStandsBetweenTheHandlersAndTheDraw)
+{
+    render->otable_clear = [] { note("otable clear"); };
+    render->screen_draw_overlays = [] { note("overlays"); };
+    render->render_clear_black = [] { note("black"); };
+    render->render_present = [] {
+        note("present");
+        return u32{0};
+    };
+    game->mode_frame = []() -> i32 {
+        note("mode frame");
+        if (++gFrames != gSwitchAtFrame)
+            return 0;
+        gGameMode = MODE_QUIT;
+        if (gSwitch == Switch::ThroughFlag) {
+            gLeaveFrameLoop = 1;
+            return 0;
+        }
+        return 1;
+    };
+    const std::vector<std::string> played = {"otable clear", "mode frame", "overlays", "cursor g 10,20",
+                                             "cursor s 10,20", "black", "present"};
+    struct Case {
+        Switch how;
+        std::vector<std::string> last;  // the second frame's calls
+    };
+    const Case cases[] = {
+        {Switch::Itself, {"otable clear", "mode frame"}},
+        {Switch::ThroughFlag, {"otable clear", "mode frame", "black", "present", "otable clear"}},
+    };
+    for (const Case& c : cases) {
+        gSwitch = c.how;
+        gSwitchAtFrame = 2;
+        gFrames = 0;
+        gOrder.clear();
+        gCursorSeen = headless_cursor_call_count();
+        headless_cursor_place(10, 20);
+        gGameMode = MODE_PLAY;
+        gPlayExitCode = 0;
+        app_main_loop();
+        std::vector<std::string> expected = played;
+        expected.insert(expected.end(), c.last.begin(), c.last.end());
+        EXPECT_EQ(gOrder, expected) << (c.how == Switch::Itself ? "switched itself" : "through the flag");
+    }
+}
+
 }  // namespace
 
 // The program's exit code is the quit message's code; a key message seen

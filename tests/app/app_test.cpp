@@ -119,6 +119,9 @@ TEST_F(AppTest, EachFailingStartupStepShowsItsTextAndCauseAndEndsAsAFailure)
             EXPECT_EQ(headless_message_box_count(), 1);
             EXPECT_EQ(headless_message_box_text(0), std::string(c.text) + "\n" + c.cause);
             EXPECT_STREQ(headless_message_box_caption(0), "Ostrevane");
+            // A plain box with no owner, even once the window exists.
+            EXPECT_EQ(headless_message_box_icon(0), PLAT_BOX_PLAIN);
+            EXPECT_FALSE(headless_message_box_owned(0));
             EXPECT_EQ(err, "");
         } else {
             EXPECT_EQ(headless_message_box_count(), 0);

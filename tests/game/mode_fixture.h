@@ -10,11 +10,15 @@
 #include "platform/plat_window.h"
 #include "render/render_services.h"
 #include "tests/fixtures/registry_fixture.h"
+#include "core/reg_store.h"
 #include "tests/fixtures/service_scope.h"
+#include "tests/fixtures/wad_builder.h"
 #include "world/world_services.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,9 @@ struct ModeFixture : RegistryTest {
     static inline std::vector<i32> sMusic;
     static inline i32 sEffectStops;
     static inline std::vector<std::string> sBoxes;
+    // The last box's icon and owner.
+    static inline PlatBoxIcon sBoxIcon;
+    static inline PlatWindow* sBoxOwner;
     static inline std::vector<std::string> sDebug;
 
     void SetUp() override
@@ -53,8 +60,12 @@ struct ModeFixture : RegistryTest {
         audio->stream_play_music = [](i32 track, i32) { sMusic.push_back(track); };
         audio->stream_stop_music = [] { sMusic.push_back(0); };
         audio->snd_stop_all_effects = [] { sEffectStops++; };
-        gModeMessageBox = [](const char* text, const char* caption) {
+        sBoxIcon = PLAT_BOX_PLAIN;
+        sBoxOwner = nullptr;
+        gModeMessageBox = [](const char* text, const char* caption, PlatBoxIcon icon, PlatWindow* owner) {
             sBoxes.push_back(std::string(caption) + ": " + text);
+            sBoxIcon = icon;
+            sBoxOwner = owner;
         };
         plat_debug_set_hook([](const char* line) { sDebug.push_back(line); });
         mode_init();
@@ -71,6 +82,16 @@ struct ModeFixture : RegistryTest {
         mem_heap_destroy();
         mem_level_destroy();
         RegistryTest::TearDown();
+    }
+
+    // An empty level wad of that name in the "Wads" folder under HDPath.
+    void write_empty_wad(const char* name)
+    {
+        std::filesystem::create_directories(dir.file("Wads"));
+        WadBuilder wad;
+        wad.end();
+        std::ofstream(dir.file(std::string("Wads/") + name), std::ios::binary).write(wad.str().data(), wad.str().size());
+        ASSERT_TRUE(reg_set_string("HDPath", (dir.path + "/").c_str()));
     }
 
     // Lets the running fade finish and runs the mode's update that leaves.

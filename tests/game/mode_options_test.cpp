@@ -38,3 +38,23 @@ TEST_F(OptionsFixture, TheMenuLeavesToTheTitleOrEntersAgain)
     EXPECT_EQ(gGameMode, MODE_TITLE);
     EXPECT_TRUE(sMusic.empty());
 }
+
+// Entering the options screen loads its backdrop level, opens the menus and
+// clears the word the backdrop's scripts read as variable 159.
+TEST_F(OptionsFixture, EnteringClearsTheBackdropsWord159)
+{
+    static i32 opens;
+    opens = 0;
+    flow->movie_play = [](const char*) {};
+    flow->hud_open_pause_menu = [] { ++opens; };
+    write_empty_wad("T6L6M002.wad");
+    static Strat script{};  // any strat reads and writes the same word
+    vm_var_store(&script, &script, 159, 0x7000);
+    ASSERT_EQ(vm_var_value(&script, &script, 159), 0x7000u);
+    mode_options_enter();
+    EXPECT_EQ(sShutdowns, 0);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(sTransitions.back(), 2);
+    EXPECT_EQ(vm_var_value(&script, &script, 159), 0u);
+    EXPECT_EQ(gOptionsScriptWord, 0u);
+}

@@ -6,6 +6,7 @@
 #include "game/mode_handlers.h"
 #include "game/mode_outro.h"
 #include "game/save.h"
+#include "game/save_menu.h"
 #include "input/pad.h"
 
 #include <filesystem>
@@ -65,6 +66,35 @@ TEST_F(OutroFixture, EnterSavesAndGoesOnToTheNextLevel)
     EXPECT_EQ(finish_fade(), 1);
     EXPECT_EQ(gGameMode, MODE_PLAY);
     EXPECT_EQ(gPlayExitCode, 7);
+}
+
+// A save begins by marking the slot screen's wait word and clearing its two
+// save steps; leaving without saving leaves them alone.
+TEST_F(OutroFixture, ASaveMarksTheSlotScreensWaitWordAndSteps)
+{
+    struct Case {
+        const char* name;
+        std::vector<u32> presses;
+        u32 wait;
+        u8 step;
+    };
+    const Case cases[] = {
+        {"Enter saves", {0x4000}, 1, 0},
+        {"Escape, then Yes", {0x1000, 0x80, 0x4000}, 7, 3},
+    };
+    for (const Case& c : cases) {
+        gGameMode = MODE_OUTRO;
+        gOutroConfirmOpen = gOutroConfirmYes = 0;
+        sRunning = false;
+        gSaveMenuWait = 7;
+        gSaveMenuSteps[0] = gSaveMenuSteps[1] = 3;
+        for (u32 keys : c.presses)
+            menu_press(keys);
+        EXPECT_TRUE(sRunning) << c.name;
+        EXPECT_EQ(gSaveMenuWait, c.wait) << c.name;
+        EXPECT_EQ(gSaveMenuSteps[0], c.step) << c.name;
+        EXPECT_EQ(gSaveMenuSteps[1], c.step) << c.name;
+    }
 }
 
 TEST_F(OutroFixture, WhereTheOutroLeads)

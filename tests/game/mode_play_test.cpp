@@ -247,3 +247,38 @@ TEST_F(PlayFixture, ThePauseKeyTogglesOnlyWhereItMay)
     EXPECT_EQ(gMenuButtons, 0x1234u);
     gPadRecords = records;
 }
+
+// A level ended while its statistics panel was up: the next level starts
+// without it, so the pause key works there before any script runs.
+TEST_F(PlayFixture, ALevelStartsWithoutThePanelTheLevelBeforeLeftUp)
+{
+    static i32 opens;
+    opens = 0;
+    ServiceScope<GameFlowServices> flow{gGameFlow};
+    flow->movie_play = [](const char*) {};
+    flow->hud_open_pause_menu = [] { ++opens; };
+    audio->snd_pause_all = [] {};
+    audio->snd_set_effects_volume = [](u16, u16) {};
+    audio->snd_play_effect = [](Strat*, u8, u32) -> i8 { return 0; };
+    write_empty_wad("T1L2M003.wad");
+    Zvk.DB.Tribe = 1;
+    Zvk.DB.Level = 2;
+    Zvk.DB.Map = 3;
+    Zvk.DB.Type = 3;  // no loading screen
+    gPlayExitCode = 7;
+    show_level_start_info = 1;
+    mode_play_enter();
+    ASSERT_EQ(sShutdowns, 0);
+    EXPECT_EQ(show_level_start_info, 0);
+
+    PadRecord* records = std::exchange(gPadRecords, nullptr);
+    sRunning = false;
+    sDone = true;
+    gPaused = 0;
+    gPadPressed = 0x08;
+    mode_play_frame();
+    gPadRecords = records;
+    EXPECT_EQ(gPaused, 1);
+    EXPECT_EQ(opens, 1);
+    gPaused = 0;
+}

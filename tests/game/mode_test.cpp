@@ -3,12 +3,9 @@
 // sequence and the play exit codes.
 #include "tests/game/mode_fixture.h"
 
-#include "core/reg_store.h"
+#include "display/disp_open.h"
 #include "game/play_exit.h"
-#include "tests/fixtures/wad_builder.h"
-
-#include <filesystem>
-#include <fstream>
+#include "platform/headless/headless_window.h"
 
 TEST_F(ModeFixture, EnterTracesTheModeAndSetsTheModeUp)
 {
@@ -63,10 +60,17 @@ TEST_F(ModeFixture, APendingSwitchWaitsForARunningTransition)
     }
 }
 
+// The box is a stop box above the program's window.
 TEST_F(ModeFixture, AMissingWadShowsTheBoxShutsDownAndNothingEntersAfter)
 {
+    headless_window_reset();
+    PlatWindow* window = plat_window_create("test", 0, 0, 640, 480, plat_default_proc);
+    ASSERT_NE(window, nullptr);
     EXPECT_FALSE(mode_load_wad(1, 2, 3, 0));
+    plat_window_destroy(window);
     EXPECT_EQ(sBoxes, (std::vector<std::string>{"Can't find Wad: Couldnt load wad tribe 1, level 2, map 3, type 0"}));
+    EXPECT_EQ(sBoxIcon, PLAT_BOX_STOP);
+    EXPECT_EQ(sBoxOwner, window);
     EXPECT_EQ(sShutdowns, 1);
     EXPECT_TRUE(mode_shut_down());
     gGameMode = MODE_TITLE;
@@ -78,13 +82,32 @@ TEST_F(ModeFixture, AMissingWadShowsTheBoxShutsDownAndNothingEntersAfter)
     EXPECT_FALSE(mode_shut_down());
 }
 
+TEST_F(ModeFixture, InitTakesTheScaleFactorsFromTheOpenScreen)
+{
+    struct Case {
+        float width, height, sx, sy;
+    };
+    const Case cases[] = {
+        {640, 480, 1.0f, 1.6f},
+        {800, 600, 1.25f, 2.0f},
+        {320, 200, 0.5f, 200.0f / 300.0f},
+        {1920, 1080, 3.0f, 3.6f},
+    };
+    ScreenMetrics saved = gScreenMetrics;
+    for (const Case& c : cases) {
+        gScreenMetrics.fwidth = c.width;
+        gScreenMetrics.fheight = c.height;
+        gScreenScaleX = gScreenScaleY = -1.0f;
+        mode_init();
+        EXPECT_FLOAT_EQ(gScreenScaleX, c.sx) << c.width;
+        EXPECT_FLOAT_EQ(gScreenScaleY, c.sy) << c.height;
+    }
+    gScreenMetrics = saved;
+}
+
 TEST_F(ModeFixture, AWadFoundUnderHDPathLoads)
 {
-    std::filesystem::create_directories(dir.file("Wads"));
-    WadBuilder wad;
-    wad.end();
-    std::ofstream(dir.file("Wads/T0I0M000.wad"), std::ios::binary).write(wad.str().data(), wad.str().size());
-    ASSERT_TRUE(reg_set_string("HDPath", (dir.path + "/").c_str()));
+    write_empty_wad("T0I0M000.wad");
     EXPECT_TRUE(mode_load_wad(0, 0, 0, 3));
     EXPECT_TRUE(sBoxes.empty());
     EXPECT_EQ(sShutdowns, 0);

@@ -4,6 +4,7 @@
 
 #include "core/frame_clock.h"
 #include "game/mode_handlers.h"
+#include "game/mode_map_select.h"
 #include "game/mode_play.h"
 #include "game/mode_title.h"
 #include "input/pad.h"
@@ -155,4 +156,47 @@ TEST_F(TitleFixture, AMissingTitleWadShutsDown)
     EXPECT_EQ(sShutdowns, 1);
     EXPECT_EQ(sBoxes, (std::vector<std::string>{"Can't find Wad: Couldnt load wad tribe 0, level 0, map 0, type 3"}));
     EXPECT_EQ(sConfigures, 0);
+}
+
+// Left and Right of the two "Yes" / "No" confirmations are two tests in
+// turn: Left lights "Yes", then Right lights "No", so both in one frame
+// leave "No" lit, with a move sound for each change.
+TEST_F(TitleFixture, LeftThenRightAreReadInTurnOnBothConfirmations)
+{
+    struct Screen {
+        const char* name;
+        i32 mode;
+        u32* open;
+        u32* yes;
+        i32 (*update)();
+    };
+    const Screen screens[] = {
+        {"title", MODE_TITLE, &gQuitPromptOpen, &gQuitPromptYes, mode_title_update},
+        {"map select", MODE_MAP_SELECT, &gMapSelectConfirmOpen, &gMapSelectConfirmYes, mode_map_select_update},
+    };
+    struct Case {
+        u32 yes_before;
+        u32 keys;
+        u32 yes_after;
+        size_t moves;
+    };
+    const Case cases[] = {
+        {0, 0x80, 1, 1}, {0, 0x20, 0, 0}, {0, 0xA0, 0, 2},
+        {1, 0x80, 1, 0}, {1, 0x20, 0, 1}, {1, 0xA0, 0, 1},
+    };
+    for (const Screen& s : screens) {
+        for (const Case& c : cases) {
+            gGameMode = s.mode;
+            *s.open = 1;
+            *s.yes = c.yes_before;
+            sEffects.clear();
+            gPadPressed = c.keys;
+            EXPECT_EQ(s.update(), 0);
+            gPadPressed = 0;
+            EXPECT_EQ(*s.yes, c.yes_after) << s.name << " keys " << c.keys << " from " << c.yes_before;
+            EXPECT_EQ(sEffects, std::vector<i32>(c.moves, 128)) << s.name << " keys " << c.keys;
+            EXPECT_EQ(*s.open, 1u);
+        }
+        *s.open = 0;
+    }
 }

@@ -112,6 +112,20 @@ TEST_F(SdlWindow, CloseQuitAndSigtermEachBecomeAClose)
     EXPECT_EQ(take_all(), (std::vector<Msg>{{MSG_CLOSE, 0}, {MSG_CLOSE, 0}, {MSG_CLOSE, 0}}));
 }
 
+TEST_F(SdlWindow, AMessageBoxCarriesItsIconAndOwner)
+{
+    SDL_MessageBoxData stop = plat_sdl_message_box_data("text", "caption", PLAT_BOX_STOP, true);
+    EXPECT_EQ(stop.flags, static_cast<Uint32>(SDL_MESSAGEBOX_ERROR));
+    EXPECT_EQ(stop.window, plat_sdl_window());
+    EXPECT_STREQ(stop.title, "caption");
+    EXPECT_STREQ(stop.message, "text");
+    ASSERT_EQ(stop.numbuttons, 1);
+    EXPECT_STREQ(stop.buttons[0].text, "OK");
+    SDL_MessageBoxData plain = plat_sdl_message_box_data("text", "caption", PLAT_BOX_PLAIN, false);
+    EXPECT_EQ(plain.flags, 0u);
+    EXPECT_EQ(plain.window, nullptr);
+}
+
 TEST_F(SdlWindow, ACloseDestroysTheWindow)
 {
     push_window_event(SDL_WINDOWEVENT_CLOSE);

@@ -86,6 +86,22 @@ TEST_F(WindowTest, OnlyAltF4AsksForAClose)
     EXPECT_EQ(plat_main_window(), nullptr);
 }
 
+// A box keeps the icon it is given and stands above the window only while
+// that window lives.
+TEST_F(WindowTest, AMessageBoxTakesItsIconAndOwner)
+{
+    plat_message_box("a", "A", PLAT_BOX_STOP, window);
+    plat_message_box("b", "B", PLAT_BOX_PLAIN, nullptr);
+    plat_window_destroy(window);
+    plat_message_box("c", "C", PLAT_BOX_STOP, window);
+    ASSERT_EQ(headless_message_box_count(), 3);
+    EXPECT_EQ(headless_message_box_icon(0), PLAT_BOX_STOP);
+    EXPECT_TRUE(headless_message_box_owned(0));
+    EXPECT_EQ(headless_message_box_icon(1), PLAT_BOX_PLAIN);
+    EXPECT_FALSE(headless_message_box_owned(1));
+    EXPECT_FALSE(headless_message_box_owned(2));
+}
+
 TEST(InstanceLock, ASecondProcessFindsTheProgramRunningUntilTheFirstEnds)
 {
     TempDir dir;
