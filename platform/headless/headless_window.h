@@ -4,7 +4,8 @@
 // shown so far.
 #include "platform/plat_types.h"
 
-// No window, no events, no failures, no message boxes, no pump hook.
+// No window, no events, no failures, no message boxes, no pump hook, no
+// quit request.
 void headless_window_reset();
 void headless_video_fail(bool failing);
 void headless_window_fail(bool failing);
