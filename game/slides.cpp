@@ -59,7 +59,8 @@ u32 slides_delay_ms()
 
 void slides_play(i32 opening)
 {
-    // After a quit request each picture's wait would end at once.
+    // After a quit request each picture's wait would end at once: the show
+    // starts nothing, and one that runs stops at the picture shown.
     if (plat_quit_requested())
         return;
     const char* folder = opening ? "In" : "Out";
@@ -71,7 +72,7 @@ void slides_play(i32 opening)
     char name[64];
     std::snprintf(name, sizeof name, "%s\\%s.wav", folder, folder);
     gAudio.stream_play_slot_file(name, 0, 1);
-    for (i32 n = 1;; ++n) {
+    for (i32 n = 1; !plat_quit_requested(); ++n) {
         PlatSurface* picture = load_picture(folder, n);
         if (!picture)
             return;
