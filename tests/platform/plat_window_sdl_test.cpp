@@ -1,13 +1,17 @@
 // The SDL window layer on the dummy video driver: the one pump turns system
-// events into window messages and hands keys to the keyboard.
+// events and signals into window messages and hands keys to the keyboard.
 #include "platform/plat_input.h"
+#include "platform/plat_quit.h"
 #include "platform/plat_system.h"
 #include "platform/plat_window.h"
 #include "platform/sdl/plat_window_sdl.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -110,6 +114,20 @@ TEST_F(SdlWindow, CloseQuitAndSigtermEachBecomeAClose)
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
     std::raise(SIGTERM);
     EXPECT_EQ(take_all(), (std::vector<Msg>{{MSG_CLOSE, 0}, {MSG_CLOSE, 0}, {MSG_CLOSE, 0}}));
+}
+
+// A signal wakes no SDL wait: the wait for messages (the main loop's while
+// the program is inactive) notices it all the same.
+TEST_F(SdlWindow, ASignalEndsTheWaitForMessages)
+{
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(getpid(), SIGTERM);
+    });
+    plat_msg_wait();
+    signaller.join();
+    EXPECT_TRUE(plat_quit_requested());
+    EXPECT_EQ(take_all(), (std::vector<Msg>{{MSG_CLOSE, 0}}));
 }
 
 TEST_F(SdlWindow, ACloseDestroysTheWindow)
