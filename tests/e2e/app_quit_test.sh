@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # SIGTERM ends every wait of start-up: sent while a long start-up movie
 # plays, while the opening slideshow holds a picture for a minute, and 0.2 s
-# after start, the program exits 0 within 1 s each time, through its orderly
-# shut-down. Each run plays a copy of the program next to sample data of its
-# own, since the program's folder is searched before any other.
-# Usage: app_quit_test.sh PROGRAM SAMPLE_DATA_TOOL REG_TOOL [LONG_MOVIE_TOOL]
+# after start, the program exits 0 within LIMIT seconds each time (1 s; more
+# for a sanitized build, whose exit scans the heap for leaks), through its
+# orderly shut-down. Each run plays a copy of the program next to sample
+# data of its own, since the program's folder is searched before any other.
+# Usage: app_quit_test.sh PROGRAM LIMIT SAMPLE_DATA_TOOL REG_TOOL [LONG_MOVIE_TOOL]
 set -euo pipefail
 . "$(dirname "$0")/e2e_env.sh" "$1"
 export SDL_VIDEODRIVER=dummy
-sample_data=$2
-reg_tool=$3
-long_movie=${4:-}
+limit=$2
+sample_data=$3
+reg_tool=$4
+long_movie=${5:-}
 
 "$sample_data" game >/dev/null
 cp "$program" game/ostrevane
@@ -37,7 +39,7 @@ if [ -n "$long_movie" ]; then
   wait_for movie_open
   sleep 0.5
   movie_open || fail "the movie was no longer playing"
-  stop_started 1
+  stop_started "$limit"
 fi
 
 # Every picture of the opening show held for a minute.
@@ -48,7 +50,7 @@ pid=$!
 wait_for sound_on
 sleep 0.5
 sound_on || fail "the slideshow was over"
-stop_started 1
+stop_started "$limit"
 
 # Our own handling starts with the program's first step, once the dynamic
 # loader has linked its libraries; on a loaded machine that can take longer
@@ -58,7 +60,7 @@ rm -f ostrevane.lock
 pid=$!
 sleep 0.2
 wait_for "[ -e ostrevane.lock ]"
-stop_started 1
+stop_started "$limit"
 
 [ ! -s movie.err ] && [ ! -s slides.err ] && [ ! -s early.err ] || fail "the program printed a failure"
 flock -n ostrevane.lock true || fail "the lock is still held"
