@@ -9,6 +9,7 @@
 #include "input/input_devices.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_input.h"
+#include "platform/plat_quit.h"
 #include "platform/plat_window.h"
 #include "render/render_services.h"
 #include "world/level.h"
@@ -123,15 +124,19 @@ bool app_draw_and_present()
 
 void app_show_splash(const char* file, u32 ms)
 {
+    // After a quit request the picture's wait would end at once.
+    if (plat_quit_requested())
+        return;
     gRender.pic_load(file);
     gRender.pic_show();
     gRender.render_present();
     gRender.pic_free();
     // The pump runs with every poll, so the window's messages wait in the
-    // queue while the keyboard is read.
+    // queue while the keyboard is read; between polls the wait sleeps until
+    // an event comes. A quit request ends it.
     u32 start = plat_ms_time();
     do {
         plat_pump_events();
         input_poll_devices(gApp.keys, gApp.joy_state);
-    } while (plat_ms_time() - start <= ms && !(gApp.keys[KEY_ESCAPE] & KEY_PRESSED));
+    } while (!(gApp.keys[KEY_ESCAPE] & KEY_PRESSED) && plat_wait_event_within(start, ms));
 }

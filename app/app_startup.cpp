@@ -15,6 +15,7 @@
 #include "input/pad.h"
 #include "platform/plat_failure.h"
 #include "platform/plat_instance.h"
+#include "platform/plat_quit.h"
 #include "render/light.h"
 #include "render/prim.h"
 #include "render/render_services.h"
@@ -130,6 +131,17 @@ static bool open_display()
     return true;
 }
 
+// A quit request (a signal, the window's close) during start-up ends it
+// where it stands: the rest of start-up, the main loop and the closing
+// slideshow would only be undone. The window's destruction runs the
+// orderly shut-down.
+static i32 quit_during_startup()
+{
+    plat_window_destroy(gApp.window);
+    gApp.window = nullptr;
+    return 0;
+}
+
 static void show_logos()
 {
     gGameFlow.movie_play("marbecklogompeg.dat");
@@ -186,15 +198,21 @@ i32 WinMain(i32 argc, char** argv)
     gAppActive = 1;
     while (plat_cursor_show(false) > 0) {
     }
+    if (plat_quit_requested())
+        return quit_during_startup();
     gAudio.snd_start();
     input_init_bindings();
     gGameFlow.slides_play(1);
     // No sound while the logos show.
     gAudio.snd_shutdown();
+    if (plat_quit_requested())
+        return quit_during_startup();
     plat_failure_clear();
     if (!disp_open_from_registry())
         return startup_failed(TEXT_NO_DISPLAY_MODE, "display: the display mode in the settings could not be opened");
     show_logos();
+    if (plat_quit_requested())
+        return quit_during_startup();
     gAudio.snd_start();
     pad_reset();
 
@@ -212,9 +230,13 @@ i32 WinMain(i32 argc, char** argv)
     if (!gShutdownDone)
         last = app_main_loop();
 
-    gAudio.snd_start();
-    gGameFlow.slides_play(0);
-    gAudio.snd_shutdown();
+    // After a quit request the display is closed and the show would only
+    // start the sound and stop it.
+    if (!plat_quit_requested()) {
+        gAudio.snd_start();
+        gGameFlow.slides_play(0);
+        gAudio.snd_shutdown();
+    }
     // Runs app_shutdown unless it has run already.
     plat_window_destroy(gApp.window);
     gApp.window = nullptr;

@@ -24,15 +24,12 @@ void mode_gallery_enter()
     gRender.pic_show();
     gRender.render_present();
     // The wait pumps the window's events (they queue for the main loop) and
-    // sleeps between polls rather than spinning.
+    // sleeps between polls until an event comes; a quit request ends it.
     u32 start = plat_ms_time();
-    for (;;) {
+    do {
         plat_pump_events();
         input_poll_devices(gShell.keys, gShell.joy_state);
-        if (plat_ms_time() - start > kGalleryMs || input_find_pressed_device())
-            break;
-        plat_sleep_ms(1);
-    }
+    } while (!input_find_pressed_device() && plat_wait_event_within(start, kGalleryMs));
     gRender.screen_start_transition(1);
     gModeAfterFade = MODE_MAP_SELECT;
     gRender.screen_update_transition();

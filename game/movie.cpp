@@ -1,6 +1,7 @@
 // The movie player. Frames are scaled straight into the destination
 // rectangle of the back buffer and shown by a flip; the window's events are
-// pumped between frames and left queued for the game.
+// pumped between frames and left queued for the game. Escape or a quit
+// request ends a movie after the frame shown.
 #include "game/movie.h"
 
 #include "audio/audio_services.h"
@@ -9,6 +10,7 @@
 #include "display/disp_open.h"
 #include "game/game_services.h"
 #include "input/input_devices.h"
+#include "platform/plat_quit.h"
 #include "platform/plat_window.h"
 
 #include <cstdio>
@@ -89,6 +91,9 @@ void movie_play(const char* name)
 
 void movie_play_file(const char* name)
 {
+    // After a quit request a movie would end at its first frame.
+    if (plat_quit_requested())
+        return;
     const char* found = file_find_path("movies", name);
     if (!found)
         return;
@@ -100,7 +105,10 @@ void movie_play_file(const char* name)
         movie_run(movie);
         plat_movie_close(movie);
     }
-    gAudio.snd_start();
+    // A quit request ended the movie: the shut-down follows, and the sound
+    // would only start to be stopped again.
+    if (!plat_quit_requested())
+        gAudio.snd_start();
 }
 
 u32 movie_open(const char* path, PlatMovie** out)
@@ -140,7 +148,7 @@ u32 movie_run(PlatMovie* movie)
         }
         plat_pump_events();
         input_poll_devices(keys, joy_state);
-        if (keys[KEY_ESCAPE] & KEY_PRESSED)
+        if ((keys[KEY_ESCAPE] & KEY_PRESSED) || plat_quit_requested())
             break;
     }
     if (result == PLAT_OK)

@@ -10,6 +10,7 @@
 #include "display/disp_open.h"
 #include "display/surface_bitmap.h"
 #include "platform/plat_clock.h"
+#include "platform/plat_quit.h"
 #include "platform/plat_window.h"
 #include "render/render_services.h"
 
@@ -39,14 +40,15 @@ u32 narration_limit_ms()
 }
 
 // Sound updates, with the window's events pumped and left queued, until
-// `done` or more than `limit_ms` have passed.
+// `done`, more than `limit_ms` have passed or a quit is requested; between
+// updates the wait sleeps until an event comes, a slice at most.
 void wait(u32 limit_ms, bool (*done)())
 {
     u32 start = plat_ms_time();
     do {
         gAudio.snd_update();
         plat_pump_events();
-    } while (!(done && done()) && plat_ms_time() - start <= limit_ms);
+    } while (!(done && done()) && plat_wait_event_within(start, limit_ms));
 }
 }
 
@@ -57,6 +59,10 @@ u32 slides_delay_ms()
 
 void slides_play(i32 opening)
 {
+    // After a quit request each picture's wait would end at once: the show
+    // starts nothing, and one that runs stops at the picture shown.
+    if (plat_quit_requested())
+        return;
     const char* folder = opening ? "In" : "Out";
     u32 delay = slides_delay_ms();
     // Stopped as well as forgotten: a slot forgotten while it plays would
@@ -66,7 +72,7 @@ void slides_play(i32 opening)
     char name[64];
     std::snprintf(name, sizeof name, "%s\\%s.wav", folder, folder);
     gAudio.stream_play_slot_file(name, 0, 1);
-    for (i32 n = 1;; ++n) {
+    for (i32 n = 1; !plat_quit_requested(); ++n) {
         PlatSurface* picture = load_picture(folder, n);
         if (!picture)
             return;

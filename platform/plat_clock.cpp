@@ -28,13 +28,22 @@ static void monotonic_sleep(u32 ms)
     }
 }
 
-static constexpr PlatClock kMonotonic = {monotonic_frequency, monotonic_ns, monotonic_ms, monotonic_sleep};
+static void monotonic_sleep_until(i64 counter)
+{
+    timespec ts{static_cast<time_t>(counter / 1000000000), static_cast<long>(counter % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+static constexpr PlatClock kMonotonic = {monotonic_frequency, monotonic_ns, monotonic_ms, monotonic_sleep,
+                                         monotonic_sleep_until};
 static const PlatClock* sClock = &kMonotonic;
 
 i64 plat_perf_frequency() { return sClock->frequency(); }
 i64 plat_perf_counter() { return sClock->counter(); }
 u32 plat_ms_time() { return sClock->ms_time(); }
 void plat_sleep_ms(u32 ms) { sClock->sleep_ms(ms); }
+void plat_sleep_until(i64 counter) { sClock->sleep_until(counter); }
 
 void plat_clock_install(const PlatClock* clock)
 {

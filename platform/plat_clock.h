@@ -11,13 +11,18 @@ i64 plat_perf_counter();
 u32 plat_ms_time();
 // Gives the processor away for about `ms` milliseconds (a poll loop's pause).
 void plat_sleep_ms(u32 ms);
+// Sleeps until plat_perf_counter reads `counter` or later, as closely as
+// the system wakes a sleeper (the frame wait sleeps so, then spins the last
+// stretch to the tick boundary).
+void plat_sleep_until(i64 counter);
 
-// A clock in place of the system's: the three reads and the sleep above.
+// A clock in place of the system's: the three reads and the sleeps above.
 struct PlatClock {
     i64 (*frequency)();
     i64 (*counter)();
     u32 (*ms_time)();
     void (*sleep_ms)(u32 ms);
+    void (*sleep_until)(i64 counter);
 };
 // Null puts the system's monotonic clock back.
 void plat_clock_install(const PlatClock* clock);

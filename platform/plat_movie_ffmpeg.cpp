@@ -5,6 +5,8 @@
 #include "platform/plat_audio.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_movie.h"
+#include "platform/plat_quit.h"
+#include "platform/plat_window.h"
 
 #include <cstring>
 #include <mutex>
@@ -83,10 +85,17 @@ i64 clock_ns()
     return c / f * kNsPerSecond + c % f * kNsPerSecond / f;
 }
 
+// Sleeps to the due time a slice at a time, spinning only its last
+// millisecond; a quit request ends the wait, and the caller's loop with it.
 void wait_until(i64 due)
 {
-    while (clock_ns() < due)
-        std::this_thread::yield();
+    for (i64 now; (now = clock_ns()) < due && !plat_quit_requested();) {
+        i64 ms = (due - now) / 1000000;
+        if (ms > 0)
+            plat_sleep_ms(u32(ms < kWaitSliceMs ? ms : kWaitSliceMs));
+        else
+            std::this_thread::yield();
+    }
 }
 
 AVPixelFormat target_layout(const PlatPixelFormat& f)

@@ -2,7 +2,9 @@
 // ends; the window and the events themselves are the back end's.
 #include "platform/plat_window.h"
 
+#include "platform/plat_clock.h"
 #include "platform/plat_input.h"
+#include "platform/plat_quit.h"
 #include "platform/plat_window_backend.h"
 
 #include <cstdio>
@@ -28,6 +30,14 @@ i32 sQuitCode;
 
 i32 sCursorCount;
 
+// A signal is a close from the system like the window manager's.
+void pump()
+{
+    plat_be_pump();
+    if (plat_quit_take_signal())
+        plat_window_event(MSG_CLOSE, 0);
+}
+
 }  // namespace
 
 bool plat_video_probe()
@@ -47,6 +57,10 @@ PlatWindow* plat_window_create(const char* title, i32 x, i32 y, i32 width, i32 h
     sWindow = {proc, true};
     sHead = sCount = 0;
     sQuitPosted = false;
+    // A close that came before the window (a signal early in start-up)
+    // is the window's first message.
+    if (plat_quit_take_signal() || plat_quit_requested())
+        plat_msg_post(&sWindow, MSG_CLOSE, 0, 0);
     return &sWindow;
 }
 
@@ -66,7 +80,7 @@ PlatWindow* plat_main_window()
 
 void plat_pump_events()
 {
-    plat_be_pump();
+    pump();
 }
 
 void plat_msg_post(PlatWindow* window, u32 kind, u64 wparam, i64 lparam)
@@ -79,6 +93,8 @@ void plat_msg_post(PlatWindow* window, u32 kind, u64 wparam, i64 lparam)
 
 void plat_window_event(u32 kind, u64 wparam)
 {
+    if (kind == MSG_CLOSE)
+        plat_quit_request();
     if (sWindow.alive)
         plat_msg_post(&sWindow, kind, wparam, 0);
 }
@@ -92,7 +108,7 @@ void plat_msg_post_quit(i32 code)
 bool plat_msg_peek(PlatMsg* out)
 {
     if (sCount == 0)
-        plat_be_pump();
+        pump();
     if (sCount > 0) {
         *out = sQueue[sHead];
         sHead = (sHead + 1) % kQueueSize;
@@ -109,8 +125,27 @@ bool plat_msg_peek(PlatMsg* out)
 
 void plat_msg_wait()
 {
-    if (sCount == 0 && !sQuitPosted)
+    if (sCount == 0 && !sQuitPosted) {
         plat_be_wait();
+        pump();
+    }
+}
+
+void plat_wait_event(u32 ms)
+{
+    if (!plat_quit_requested())
+        plat_be_wait_event(ms < kWaitSliceMs ? ms : kWaitSliceMs);
+}
+
+bool plat_wait_event_within(u32 start_ms, u32 limit_ms)
+{
+    u32 elapsed = plat_ms_time() - start_ms;
+    if (elapsed > limit_ms || plat_quit_requested())
+        return false;
+    // The wait is over one millisecond after the limit.
+    u32 left = limit_ms - elapsed;
+    plat_wait_event(left < kWaitSliceMs ? left + 1 : kWaitSliceMs);
+    return true;
 }
 
 i64 plat_msg_dispatch(const PlatMsg& msg)

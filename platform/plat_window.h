@@ -49,8 +49,21 @@ void plat_pump_events();
 // Takes the oldest message; false when none is waiting. The quit message
 // comes after every other message.
 bool plat_msg_peek(PlatMsg* out);
-// Returns when a message is waiting (the headless back end returns at once).
+// Returns when a message is waiting or a quit is requested (the headless
+// back end returns at once).
 void plat_msg_wait();
+// Sleeps until an event arrives for the pump, a quit is requested or `ms`
+// milliseconds have passed, and never longer than kWaitSliceMs, so a signal
+// (which wakes no sleep) is seen within that: a wait calls it in a loop
+// that checks its own time. The events are left for the caller's next pump.
+// The headless back end sleeps a millisecond at most (a test's pump hook
+// acts between its sleeps).
+void plat_wait_event(u32 ms);
+inline constexpr u32 kWaitSliceMs = 20;
+// The step of a wait that lasts until more than `limit_ms` milliseconds
+// have passed since `start_ms` (plat_ms_time): false at once when they have
+// or a quit is requested, else true after plat_wait_event.
+bool plat_wait_event_within(u32 start_ms, u32 limit_ms);
 void plat_msg_post(PlatWindow* window, u32 kind, u64 wparam, i64 lparam);
 void plat_msg_post_quit(i32 code);
 // Hands the message to its window's procedure; 0 when the window is gone.

@@ -4,8 +4,8 @@
 // so far and the cursor.
 #include "platform/plat_window.h"
 
-// No window, no events, no failures, no message boxes, no pump hook; the
-// cursor at (0, 0) with no calls recorded.
+// No window, no events, no failures, no message boxes, no pump hook, no
+// quit request; the cursor at (0, 0) with no calls recorded.
 void headless_window_reset();
 void headless_video_fail(bool failing);
 void headless_window_fail(bool failing);

@@ -4,6 +4,7 @@
 static i64 sNow;
 static i64 sStep;
 static bool sWithoutCounter;
+static i64 sSleptUntil;
 
 static i64 read_ns()
 {
@@ -34,11 +35,20 @@ static void manual_sleep(u32 ms)
     sNow += static_cast<i64>(ms) * 1000000;
 }
 
-static constexpr PlatClock kManual = {manual_frequency, manual_counter, manual_ms, manual_sleep};
+// The counter's reads move the manual clock on to the end of the sleep, so
+// a wait that sleeps and then reads the counter up to its goal reads it
+// exactly as it would without the sleep; the goal is kept for a test.
+static void manual_sleep_until(i64 counter)
+{
+    sSleptUntil = counter;
+}
+
+static constexpr PlatClock kManual = {manual_frequency, manual_counter, manual_ms, manual_sleep, manual_sleep_until};
 
 void headless_clock_manual(long long step_ns)
 {
     sNow = 1000000000;
+    sSleptUntil = 0;
     sStep = step_ns;
     sWithoutCounter = false;
     plat_clock_install(&kManual);
@@ -62,4 +72,9 @@ long long headless_clock_now()
 void headless_clock_without_counter(bool without)
 {
     sWithoutCounter = without;
+}
+
+long long headless_clock_slept_until()
+{
+    return sSleptUntil;
 }

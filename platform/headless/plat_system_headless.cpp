@@ -1,7 +1,12 @@
 #include "platform/plat_system.h"
 
+#include "platform/plat_quit.h"
+
+// Test programs keep the default signals; a test that wants them watched
+// says so (plat_quit_watch_signals).
 bool plat_init()
 {
+    plat_quit_forget();
     return true;
 }
 

@@ -2,8 +2,10 @@
 // message boxes and the cursor's position calls are recorded.
 #include "platform/headless/headless_window.h"
 
+#include "platform/plat_clock.h"
 #include "platform/plat_failure.h"
 #include "platform/plat_input.h"
+#include "platform/plat_quit.h"
 #include "platform/plat_window_backend.h"
 
 #include <string>
@@ -53,6 +55,7 @@ void headless_window_reset()
     sHookCtx = nullptr;
     sCursorX = sCursorY = 0;
     sCursorCalls.clear();
+    plat_quit_forget();
 }
 
 void headless_video_fail(bool failing) { sVideoFails = failing; }
@@ -157,8 +160,19 @@ void plat_be_pump()
         plat_window_event(e.kind, e.wparam);
 }
 
-// Nothing can arrive while a headless program waits, so it only pumps.
-void plat_be_wait() { plat_be_pump(); }
+// Nothing can arrive while a headless program waits: it returns to be
+// pumped at once.
+void plat_be_wait() {}
+
+// A test's pump hook acts between sleeps, so one sleep is a millisecond at
+// most; on the manual clock it moves the clock on by that.
+bool plat_be_wait_event(u32 ms)
+{
+    plat_sleep_ms(ms < 1 ? ms : 1);
+    return !sEvents.empty();
+}
+
+bool plat_be_quit_pending() { return false; }
 
 bool plat_be_message_box(const char* text, const char* caption, PlatBoxIcon icon, bool owned)
 {

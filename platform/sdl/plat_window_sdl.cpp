@@ -1,10 +1,11 @@
 // The window layer on SDL: one borderless window, the event pump that feeds
 // both the message queue and the input devices, message boxes and the cursor.
-// SDL turns SIGINT and SIGTERM into a quit event, so a signal closes the
-// window like the window manager's close does.
+// SIGINT and SIGTERM are the platform's own (plat_quit.h), not SDL's: the
+// shared pump turns them into a close like the window manager's.
 #include "platform/sdl/plat_window_sdl.h"
 
 #include "platform/plat_input.h"
+#include "platform/plat_quit.h"
 #include "platform/plat_window_backend.h"
 #include "platform/sdl/plat_input_sdl.h"
 #include "platform/sdl/plat_sdl_failure.h"
@@ -98,12 +99,29 @@ void plat_be_pump()
         translate(e);
 }
 
+// A signal wakes no SDL wait, so the wait goes in slices.
 void plat_be_wait()
 {
-    SDL_Event e;
-    if (SDL_WaitEvent(&e))
-        translate(e);
-    plat_be_pump();
+    while (!plat_be_wait_event(kWaitSliceMs) && !plat_quit_requested()) {
+    }
+}
+
+bool plat_be_wait_event(u32 ms)
+{
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
+}
+
+bool plat_be_quit_pending()
+{
+    SDL_PumpEvents();
+    SDL_Event e[16];
+    if (SDL_PeepEvents(e, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0)
+        return true;
+    int n = SDL_PeepEvents(e, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; i++)
+        if (e[i].window.event == SDL_WINDOWEVENT_CLOSE)
+            return true;
+    return false;
 }
 
 SDL_MessageBoxData plat_sdl_message_box_data(const char* text, const char* caption, PlatBoxIcon icon, bool owned)

@@ -18,6 +18,7 @@
 #include "platform/plat_failure.h"
 #include "platform/plat_input.h"
 #include "platform/plat_instance.h"
+#include "platform/plat_quit.h"
 #include "tests/app/app_fixture.h"
 #include "tests/fixtures/registry_fixture.h"
 #include "tests/fixtures/wad_builder.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -442,6 +444,48 @@ TEST_F(AppTest, EscapeEndsASplashPictureAndTheNextStillShows)
     std::vector<u32> kinds = dispatch_all();
     EXPECT_EQ(count(kinds, MSG_ACTIVATE_APP), 1);
     EXPECT_EQ(gAppActive, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// --- a quit request -------------------------------------------------------------------
+
+// A signal before start-up, or the window's close when start-up first pumps, ends
+// start-up where it stands: no picture is held, no frame runs, and the
+// orderly shut-down leaves nothing open.
+TEST_F(AppTest, AQuitRequestEndsStartUpWhereItStandsAndShutsDownInOrder)
+{
+    std::filesystem::create_directories(dir.file("Wads"));
+    dir.write("Wads/T0I0M000.wad", WadBuilder{}.end().str());
+    ASSERT_TRUE(reg_set_string("HDPath", (dir.path + "/").c_str()));
+    std::signal(SIGTERM, SIG_DFL);
+    for (bool signal : {true, false}) {
+        SCOPED_TRACE(signal ? "a signal before start" : "a close from the window");
+        headless_window_reset();
+        plat_quit_watch_signals();
+        if (signal)
+            std::raise(SIGTERM);
+        else
+            headless_set_pump_hook([](void*) { headless_event_close(); }, nullptr);
+        u32 ticks = gTickTotal;
+        long long before = headless_clock_now();
+        EXPECT_EQ(run_win_main({"ostrevane"}), 0);
+        headless_set_pump_hook(nullptr, nullptr);
+        plat_quit_unwatch_signals();
+        EXPECT_EQ(app_exit_status(0), 0);
+        EXPECT_EQ(gAppEnd, APP_END_RAN);
+        EXPECT_EQ(headless_message_box_count(), 0);
+        EXPECT_LT(headless_clock_now() - before, 100 * kMs) << "the logo picture alone waits 3 s";
+        EXPECT_EQ(gTickTotal, ticks);
+        EXPECT_EQ(gShutdownDone, 1);
+        EXPECT_EQ(plat_main_window(), nullptr);
+        EXPECT_FALSE(gDisplayOpen);
+        EXPECT_FALSE(keyboard_readable());
+        disp_free_drivers();
+        plat_instance_unlock();
+    }
 }
 
 }  // namespace

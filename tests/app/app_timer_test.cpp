@@ -1,8 +1,11 @@
 // Frame pacing on the manual clock: whole ticks from a fixed base.
 #include "app/app.h"
 #include "platform/headless/headless_clock.h"
+#include "platform/plat_clock.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -107,5 +110,76 @@ INSTANTIATE_TEST_SUITE_P(Counter, FrameClockTest, ::testing::Values(false, true)
                          [](const ::testing::TestParamInfo<bool>& p) {
                              return p.param ? "Milliseconds" : "HighResolution";
                          });
+
+}  // namespace
+
+namespace {
+
+// The manual clock does not move for the sleep: the wait reads on exactly
+// as it always did, and the sleep's goal lies just before the boundary. The
+// millisecond clock is never slept on.
+TEST_P(FrameClockTest, TheWaitSleepsToJustBeforeTheBoundary)
+{
+    long long base = headless_clock_now();
+    app_wait_frame(30);
+    long long first = headless_clock_slept_until();
+    app_wait_frame(30);
+    long long second = headless_clock_slept_until();
+    if (GetParam()) {
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(second, 0);
+        return;
+    }
+    for (auto [slept, boundary] : {std::pair{first, base + (kSecond + 29) / 30},
+                                   std::pair{second, base + (2 * kSecond + 29) / 30}}) {
+        EXPECT_LT(slept, boundary);
+        EXPECT_GT(slept, boundary - 2 * kMs);
+    }
+}
+
+// A clock whose sleeps take it to their goal, as the system's do, read
+// every microsecond: the wait reads only over the last stretch of the tick
+// and still ends on the first read at or past the boundary.
+struct SleepingClock {
+    static inline i64 sNow, sReads, sLastRead;
+    static i64 frequency() { return 1000000000; }
+    static i64 counter()
+    {
+        sReads++;
+        sLastRead = sNow;
+        sNow += 1000;
+        return sLastRead;
+    }
+    static u32 ms_time() { return u32(counter() / 1000000); }
+    static void sleep_ms(u32 ms) { sNow += i64(ms) * 1000000; }
+    static void sleep_until(i64 goal) { sNow = goal > sNow ? goal : sNow; }
+};
+
+TEST(FrameWait, SleepsThenSpinsOnlyTheLastStretchAndEndsOnTheBoundary)
+{
+    static constexpr PlatClock kClock = {SleepingClock::frequency, SleepingClock::counter, SleepingClock::ms_time,
+                                         SleepingClock::sleep_ms, SleepingClock::sleep_until};
+    SleepingClock::sNow = kSecond;
+    plat_clock_install(&kClock);
+    app_reset_frame_clock();
+    const i64 base = kSecond;
+    for (i32 rate : {30, 60}) {
+        SCOPED_TRACE(rate);
+        app_reset_frame_clock();
+        SleepingClock::sNow = base;
+        app_wait_frame(rate);
+        for (i64 tick = 2; tick <= 4; tick++) {
+            SleepingClock::sReads = 0;
+            app_wait_frame(rate);
+            const i64 boundary = base + (tick * kSecond + rate - 1) / rate;
+            EXPECT_EQ(gFrameTicks, 1);
+            EXPECT_GE(SleepingClock::sLastRead, boundary);
+            EXPECT_LT(SleepingClock::sLastRead, boundary + 1000);
+            // The whole tick would be over 16,000 reads.
+            EXPECT_LT(SleepingClock::sReads, 2500) << "tick " << tick;
+        }
+    }
+    plat_clock_install(nullptr);
+}
 
 }  // namespace

@@ -3,8 +3,8 @@
 # run's settings, saves and runtime files, no desktop, SDL's dummy audio, a
 # cleanup that kills a started copy ($pid) and removes the folder, and
 # fail MESSAGE, which prints what the runs wrote on standard error;
-# stop_started sends the started copy SIGTERM and checks it exits with 0
-# within 10 s.
+# stop_started [SECONDS] sends the started copy SIGTERM and checks it exits
+# with 0 within SECONDS (10 unless given; a decimal fraction will do).
 program=$(realpath "$1")
 work=$(mktemp -d)
 pid=
@@ -22,13 +22,15 @@ cd "$work"
 fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
 
 stop_started() {
+  local limit=${1:-10} status=0 start
+  start=$(date +%s%N)
   kill -TERM "$pid"
-  local status=0
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+  while kill -0 "$pid" 2>/dev/null; do
+    awk -v ns=$(( $(date +%s%N) - start )) -v s="$limit" 'BEGIN { exit !(ns > s * 1e9) }' &&
+      fail "no exit within $limit s of SIGTERM"
+    sleep 0.02
   done
-  kill -0 "$pid" 2>/dev/null && fail "no exit within 10 s of SIGTERM"
+  echo "exit $(( ($(date +%s%N) - start) / 1000000 )) ms after SIGTERM"
   wait "$pid" || status=$?
   pid=
   [ "$status" -eq 0 ] || fail "exit code $status after SIGTERM"

@@ -1,6 +1,6 @@
-// The gallery shows the map's picture until a key or button goes down or
-// just over ten seconds pass, pumping the window's events and sleeping
-// between polls; then it fades back to the map select. The sprite panel
+// The gallery shows the map's picture until a key or button goes down, a
+// quit is requested or just over ten seconds pass, pumping the window's
+// events and sleeping between polls; then it fades back to the map select. The sprite panel
 // draws its three sprites.
 #include "tests/game/mode_fixture.h"
 
@@ -9,13 +9,16 @@
 #include "platform/headless/headless_clock.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window.h"
+#include "platform/plat_quit.h"
 
 struct GalleryFixture : ModeFixture {
     ServiceScope<GameFlowServices> flow{gGameFlow};
     static inline std::vector<std::string> sCalls;
     static inline i32 sPumps;
-    // The manual clock's time at which a key goes down; 0 for none.
+    // The manual clock's time at which a key goes down / the window is
+    // closed; 0 for none.
     static inline long long sPressAt;
+    static inline long long sCloseAt;
     static inline i32 sJoy;
 
     void SetUp() override
@@ -23,7 +26,7 @@ struct GalleryFixture : ModeFixture {
         ModeFixture::SetUp();
         sCalls.clear();
         sPumps = 0;
-        sPressAt = 0;
+        sPressAt = sCloseAt = 0;
         // The clock stands still except for the wait's own sleeps.
         headless_clock_manual(0);
         headless_window_reset();
@@ -36,6 +39,8 @@ struct GalleryFixture : ModeFixture {
                 sPumps++;
                 if (sPressAt && headless_clock_now() >= sPressAt)
                     headless_joy_button(sJoy, 3, true);
+                if (sCloseAt && headless_clock_now() >= sCloseAt)
+                    headless_event_close();
             },
             nullptr);
         render->pic_load = [](const char* name) {
@@ -89,6 +94,17 @@ TEST_F(GalleryFixture, WaitsForAButtonOrJustOverTenSeconds)
         EXPECT_EQ(waited(start), c.waited_ms) << c.press_ms;
         EXPECT_EQ(sPumps, c.waited_ms + 1) << c.press_ms;
     }
+}
+
+TEST_F(GalleryFixture, AQuitRequestEndsTheWaitAtOnce)
+{
+    long long start = headless_clock_now();
+    sCloseAt = start + 2500 * 1000000LL;
+    mode_gallery_enter();
+    EXPECT_EQ(waited(start), 2500);
+    EXPECT_EQ(gModeAfterFade, MODE_MAP_SELECT);
+    EXPECT_TRUE(plat_quit_requested());
+    headless_window_reset();
 }
 
 TEST_F(GalleryFixture, LeavesOnceTheFadeIsDone)

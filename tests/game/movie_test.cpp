@@ -1,6 +1,8 @@
 #include "game/game_services.h"
 #include "game/movie.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/headless/headless_window.h"
+#include "platform/plat_quit.h"
 #include "platform/plat_window.h"
 #include "tests/fixtures/movie_builder.h"
 #include "tests/fixtures/sound_builder.h"
@@ -32,8 +34,10 @@ struct Shown {
 
 struct Movie : ScreenFixture {
     std::vector<Shown> frames;
-    // After that many frames: Escape goes down / the clock jumps ahead.
+    // After that many frames: Escape goes down / the window is closed / the
+    // clock jumps ahead.
     size_t escape_at = 0;
+    size_t close_at = 0;
     size_t late_at = 0;
     long long late_by = 0;
 
@@ -71,6 +75,8 @@ struct Movie : ScreenFixture {
         frames.push_back(s);
         if (frames.size() == escape_at)
             headless_key(KEY_ESCAPE, true);
+        if (frames.size() == close_at)
+            headless_event_close();
         if (frames.size() == late_at)
             headless_clock_advance(late_by);
     }
@@ -151,6 +157,29 @@ TEST_F(Movie, EscapeEndsItAfterTheFrameShown)
     EXPECT_EQ(sSound, (std::vector<std::string>{"shutdown", "start"}));
     EXPECT_EQ(cursor_count(), cursor);
     EXPECT_EQ(shown(320, 240), 0u);
+}
+
+// The shut-down follows a quit request: the sound is not started again, and
+// a movie asked for afterwards is not played.
+TEST_F(Movie, AQuitRequestEndsItAfterTheFrameShownAndSkipsTheNext)
+{
+    open_screen(640, 480);
+    put("EULOGY.DAT", movie_solid(kColours, 440));
+    i32 cursor = cursor_count();
+    close_at = 3;
+    movie_play("EULOGY.DAT");
+    EXPECT_EQ(frames.size(), 3u);
+    EXPECT_EQ(gMovieFailed, 0);
+    EXPECT_EQ(sSound, std::vector<std::string>{"shutdown"});
+    EXPECT_EQ(cursor_count(), cursor);
+    EXPECT_EQ(shown(320, 240), 0u);
+
+    frames.clear();
+    sSound.clear();
+    movie_play("EULOGY.DAT");
+    EXPECT_TRUE(frames.empty());
+    EXPECT_TRUE(sSound.empty());
+    plat_quit_forget();
 }
 
 TEST_F(Movie, TheAudioTrackPlaysOnTheSoundOutputWhileTheMovieRuns)

@@ -1,6 +1,8 @@
 #include "core/reg_store.h"
 #include "game/slides.h"
+#include "platform/headless/headless_window.h"
 #include "platform/plat_clock.h"
+#include "platform/plat_quit.h"
 #include "render/render_services.h"
 #include "tests/fixtures/bmp_fixture.h"
 #include "tests/game/screen_fixture.h"
@@ -168,6 +170,32 @@ TEST_F(Slides, ANarrationThatNeverEndsIsHeldForItsLengthAndASecond)
     ASSERT_EQ(h.size(), 2u);
     EXPECT_NEAR(h[0], 1400, 5);
     EXPECT_LE(h[1], 5);
+}
+
+// A close while the first picture holds ends the show; a show asked for
+// afterwards starts nothing, not even its music.
+TEST_F(Slides, AQuitRequestEndsTheShowAtOnce)
+{
+    picture("In/In001.bmp", 0xFF0000);
+    picture("In/In002.bmp", 0x00FF00);
+    static long long sCloseAt;
+    sCloseAt = headless_clock_now() + 400 * kMsNs;
+    headless_set_pump_hook(
+        [](void*) {
+            if (headless_clock_now() >= sCloseAt)
+                headless_event_close();
+        },
+        nullptr);
+    slides_play(1);
+    EXPECT_EQ(sPictures, std::vector<u32>{0xF80000});
+    ASSERT_EQ(sPresents.size(), 1u);
+    EXPECT_NEAR(double(headless_clock_now() - sPresents[0]) / kMsNs, 400, 5);
+
+    sSlots.clear();
+    slides_play(0);
+    EXPECT_TRUE(sSlots.empty());
+    headless_set_pump_hook(nullptr, nullptr);
+    plat_quit_forget();
 }
 
 TEST_F(Slides, WithTheDisplayClosedTheShowReturnsAtOnce)

@@ -1,13 +1,17 @@
 // The SDL window layer on the dummy video driver: the one pump turns system
-// events into window messages and hands keys to the keyboard.
+// events and signals into window messages and hands keys to the keyboard.
 #include "platform/plat_input.h"
+#include "platform/plat_quit.h"
 #include "platform/plat_system.h"
 #include "platform/plat_window.h"
 #include "platform/sdl/plat_window_sdl.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -124,6 +128,20 @@ TEST_F(SdlWindow, AMessageBoxCarriesItsIconAndOwner)
     SDL_MessageBoxData plain = plat_sdl_message_box_data("text", "caption", PLAT_BOX_PLAIN, false);
     EXPECT_EQ(plain.flags, 0u);
     EXPECT_EQ(plain.window, nullptr);
+}
+
+// A signal wakes no SDL wait: the wait for messages (the main loop's while
+// the program is inactive) notices it all the same.
+TEST_F(SdlWindow, ASignalEndsTheWaitForMessages)
+{
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(getpid(), SIGTERM);
+    });
+    plat_msg_wait();
+    signaller.join();
+    EXPECT_TRUE(plat_quit_requested());
+    EXPECT_EQ(take_all(), (std::vector<Msg>{{MSG_CLOSE, 0}}));
 }
 
 TEST_F(SdlWindow, ACloseDestroysTheWindow)
