@@ -409,7 +409,7 @@ TEST_F(SaveTest, ADamagedSlotIsKeptAsideBeforeANewGameIsWrittenOverIt)
 {
     const std::string aside = slot_file(1) + kSaveDamagedSuffix;
     DebugLines debug;
-    for (const std::string damage : {std::string(100, 'x'), std::string(300, 'y')}) {
+    for (const std::string& damage : {std::string(100, 'x'), std::string(300, 'y')}) {
         dir.write("wend1.qsv", damage);
         save_read_all();
         EXPECT_EQ(gSaveSlots[1].used, 0);
