@@ -30,8 +30,8 @@ constexpr i64 kNsPerSecond = 1000000000;
 constexpr i64 kMaxWaitNs = kNsPerSecond;
 // Larger frames are refused: nothing the scaler should be asked to take.
 constexpr int kMaxSide = 4096;
-// Far past any movie of the game; the player streams, so this bounds only
-// what a file may claim to be.
+// Far past any movie of the game. The player streams, so size costs no
+// memory; this only refuses what no movie comes near.
 constexpr u64 kMovieMaxBytes = u64{4} << 30;
 
 // The sound output's fill runs on its own thread and takes no context; one
