@@ -29,8 +29,9 @@ u16 gMapSelLevel, gMapSelMap = 1;
 namespace {
 
 constexpr i32 kOne = 4096;  // 1.0 in 20.12
-char sWriteError[80];
 constexpr i32 kStartHealth = 5 * kOne;
+// The reason of the last failed write, shown by the outro.
+char sWriteError[80];
 
 bool slot_selected()
 {
