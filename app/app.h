@@ -34,11 +34,12 @@ enum AppEnd : u32 {
     APP_END_RAN,
     APP_END_STARTUP_FAILED,   // a start-up step failed and said why
     APP_END_ALREADY_RUNNING,  // another copy holds the instance lock
+    APP_END_LOAD_FAILED,      // a wad the game needed failed to load; a box said which
 };
 extern u32 gAppEnd;
 // The program's exit status after WinMain returned `result`: the result
-// after a run, 1 when start-up failed, 2 when another copy runs (this one
-// did not start either).
+// after a run, 1 when start-up or a wad load failed, 2 when another copy
+// runs (this one did not start either).
 i32 app_exit_status(i32 result);
 
 // True when another copy of the program holds the instance lock.

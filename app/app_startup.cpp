@@ -73,7 +73,8 @@ static i32 startup_failed(u32 message, const char* step)
 i32 app_exit_status(i32 result)
 {
     switch (gAppEnd) {
-    case APP_END_STARTUP_FAILED: return 1;
+    case APP_END_STARTUP_FAILED:
+    case APP_END_LOAD_FAILED: return 1;
     case APP_END_ALREADY_RUNNING: return 2;
     default: return result;
     }
@@ -229,6 +230,8 @@ i32 WinMain(i32 argc, char** argv)
     i64 last = 0;
     if (!gShutdownDone)
         last = app_main_loop();
+    if (gModeLoadFailed)
+        gAppEnd = APP_END_LOAD_FAILED;
 
     // After a quit request the display is closed and the show would only
     // start the sound and stop it.

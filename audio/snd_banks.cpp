@@ -8,6 +8,7 @@
 #include "core/file_find.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
+#include "platform/plat_files.h"
 #include "world/world_services.h"
 
 #include <cstring>
@@ -160,7 +161,7 @@ void snd_load_fe_bank()
     m->frontEndSamples = nullptr;
     m->bankCount[SND_BANK_FRONT_END] = 0;
     const char* path = file_find_path("Wads", "FESOUND.WAD");
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = path ? plat_open_read(path, kWadMaxBytes) : nullptr;
     if (!f)
         return;
     ByteReader r;

@@ -16,13 +16,15 @@ namespace {
 constexpr const char* kSpeechFile = "ENGLISH.CVS";
 constexpr u32 kNearDistance = 16384;
 constexpr u32 kFarDistance = 32768;
+// Lines are found by 32-bit offsets: nothing past 4 GB can be played.
+constexpr u64 kSpeechMaxBytes = u64{1} << 32;
 
 // Loads `bytes` of the speech file at `offset`, rounded up to a block and
 // limited to the file, as a raw PCM16 mono sample at `rate`; 0 on failure.
 u32 load_line(u32 offset, u32 bytes, u32 rate, u32* loaded)
 {
     const char* path = file_find_path("Music", kSpeechFile);
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = path ? plat_open_read(path, kSpeechMaxBytes) : nullptr;
     if (!f)
         return 0;
     i64 size = plat_stream_size(f);

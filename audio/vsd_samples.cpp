@@ -4,6 +4,7 @@
 #include "audio/vsd_state.h"
 #include "audio/vsd_wav.h"
 #include "core/rd_reader.h"
+#include "platform/plat_files.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,7 @@
 
 namespace {
 // Refuses files larger than this rather than trying to hold them.
-constexpr long kMaxFileBytes = 256L << 20;
+constexpr u64 kMaxFileBytes = 256u << 20;
 
 // Takes a slot for `sample` and gives its handle; 0 (and frees the sample)
 // when the table is full.
@@ -157,14 +158,11 @@ u32 _VSD_LoadFile(const char* path, u32 flags)
 {
     vsd_output_pump();
     vsd_spy_note("_VSD_LoadFile %s %u", path ? path : "", flags);
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = path ? plat_open_read(path, kMaxFileBytes) : nullptr;
     if (!f)
         return 0;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        size = std::ftell(f);
-    std::rewind(f);
-    u8* bytes = size > 0 && size <= kMaxFileBytes ? new (std::nothrow) u8[size] : nullptr;
+    i64 size = plat_stream_size(f);
+    u8* bytes = size > 0 && u64(size) <= kMaxFileBytes ? new (std::nothrow) u8[size] : nullptr;
     bool read = bytes && std::fread(bytes, 1, size_t(size), f) == size_t(size);
     std::fclose(f);
     VsdSample* s = read ? sample_new() : nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 char gDataPath[kDataPathSize];
 
@@ -45,6 +46,38 @@ bool file_try_setting(const char* setting, const FindRequest* req)
 }
 
 }  // namespace
+
+void file_describe_search(const char* folder, char* out, u32 cap)
+{
+    // Each root as file_try joins it: a separator unless it has one.
+    auto place = [folder](const char* root) {
+        std::string s = root;
+        if (folder && !s.empty() && s.back() != '/')
+            s += '/';
+        return s + (folder ? folder : "");
+    };
+    char program_dir[kDataPathSize];
+    std::string text = plat_program_dir(program_dir, sizeof program_dir) ? place(program_dir) : "(no program folder)";
+    for (const char* setting : {"HDPath", "CDPath"}) {
+        const char* value = reg_get_string(setting, nullptr);
+        text.append(", ").append(setting).append(value ? " " : " not set");
+        if (value)
+            text += place(value);
+    }
+    struct Visit {
+        std::string* text;
+        decltype(place)* join;
+    } visit = {&text, &place};
+    plat_for_each_optical_root(
+        [](const char* root, void* ctx) {
+            Visit* v = static_cast<Visit*>(ctx);
+            v->text->append(", disc ").append((*v->join)(root));
+            return false;
+        },
+        &visit);
+    if (cap > 0)
+        std::snprintf(out, cap, "%s", text.c_str());
+}
 
 const char* file_find_path(const char* folder, const char* name)
 {

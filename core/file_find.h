@@ -15,3 +15,8 @@ extern char gDataPath[kDataPathSize];
 // gDataPath holding the first candidate that can be read, or null. Each
 // path component matches exactly first, then ignoring case.
 const char* file_find_path(const char* folder, const char* name);
+
+// Where file_find_path looks for files of `folder`, in its order, for a
+// message: "/opt/ostrevane/Wads, HDPath /data/Wads, CDPath not set" (and
+// each mounted disc). Cut short at `cap` bytes.
+void file_describe_search(const char* folder, char* out, u32 cap);

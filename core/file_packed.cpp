@@ -1,6 +1,7 @@
 #include "core/file_packed.h"
 
 #include "core/rd_reader.h"
+#include "platform/plat_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,7 @@ static bool lz_decode_body(ByteReader* r, u32 packed_size, u8* out, u32 size)
 
 u32 file_load_packed(const char* name, u8* out, u32 capacity)
 {
-    std::FILE* f = std::fopen(name, "rb");
+    std::FILE* f = plat_open_read(name, file_packed_max_bytes(capacity));
     if (!f)
         return 0;
     ByteReader r;

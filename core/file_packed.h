@@ -5,6 +5,13 @@
 
 constexpr u32 kPackedMagic1 = 0x89AF9817;
 constexpr u32 kPackedMagic2 = 0x12D142FE;
+constexpr u32 kPackedHeaderBytes = 20;
+// The largest file read for `unpacked` bytes, packed or raw: the header and
+// a body of one-byte literal runs, the costliest a packer writes.
+constexpr u64 file_packed_max_bytes(u64 unpacked)
+{
+    return kPackedHeaderBytes + 2 * unpacked;
+}
 
 // The header as it lies in the file, little-endian.
 struct PackedHeader {

@@ -1,6 +1,7 @@
 #include "display/bmp_read.h"
 
 #include "core/le_bytes.h"
+#include "platform/plat_files.h"
 
 #include <bit>
 #include <cstdio>
@@ -10,6 +11,8 @@ namespace {
 constexpr u32 kCompressionNone = 0;
 constexpr u32 kCompressionMasks = 3;
 constexpr u32 kInfoHeaderSize = 40;
+// A picture of 4096 x 4096 at 32 bits; the slideshow's are 640 x 480.
+constexpr u64 kBmpMaxBytes = 64u << 20;
 
 struct BmpHeader {
     u32 pixel_offset;
@@ -134,7 +137,7 @@ bool bmp_read(ByteReader* r, Bitmap* out)
 bool bmp_load(const char* path, Bitmap* out)
 {
     *out = Bitmap{};
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = path ? plat_open_read(path, kBmpMaxBytes) : nullptr;
     if (!f)
         return false;
     ByteReader r;

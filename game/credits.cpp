@@ -5,6 +5,7 @@
 
 #include "core/file_find.h"
 #include "core/rd_reader.h"
+#include "platform/plat_files.h"
 #include "render/render_services.h"
 
 #include <cstdio>
@@ -76,7 +77,7 @@ bool credits_load(const char* file)
 {
     gCreditsCount = 0;
     const char* path = file ? file_find_path(nullptr, file) : nullptr;
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = path ? plat_open_read(path, kCreditsMaxBytes) : nullptr;
     if (!f)
         return false;
     ByteReader r;

@@ -17,7 +17,7 @@ u16 gStatsMarkClock;
 
 namespace {
 
-constexpr u32 kUiPressSave = 70, kUiPressContinue = 71, kUiNo = 93, kUiYes = 94, kUiAreYouSure = 98, kUiEmpty = 105,
+constexpr u32 kUiNotSaved = 3, kUiPressSave = 70, kUiPressContinue = 71, kUiNo = 93, kUiYes = 94, kUiAreYouSure = 98, kUiEmpty = 105,
               kUiSlotTitle = 117, kUiChapter = 129, kUiGoldCoins = 130, kUiCoinsCollected = 132,
               kUiSecretsFound = 133, kUiCoins = 135;
 
@@ -65,6 +65,11 @@ void outro_panel()
         gRender.text_print_menu_item(ui_text(kUiYes), 200, 1, yes, 5, 224);
         gRender.text_print_menu_item(ui_text(kUiNo), 200, 0, yes, 4, 288);
     } else {
+        if (gOutroSaveFailed) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s %s", ui_text(kUiNotSaved), save_write_error());
+            centred(line, 160);
+        }
         centred(ui_text(kUiPressSave), 180);
         centred(ui_text(kUiPressContinue), 200);
     }

@@ -66,6 +66,9 @@ const char* ui_text(u32 message);
 // 1 when the last movie opened but its set-up or a frame failed; 0 after a
 // movie played to its end or escaped, and when none was found or opened.
 extern u8 gMovieFailed;
+// 1 once a wad the game needed could not be loaded: a box said which and
+// the program ends in order, with a failure status.
+extern u8 gModeLoadFailed;
 
 // The game flow's operations that the application and the world call, as
 // one table of functions: game flow fills it with its own, and a test may

@@ -28,6 +28,7 @@ i32 gPaused;
 u32 gModeMusicTrack;
 u8 show_level_start_info;
 u8 gMovieFailed;
+u8 gModeLoadFailed;
 u32 gTitleCursor;
 u32 gTitleIdleStart;
 u32 gPauseSavedButtons;
@@ -79,6 +80,7 @@ bool mode_shut_down()
 void mode_init()
 {
     gGameMode = MODE_BOOT;
+    gModeLoadFailed = 0;
     gLeaveFrameLoop = 0;
     gPaused = 0;
     sShutDown = false;
@@ -189,9 +191,13 @@ bool mode_load_wad(i32 tribe, i32 level, i32 map, i32 type)
     level_reset(&gLevel, tribe, level, map, type);
     if (level_load_wad(&gLevel))
         return true;
-    char text[128];
-    std::snprintf(text, sizeof text, "Couldnt load wad tribe %d, level %d, map %d, type %d", tribe, level, map, type);
+    // The game's own text, then what was looked for and why it failed.
+    char text[1200];
+    std::snprintf(text, sizeof text, "Couldnt load wad tribe %d, level %d, map %d, type %d\n%s", tribe, level, map,
+                  type, level_load_failure());
+    debug_print("%s\n", text);
     gModeMessageBox(text, "Can't find Wad", PLAT_BOX_STOP, plat_main_window());
+    gModeLoadFailed = 1;
     gShell.app_shutdown();
     // The shut-down's own mode_shutdown normally sets this; a shell that has
     // none must still stop every caller.

@@ -16,6 +16,7 @@
 
 u32 gOutroConfirmOpen;
 u32 gOutroConfirmYes;
+u32 gOutroSaveFailed;
 
 namespace {
 
@@ -29,16 +30,19 @@ void effect(u8 id)
     gAudio.snd_play_effect(nullptr, id, SND_FLAG_FRONT_END);
 }
 
-// A save needs a slot; a failed write keeps the old file and is traced.
-void outro_save()
+// A save needs a slot. A failed write keeps the old file and the player on
+// the prompt, told why; false then.
+bool outro_save()
 {
     if (gSaveSlotIndex < 0) {
         debug_print("outro: no slot selected, nothing saved\n");
-        return;
+        return true;
     }
     save_capture_slot();
-    if (save_write_slot() != 0)
+    gOutroSaveFailed = save_write_slot() != 0;
+    if (gOutroSaveFailed)
         debug_print("outro: saving slot %d failed, the old save is kept\n", gSaveSlotIndex);
+    return !gOutroSaveFailed;
 }
 
 void outro_leave()
@@ -78,6 +82,7 @@ void mode_outro_enter()
     gResumeType = Zvk.DB.Type;
     gOutroConfirmOpen = 0;
     gOutroConfirmYes = 0;
+    gOutroSaveFailed = 0;
 }
 
 void mode_outro_draw()
@@ -101,9 +106,10 @@ i32 mode_outro_update()
             } else if (gMenuPressed & kKeyEnter) {
                 effect(kEffectSelect);
                 save_menu_begin_save();
-                outro_save();
-                effect(kEffectSelect);
-                outro_leave();
+                if (outro_save()) {
+                    effect(kEffectSelect);
+                    outro_leave();
+                }
             }
             return 0;
         }

@@ -5,6 +5,9 @@
 // "Are You Sure?" open, and "Yes" lit (the statistics page draws them).
 extern u32 gOutroConfirmOpen;
 extern u32 gOutroConfirmYes;
+// 1 after a save that failed: the prompt stays, with a line saying why
+// (save_write_error), until a save succeeds or the player goes on.
+extern u32 gOutroSaveFailed;
 // The next level (exit code 7) unless the level sends the player back to
 // the map select.
 void mode_outro_next();

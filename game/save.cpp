@@ -2,11 +2,12 @@
 // record.
 #include "game/save.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "audio/audio_services.h"
+#include "core/debug.h"
 #include "core/reg_store.h"
 #include "game/save_slot.h"
 #include "platform/plat_files.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr i32 kOne = 4096;  // 1.0 in 20.12
 constexpr i32 kStartHealth = 5 * kOne;
+// The reason of the last failed write, shown by the outro.
+char sWriteError[80];
 
 bool slot_selected()
 {
@@ -42,6 +45,39 @@ u16 volume_setting(const char* name)
     if (!(v >= 0.0f))
         return 0;
     return v > 128.0f ? 128 : static_cast<u16>(v);
+}
+
+// What a slot's file holds. `damaged` is set for a regular file whose bytes
+// are no save (a wrong size, a used byte past 1): something worth keeping
+// before a write replaces it. False, an empty record, unless a save was read.
+bool slot_read(const char* path, SaveSlot* out, bool* damaged)
+{
+    *out = SaveSlot{};
+    PlatOpenStatus status;
+    std::FILE* f = plat_open_read(path, kSaveSlotSize, &status);
+    *damaged = status.result == PLAT_OPEN_TOO_LARGE;
+    if (!f) {
+        if (status.result != PLAT_OPEN_MISSING)
+            debug_print("save: %s is not read: %s\n", path, status.reason);
+        return false;
+    }
+    // One byte more than a record tells a long file from a whole one.
+    u8 bytes[kSaveSlotSize + 1];
+    size_t n = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    bool ok = save_slot_parse(bytes, n, out);
+    *damaged = !ok && n > 0;
+    return ok;
+}
+
+i32 write_failed(const char* path, const std::string& why)
+{
+    // The platform's account is "<path>: <reason>"; its reasons hold no ": ".
+    size_t colon = why.rfind(": ");
+    std::snprintf(sWriteError, sizeof sWriteError, "%s",
+                  colon == std::string::npos ? why.c_str() : why.c_str() + colon + 2);
+    debug_print("save: slot %d not saved to %s: %s\n", gSaveSlotIndex, path, why.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -75,14 +111,18 @@ void save_create_missing()
         char path[1024];
         if (!save_slot_path(slot, path, sizeof path))
             continue;
-        std::FILE* f = std::fopen(path, "rb");
+        PlatOpenStatus status;
+        std::FILE* f = plat_open_read(path, kSaveSlotSize, &status);
         if (f) {
             std::fclose(f);
             continue;
         }
-        // A file that exists but cannot be read is left alone.
-        if (errno == ENOENT)
-            plat_file_replace(path, &kEmpty, sizeof kEmpty);
+        // Anything that is there, readable or not, is left alone.
+        std::string why;
+        if (status.result != PLAT_OPEN_MISSING)
+            debug_print("save: %s left as it is: %s\n", path, status.reason);
+        else if (!plat_file_replace(path, &kEmpty, sizeof kEmpty, &why))
+            debug_print("save: %s not created: %s\n", path, why.c_str());
     }
 }
 
@@ -91,25 +131,36 @@ void save_read_all()
     for (i32 slot = 0; slot < kSaveSlots; slot++) {
         gSaveSlots[slot] = SaveSlot{};
         char path[1024];
-        if (!save_slot_path(slot, path, sizeof path))
-            continue;
-        std::FILE* f = std::fopen(path, "rb");
-        if (!f)
-            continue;
-        // One byte more than a record tells a long file from a whole one.
-        u8 bytes[kSaveSlotSize + 1];
-        size_t n = std::fread(bytes, 1, sizeof bytes, f);
-        std::fclose(f);
-        save_slot_parse(bytes, n, &gSaveSlots[slot]);
+        bool damaged;
+        if (save_slot_path(slot, path, sizeof path))
+            slot_read(path, &gSaveSlots[slot], &damaged);
     }
 }
 
 i32 save_write_slot()
 {
+    sWriteError[0] = 0;
     char path[1024];
-    if (!slot_selected() || !save_slot_path(gSaveSlotIndex, path, sizeof path))
-        return 1;
-    return plat_file_replace(path, &gSaveSlots[gSaveSlotIndex], sizeof(SaveSlot)) ? 0 : 1;
+    if (!slot_selected())
+        return write_failed("", "no slot chosen");
+    if (!save_slot_path(gSaveSlotIndex, path, sizeof path))
+        return write_failed("", "no folder for saves");
+    SaveSlot old;
+    bool damaged;
+    std::string where, why;
+    if (!slot_read(path, &old, &damaged) && damaged) {
+        if (!plat_file_keep_aside(path, kSaveDamagedSuffix, &where, &why))
+            return write_failed(path, why);
+        debug_print("save: %s held no save; its bytes were kept as %s\n", path, where.c_str());
+    }
+    if (!plat_file_replace(path, &gSaveSlots[gSaveSlotIndex], sizeof(SaveSlot), &why))
+        return write_failed(path, why);
+    return 0;
+}
+
+const char* save_write_error()
+{
+    return sWriteError;
 }
 
 void save_capture_slot()

@@ -54,15 +54,24 @@ extern u16 gMapSelLevel, gMapSelMap;
 // The file of `slot`: "HDPath" and "wend<slot>.qsv", in the per-user data
 // folder when "HDPath" is not set; false when no folder can be named.
 bool save_slot_path(i32 slot, char* out, u32 cap);
-// Every slot whose file cannot be read gets a file holding an empty record.
+// Every slot with no file gets a file holding an empty record; anything
+// else at a slot's path is left as it is (and never waited on).
 void save_create_missing();
 // Reads each slot's file into its record; a missing, wrongly sized or
-// damaged file reads as an empty slot.
+// damaged file, or anything but a regular file, reads as an empty slot.
 void save_read_all();
+// What a damaged slot file is kept as, beside it, before it is written over.
+constexpr const char* kSaveDamagedSuffix = ".damaged";
 // Writes the selected slot's record to its file, replacing it whole; 1 when
 // no slot is selected or the write failed (the old file is then kept), 0
-// when written.
+// when written. A regular file there that holds no save is first moved
+// aside to its name + kSaveDamagedSuffix (one copy; the write fails when it
+// cannot be kept). Only a regular file, or a link to one, is replaced.
 i32 save_write_slot();
+// Why the last save_write_slot failed, in a few words for the player ("not
+// a regular file", the system's "No space left on device"); "" after a
+// success. The debug log has the whole account.
+const char* save_write_error();
 // The progress record into the selected slot's record (used byte 1).
 void save_capture_slot();
 // The selected slot's record into the progress record, its values limited

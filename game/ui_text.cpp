@@ -3,12 +3,13 @@
 
 i32 gLanguage;
 
-// Message 3 has no user; its slot stays empty.
+// Message 3, free in the game's table, heads the outro's line after a
+// failed save (the reason follows it).
 const char* const gUiText[kUiTextCount] = {
     "Marbeck's Ostrevane requires hardware acceleration!",  // 0
     "Panel display",
     "Force feedback",
-    "",
+    "Game not saved:",
     "You must have DirectX7 installed to run OSV",
     "Cannot start OSV",
     "Cannot start Direct Draw",

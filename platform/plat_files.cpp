@@ -8,6 +8,7 @@
 #include <string>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,63 @@
 static std::string sProgramDir;
 static bool sProgramDirSet;
 static std::string sMountsFile = "/proc/self/mounts";
+
+// A limit in the words a message uses: "256 bytes", "64 KB", "1 MB".
+static std::string size_text(u64 bytes)
+{
+    constexpr u64 kKb = 1024, kMb = kKb * 1024;
+    if (bytes >= kMb && bytes % kMb == 0)
+        return std::to_string(bytes / kMb) + " MB";
+    if (bytes >= kKb && bytes % kKb == 0)
+        return std::to_string(bytes / kKb) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+static std::FILE* open_failed(PlatOpenStatus* status, u32 result, const std::string& reason)
+{
+    status->result = result;
+    std::snprintf(status->reason, sizeof status->reason, "%s", reason.c_str());
+    return nullptr;
+}
+
+static std::FILE* open_failed_errno(PlatOpenStatus* status, int err)
+{
+    u32 result = err == ENOENT || err == ENOTDIR ? PLAT_OPEN_MISSING : PLAT_OPEN_DENIED;
+    return open_failed(status, result, std::strerror(err));
+}
+
+std::FILE* plat_open_read(const char* path, u64 max_bytes, PlatOpenStatus* status)
+{
+    PlatOpenStatus local;
+    PlatOpenStatus* s = status ? status : &local;
+    *s = {};
+    if (!path || !*path)
+        return open_failed_errno(s, ENOENT);
+    // Asked before opening: opening a device can start what it drives.
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return open_failed_errno(s, errno);
+    if (!S_ISREG(st.st_mode))
+        return open_failed(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
+    // Non-blocking, and asked again on the descriptor, for a FIFO put in the
+    // file's place since.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return open_failed_errno(s, errno);
+    std::FILE* f = nullptr;
+    if (fstat(fd, &st) != 0) {
+        open_failed_errno(s, errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        open_failed(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
+    } else if (static_cast<u64>(st.st_size) > max_bytes) {
+        open_failed(s, PLAT_OPEN_TOO_LARGE, "larger than " + size_text(max_bytes));
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || !(f = fdopen(fd, "rb"))) {
+        open_failed_errno(s, errno);
+    }
+    if (!f)
+        close(fd);
+    return f;
+}
 
 i64 plat_stream_size(std::FILE* stream)
 {
@@ -168,10 +226,39 @@ const char* plat_user_data_dir()
     return dir.c_str();
 }
 
-bool plat_file_replace(const char* path, const void* data, size_t size)
+bool plat_file_replace(const char* path, const void* data, size_t size, std::string* why)
 {
     PlatRegStamp stamp;
     bool settled;
-    std::string why;
-    return plat_reg_file_replace(path, std::string(static_cast<const char*>(data), size), &stamp, &settled, &why);
+    std::string local;
+    return plat_reg_file_replace(path, std::string(static_cast<const char*>(data), size), &stamp, &settled,
+                                 why ? why : &local);
+}
+
+bool plat_file_keep_aside(const char* path, const char* suffix, std::string* where, std::string* why)
+{
+    std::string target;
+    if (!plat_reg_link_target(path, &target, why))
+        return false;
+    std::string aside = target + suffix;
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0) {
+        *why = target + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = target + ": not a regular file";
+        return false;
+    }
+    // An older copy is replaced only when it is a regular file too.
+    if (lstat(aside.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *why = aside + ": not a regular file";
+        return false;
+    }
+    if (rename(target.c_str(), aside.c_str()) != 0) {
+        *why = aside + ": " + std::strerror(errno);
+        return false;
+    }
+    *where = aside;
+    return true;
 }

@@ -4,6 +4,28 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+
+// How plat_open_read ended.
+enum PlatOpenResult : u32 {
+    PLAT_OPEN_OK,
+    PLAT_OPEN_MISSING,      // nothing at the path (or a folder of it missing)
+    PLAT_OPEN_NOT_REGULAR,  // a FIFO, device, socket or folder: never opened
+    PLAT_OPEN_TOO_LARGE,    // a regular file longer than the reader takes
+    PLAT_OPEN_DENIED,       // the system refused it (permission, no descriptors)
+};
+struct PlatOpenStatus {
+    u32 result;
+    // A few words for messages and the debug log ("not a regular file",
+    // "larger than 1 MB", the system's text); "" after a success.
+    char reason[64];
+};
+// The one way a file that came from outside (data, saves, settings, movies,
+// music) is opened for reading, in binary mode. Only a regular file of at
+// most `max_bytes` is opened, and nothing waits: a FIFO without a writer or
+// a device is refused, never opened. Null on failure, with `status` (when
+// given) saying why.
+std::FILE* plat_open_read(const char* path, u64 max_bytes, PlatOpenStatus* status = nullptr);
 
 // Size in bytes of the regular file behind `stream`; -1 when it is not a
 // regular file (a pipe, a terminal) or cannot be asked.
@@ -40,5 +62,13 @@ void plat_set_mounts_file(const char* path);
 const char* plat_user_data_dir();
 // Replaces the file at `path` with `size` bytes the way the settings store
 // writes (a flushed temporary file renamed over it, missing folders made),
-// so a failed write leaves the old file whole. False on any failure.
-bool plat_file_replace(const char* path, const void* data, size_t size);
+// so a failed write leaves the old file whole. Only a regular file is
+// replaced, through links only when their last target is one or is not
+// there; anything else is left as it is. False on any failure, with `why`
+// (when given) naming the path and the reason.
+bool plat_file_replace(const char* path, const void* data, size_t size, std::string* why = nullptr);
+// Moves the regular file at `path` (at the end of its links) aside to its
+// own name + `suffix` in the same folder, replacing an older file of that
+// name; `where` gets the new name. False, with `why`, when nothing regular
+// is there or the rename fails; the file is then where it was.
+bool plat_file_keep_aside(const char* path, const char* suffix, std::string* where, std::string* why);

@@ -4,6 +4,7 @@
 // format and handed over through a one-second ring.
 #include "platform/plat_audio.h"
 #include "platform/plat_clock.h"
+#include "platform/plat_files.h"
 #include "platform/plat_movie.h"
 #include "platform/plat_quit.h"
 #include "platform/plat_window.h"
@@ -31,6 +32,9 @@ constexpr i64 kNsPerSecond = 1000000000;
 constexpr i64 kMaxWaitNs = kNsPerSecond;
 // Larger frames are refused: nothing the scaler should be asked to take.
 constexpr int kMaxSide = 4096;
+// Far past any movie of the game. The player streams, so size costs no
+// memory; this only refuses what no movie comes near.
+constexpr u64 kMovieMaxBytes = u64{4} << 30;
 
 // The sound output's fill runs on its own thread and takes no context; one
 // movie plays at a time.
@@ -323,11 +327,14 @@ u32 plat_movie_open(const char* path, PlatMovie** out)
     if (!m)
         return PLAT_ERR_OUT_OF_MEMORY;
     m->video_index = m->audio_index = -1;
-    // Always the file of that name, whatever the path looks like ("a:b" is
-    // not a protocol).
-    std::string url = std::string("file:") + path;
-    if (avformat_open_input(&m->format, url.c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(m->format, nullptr) < 0) {
+    // Opened as every file from outside is (a regular file only, never
+    // waited on); the library reads that very file through its descriptor.
+    std::FILE* file = plat_open_read(path, kMovieMaxBytes);
+    std::string url = "file:/proc/self/fd/" + std::to_string(file ? fileno(file) : -1);
+    bool opened = file && avformat_open_input(&m->format, url.c_str(), nullptr, nullptr) >= 0;
+    if (file)
+        std::fclose(file);
+    if (!opened || avformat_find_stream_info(m->format, nullptr) < 0) {
         movie_free(m);
         return PLAT_MOVIE_BAD_FILE;
     }

@@ -1,5 +1,7 @@
 #include "platform/plat_registry_file.h"
 
+#include "platform/plat_files.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -66,30 +68,6 @@ std::string folder_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a chain of symbolic links ends at (`path` itself when it is no
-// link or not there).
-bool link_target(const std::string& path, std::string* out, std::string* why)
-{
-    std::string at = path;
-    for (int hops = 0; hops <= kMaxLinks; hops++) {
-        struct stat st;
-        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            *out = at;
-            return true;
-        }
-        char buf[PATH_MAX];
-        ssize_t n = readlink(at.c_str(), buf, sizeof buf);
-        if (n < 0 || static_cast<size_t>(n) == sizeof buf) {
-            *why = reason(at, n < 0 ? errno : ENAMETOOLONG);
-            return false;
-        }
-        std::string link(buf, static_cast<size_t>(n));
-        at = link[0] == '/' ? link : folder_of(at) + "/" + link;
-    }
-    *why = reason(path, ELOOP);
-    return false;
-}
-
 bool make_parent_dirs(const std::string& path, std::string* why)
 {
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
@@ -150,6 +128,28 @@ void remove_stale_temps(const std::string& dir, const std::string& name)
 
 }  // namespace
 
+bool plat_reg_link_target(const std::string& path, std::string* out, std::string* why)
+{
+    std::string at = path;
+    for (int hops = 0; hops <= kMaxLinks; hops++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *out = at;
+            return true;
+        }
+        char buf[PATH_MAX];
+        ssize_t n = readlink(at.c_str(), buf, sizeof buf);
+        if (n < 0 || static_cast<size_t>(n) == sizeof buf) {
+            *why = reason(at, n < 0 ? errno : ENAMETOOLONG);
+            return false;
+        }
+        std::string link(buf, static_cast<size_t>(n));
+        at = link[0] == '/' ? link : folder_of(at) + "/" + link;
+    }
+    *why = reason(path, ELOOP);
+    return false;
+}
+
 bool plat_reg_same_stamp(const PlatRegStamp& a, const PlatRegStamp& b)
 {
     if (!a.exists || !b.exists)
@@ -179,22 +179,19 @@ bool plat_reg_file_read(const std::string& path, std::string* text, PlatRegStamp
     *stamp = {};
     *settled = true;
     i64 read_at = now_ns();
-    // Non-blocking, so that opening a FIFO does not wait for a writer.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    PlatOpenStatus status;
+    std::FILE* f = plat_open_read(path.c_str(), kRegFileMaxBytes, &status);
+    if (!f) {
+        if (status.result == PLAT_OPEN_MISSING)
             return true;
-        *why = reason(path, errno);
+        *why = path + ": " + status.reason;
         return false;
     }
+    int fd = fileno(f);
     struct stat st;
     bool ok = false;
     if (fstat(fd, &st) != 0) {
         *why = reason(path, errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        *why = path + ": not a regular file";
-    } else if (static_cast<u64>(st.st_size) > kRegFileMaxBytes) {
-        *why = path + ": larger than 1 MB";
     } else {
         // Read to the end, not to the size asked before: a file that grew
         // past the limit meanwhile is refused too.
@@ -220,7 +217,7 @@ bool plat_reg_file_read(const std::string& path, std::string* text, PlatRegStamp
         *stamp = stamp_of(st);
         *settled = settled_at(*stamp, read_at);
     }
-    close(fd);
+    std::fclose(f);
     if (!ok)
         text->clear();
     return ok;
@@ -230,16 +227,24 @@ bool plat_reg_file_replace(const std::string& path, const std::string& text, Pla
                            std::string* why)
 {
     std::string target;
-    if (!link_target(path, &target, why) || !make_parent_dirs(target, why))
+    if (!plat_reg_link_target(path, &target, why))
         return false;
+    // Only a regular file is replaced: a device, FIFO or folder at the end
+    // of the links is not ours to turn into a file.
     mode_t mode = 0644;
     struct stat old;
-    if (stat(target.c_str(), &old) == 0) {
+    if (lstat(target.c_str(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) {
+            *why = target + ": not a regular file";
+            return false;
+        }
         mode = old.st_mode & 07777;
-    } else if (errno != ENOENT) {
+    } else if (errno != ENOENT && errno != ENOTDIR) {
         *why = reason(target, errno);
         return false;
     }
+    if (!make_parent_dirs(target, why))
+        return false;
     const std::string dir = folder_of(target);
     const std::string name = target.substr(target.rfind('/') + 1);
     std::string tmp = dir + "/" + name + kTempTag + std::to_string(getpid()) + "-XXXXXX";

@@ -3,6 +3,7 @@
 #include "core/file_find.h"
 #include "core/file_packed.h"
 #include "display/disp_open.h"
+#include "platform/plat_files.h"
 #include "render/atlas.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ static bool read_picture(const char* path, u8* rgb)
 {
     if (file_load_packed(path, rgb, kPictureBytes) != 0)
         return true;
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = plat_open_read(path, file_packed_max_bytes(kPictureBytes));
     if (!f)
         return false;
     // A short file leaves the rest black.

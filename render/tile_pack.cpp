@@ -6,6 +6,7 @@
 #include "display/disp_open.h"
 #include "display/surface_bitmap.h"
 #include "game/game_services.h"
+#include "platform/plat_files.h"
 #include "raster/tl_vertex.h"
 #include "render/atlas.h"
 #include "render/prim.h"
@@ -233,10 +234,13 @@ void tile_read_pack(ByteReader* r)
     make_pages();
 }
 
+// Far more than the map select's pack of small tiles.
+constexpr u64 kTilePackMaxBytes = 64u << 20;
+
 void tile_load_pack(const char* file)
 {
     const char* path = file ? file_find_path(nullptr, file) : nullptr;
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = path ? plat_open_read(path, kTilePackMaxBytes) : nullptr;
     if (!f)
         return;
     ByteReader r;

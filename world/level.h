@@ -67,8 +67,18 @@ bool level_read_sprites(ByteReader* r);
 const char* level_text(u32 n);
 const char* level_text_speech(u32 n);
 
-// Opens a data file of the "Wads" folder for reading; null when absent.
+// The largest file of the "Wads" folder read: far more than a level holds
+// (its arena is 16 MB; skipped sound chunks add to that).
+constexpr u64 kWadMaxBytes = u64{1} << 30;
+// Opens a data file of the "Wads" folder for reading; null when it is
+// missing or refused (level_load_failure says which).
 std::FILE* level_open_wad_file(const char* name);
+// Why the last wad could not be opened or read, one line for the player:
+// the file looked for, missing or refused and why, and where it was looked
+// for. Set by level_open_wad_file and level_load_wad.
+const char* level_load_failure();
+// Notes that the wad `path` opened but was refused: `why`.
+void level_note_refused(const char* path, const char* why);
 // At every mode entry: playing is true in the demo mode, which loads the
 // recording named after the level wad last loaded.
 void demo_load(bool playing);

@@ -2,9 +2,42 @@
 #include "world/level.h"
 
 #include "core/file_find.h"
+#include "platform/plat_files.h"
+
+#include <cstdio>
+
+namespace {
+constexpr const char* kWadFolder = "Wads";
+char sFailure[1024];
+char sName[64];
+}
 
 std::FILE* level_open_wad_file(const char* name)
 {
-    const char* path = file_find_path("Wads", name);
-    return path ? std::fopen(path, "rb") : nullptr;
+    std::snprintf(sName, sizeof sName, "%s", name);
+    const char* path = file_find_path(kWadFolder, name);
+    if (!path) {
+        char where[768];
+        file_describe_search(kWadFolder, where, sizeof where);
+        std::snprintf(sFailure, sizeof sFailure, "%s/%s is missing; looked in %s", kWadFolder, name, where);
+        return nullptr;
+    }
+    PlatOpenStatus status;
+    std::FILE* f = plat_open_read(path, kWadMaxBytes, &status);
+    if (!f)
+        level_note_refused(path, status.reason);
+    return f;
+}
+
+void level_note_refused(const char* path, const char* why)
+{
+    char where[768];
+    file_describe_search(kWadFolder, where, sizeof where);
+    std::snprintf(sFailure, sizeof sFailure, "%s/%s was refused (%s: %s); looked in %s", kWadFolder, sName, path, why,
+                  where);
+}
+
+const char* level_load_failure()
+{
+    return sFailure;
 }

@@ -4,6 +4,7 @@
 
 #include "audio/audio_services.h"
 #include "core/debug.h"
+#include "core/file_find.h"
 #include "core/file_whole.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
@@ -12,6 +13,7 @@
 #include "render/render_services.h"
 #include "world/map.h"
 
+#include <cstdio>
 #include <cstring>
 
 LevelRecord gLevel;
@@ -145,10 +147,6 @@ static void begin_load(LevelRecord* level)
     level->loaded = 0;
 }
 
-// Far more than a level holds (its arena is 16 MB; skipped sound chunks
-// add to that); a pipe that goes on past it is refused.
-constexpr u64 kWadMaxBytes = u64{1} << 30;
-
 // The whole file is read at once and parsed from memory: a stdio call per
 // field was most of the loading time.
 static bool read_wad(LevelRecord* level, std::FILE* stream)
@@ -211,8 +209,13 @@ bool level_load_wad(LevelRecord* level)
     std::FILE* f = level_open_wad_file(name);
     if (!f)
         return false;
+    // The path found is overwritten by the loaders' own look-ups.
+    char path[kDataPathSize];
+    std::snprintf(path, sizeof path, "%s", gDataPath);
     bool ok = read_wad(level, f);
     std::fclose(f);
+    if (!ok)
+        level_note_refused(path, "not a wad this game can read");
     return ok;
 }
 

@@ -154,11 +154,11 @@ i64 peak_rss_kb()
     return ru.ru_maxrss;
 }
 
-TEST(FileLoadPacked, APipeIsBoundedByWhatItHoldsNotByItsHeader)
+TEST(FileLoadPacked, AFileIsBoundedByWhatItHoldsNotByItsHeader)
 {
     const Bytes body = {0x03, 'a', 'b', 'c', 0x80, 0x03};
     // 256 MB claimed: read into memory first, the claim would be allocated
-    // and (the pipe ending early) cleared.
+    // and (the file ending early) cleared.
     constexpr u32 kClaim = 256u << 20;
     struct Case {
         const char* what;
@@ -169,24 +169,40 @@ TEST(FileLoadPacked, APipeIsBoundedByWhatItHoldsNotByItsHeader)
         {"whole body", packed_file(kPackedMagic1, kPackedMagic2, 6, 6, body), 6},
         {"body and more than its size", packed_file(kPackedMagic1, kPackedMagic2, 6, 6, Bytes{0x03, 'a', 'b', 'c', 0x80, 0x03, 9, 9}), 6},
         {"body with a trailing token", packed_file(kPackedMagic1, kPackedMagic2, 6, 7, Bytes{0x03, 'a', 'b', 'c', 0x80, 0x03, 0x00}), 6},
-        {"huge packed size, short pipe", packed_file(kPackedMagic1, kPackedMagic2, 6, kClaim, body), 0},
+        {"huge packed size, short file", packed_file(kPackedMagic1, kPackedMagic2, 6, kClaim, body), 0},
         {"corrupt body", packed_file(kPackedMagic1, kPackedMagic2, 6, 4, Bytes{0x01, 'a', 0x80, 0x05}), 0},
     };
+    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        ASSERT_EQ(write(fds[1], c.file.data(), c.file.size()), static_cast<ssize_t>(c.file.size()));
-        close(fds[1]);
+        std::string path = dir.write("packed", std::string(c.file.begin(), c.file.end()));
         Bytes out(8, 0);
         i64 before = peak_rss_kb();
-        EXPECT_EQ(file_load_packed(("/proc/self/fd/" + std::to_string(fds[0])).c_str(), out.data(), 8), c.result);
+        EXPECT_EQ(file_load_packed(path.c_str(), out.data(), 8), c.result);
         EXPECT_LT(peak_rss_kb() - before, 64 * 1024) << "kilobytes more at the peak";
         if (c.result) {
             EXPECT_EQ(std::string(out.begin(), out.begin() + 6), "abcabc");
         }
-        close(fds[0]);
     }
+}
+
+// A pipe is no file to read a picture from: refused at once, never read or
+// waited on.
+TEST(FileLoadPacked, APipeIsRefusedUnread)
+{
+    alarm(60);  // a read that waits on the pipe ends the test program
+    const Bytes file = packed_file(kPackedMagic1, kPackedMagic2, 6, 6, {0x03, 'a', 'b', 'c', 0x80, 0x03});
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    Bytes out(8, 0);
+    EXPECT_EQ(file_load_packed(("/proc/self/fd/" + std::to_string(fds[0])).c_str(), out.data(), 8), 0u);
+    char first;
+    EXPECT_EQ(read(fds[0], &first, 1), 1);
+    EXPECT_EQ(static_cast<u8>(first), kPackedMagic1 & 0xFF) << "nothing was read from it";
+    close(fds[0]);
+    close(fds[1]);
+    alarm(0);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 #include "tests/game/mode_fixture.h"
 
 #include "core/reg_store.h"
+#include "game/front_stats.h"
 #include "game/mode_game_over.h"
 #include "game/mode_handlers.h"
 #include "game/mode_outro.h"
 #include "game/save.h"
 #include "game/save_menu.h"
 #include "input/pad.h"
+#include "tests/fixtures/text_recorder.h"
 
 #include <filesystem>
 
@@ -165,4 +167,53 @@ TEST_F(OutroFixture, GameOverContinuesOrQuits)
         sRunning = sDone = false;
         EXPECT_EQ(gGameMode, c.mode);
     }
+}
+
+// A save that fails (here a folder where the slot file should be) keeps the
+// player on the prompt with a line saying why; Enter tries again, and Escape
+// still leads on without saving.
+TEST_F(OutroFixture, AFailedSaveStaysOnThePromptAndSaysWhy)
+{
+    std::filesystem::create_directory(dir.file("wend1.qsv"));
+    TextRecorder text;
+    menu_press(0x4000);
+    EXPECT_FALSE(sRunning) << "no fade: the outro stays";
+    EXPECT_EQ(gOutroSaveFailed, 1u);
+    front_draw_statistics(0);
+    EXPECT_TRUE(text.printed("Game not saved: not a regular file@160"));
+    EXPECT_TRUE(text.printed("Press ENTER to Save@180"));
+    bool traced = false;
+    for (const std::string& line : sDebug)
+        traced |= line.find(dir.file("wend1.qsv") + ": not a regular file") != std::string::npos;
+    EXPECT_TRUE(traced) << "the debug log keeps the reason";
+
+    // Escape, then "No": back on the prompt, the line still there.
+    menu_press(0x1000);
+    menu_press(0x4000);
+    text.clear();
+    front_draw_statistics(0);
+    EXPECT_TRUE(text.printed("Game not saved: not a regular file@160"));
+
+    // Enter again once the folder is gone: saved, and on to the next level.
+    std::filesystem::remove(dir.file("wend1.qsv"));
+    menu_press(0x4000);
+    EXPECT_TRUE(sRunning);
+    EXPECT_EQ(gOutroSaveFailed, 0u);
+    EXPECT_EQ(slot_bytes(1).size(), 256u);
+    EXPECT_EQ(finish_fade(), 1);
+    EXPECT_EQ(gGameMode, MODE_PLAY);
+}
+
+TEST_F(OutroFixture, EscapeAfterAFailedSaveLeavesWithoutSaving)
+{
+    std::filesystem::create_directory(dir.file("wend1.qsv"));
+    menu_press(0x4000);
+    ASSERT_EQ(gOutroSaveFailed, 1u);
+    menu_press(0x1000);
+    menu_press(0x80);  // "Yes"
+    menu_press(0x4000);
+    EXPECT_TRUE(sRunning);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("wend1.qsv")));
+    EXPECT_EQ(finish_fade(), 1);
+    EXPECT_EQ(gGameMode, MODE_PLAY);
 }

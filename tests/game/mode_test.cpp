@@ -6,6 +6,13 @@
 #include "display/disp_open.h"
 #include "game/play_exit.h"
 #include "platform/headless/headless_window.h"
+#include "platform/plat_files.h"
+#include "tests/fixtures/wad_builder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST_F(ModeFixture, EnterTracesTheModeAndSetsTheModeUp)
 {
@@ -66,12 +73,17 @@ TEST_F(ModeFixture, AMissingWadShowsTheBoxShutsDownAndNothingEntersAfter)
     headless_window_reset();
     PlatWindow* window = plat_window_create("test", 0, 0, 640, 480, plat_default_proc);
     ASSERT_NE(window, nullptr);
+    plat_set_program_dir(dir.file("prog").c_str());
     EXPECT_FALSE(mode_load_wad(1, 2, 3, 0));
+    plat_set_program_dir(nullptr);
     plat_window_destroy(window);
-    EXPECT_EQ(sBoxes, (std::vector<std::string>{"Can't find Wad: Couldnt load wad tribe 1, level 2, map 3, type 0"}));
+    EXPECT_EQ(sBoxes, (std::vector<std::string>{"Can't find Wad: Couldnt load wad tribe 1, level 2, map 3, type 0\n"
+                                                "Wads/T1L2M003.wad is missing; looked in " +
+                                                dir.file("prog/Wads") + ", HDPath not set, CDPath not set"}));
     EXPECT_EQ(sBoxIcon, PLAT_BOX_STOP);
     EXPECT_EQ(sBoxOwner, window);
     EXPECT_EQ(sShutdowns, 1);
+    EXPECT_EQ(gModeLoadFailed, 1);
     EXPECT_TRUE(mode_shut_down());
     gGameMode = MODE_TITLE;
     EXPECT_TRUE(mode_enter());
@@ -80,6 +92,44 @@ TEST_F(ModeFixture, AMissingWadShowsTheBoxShutsDownAndNothingEntersAfter)
     // A new run starts clean.
     mode_init();
     EXPECT_FALSE(mode_shut_down());
+    EXPECT_EQ(gModeLoadFailed, 0);
+}
+
+// A wad that is there but cannot be used says so, and why, not that it is
+// missing; none of them is waited on.
+TEST_F(ModeFixture, ARefusedWadSaysWhyOnItsSecondLine)
+{
+    alarm(60);  // an open that waits on the FIFO ends the test program
+    const std::string wads = dir.file("hd/Wads");
+    const std::string wad = wads + "/T1L2M003.wad";
+    ASSERT_TRUE(reg_set_string("HDPath", dir.file("hd").c_str()));
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "not a regular file"},
+        {"no wad", [](const std::string& p) { std::ofstream(p) << "not a wad"; }, "not a wad this game can read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(wads);
+        std::filesystem::create_directories(wads);
+        c.make(wad);
+        sBoxes.clear();
+        mode_init();
+        plat_set_program_dir(dir.file("prog").c_str());
+        EXPECT_FALSE(mode_load_wad(1, 2, 3, 0));
+        plat_set_program_dir(nullptr);
+        ASSERT_EQ(sBoxes.size(), 1u);
+        EXPECT_EQ(sBoxes[0], "Can't find Wad: Couldnt load wad tribe 1, level 2, map 3, type 0\n"
+                             "Wads/T1L2M003.wad was refused (" + wad + ": " + c.reason + "); looked in " +
+                             dir.file("prog/Wads") + ", HDPath " + wads + ", CDPath not set");
+        EXPECT_EQ(gModeLoadFailed, 1);
+    }
+    alarm(0);
 }
 
 TEST_F(ModeFixture, InitTakesTheScaleFactorsFromTheOpenScreen)

@@ -154,7 +154,9 @@ TEST_F(TitleFixture, AMissingTitleWadShutsDown)
 {
     mode_enter();
     EXPECT_EQ(sShutdowns, 1);
-    EXPECT_EQ(sBoxes, (std::vector<std::string>{"Can't find Wad: Couldnt load wad tribe 0, level 0, map 0, type 3"}));
+    ASSERT_EQ(sBoxes.size(), 1u);
+    EXPECT_EQ(sBoxes[0].substr(0, sBoxes[0].find('\n')), "Can't find Wad: Couldnt load wad tribe 0, level 0, map 0, type 3");
+    EXPECT_NE(sBoxes[0].find("\nWads/T0I0M000.wad is missing; looked in "), std::string::npos) << sBoxes[0];
     EXPECT_EQ(sConfigures, 0);
 }
 

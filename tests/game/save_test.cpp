@@ -3,7 +3,9 @@
 #include "audio/audio_services.h"
 #include "core/reg_store.h"
 #include "game/save.h"
+#include "game/save_menu.h"
 #include "game/save_slot.h"
+#include "platform/plat_debug.h"
 #include "tests/fixtures/registry_fixture.h"
 #include "tests/fixtures/service_scope.h"
 #include "world/world_services.h"
@@ -14,6 +16,9 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -294,4 +299,136 @@ TEST_F(SaveTest, OnlyLevelsOneToEightMapsOneToFiveCount)
     EXPECT_EQ(gGoldCoinCount, 40u);
     save_reset_progress();
     EXPECT_EQ(gGoldCoinCount, 0u);
+}
+
+namespace {
+
+// A character device in `dir` when this process may make one (run as root),
+// else the system's /dev/null, which only root could replace. Empty when
+// neither is safe to aim a write at.
+std::string test_device(const TempDir& dir)
+{
+    std::string node = dir.file("null-device");
+    if (mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        return node;
+    return geteuid() != 0 ? "/dev/null" : "";
+}
+
+struct DebugLines {
+    static inline std::vector<std::string> lines;
+    DebugLines()
+    {
+        lines.clear();
+        plat_debug_set_hook([](const char* line) { lines.push_back(line); });
+    }
+    ~DebugLines() { plat_debug_set_hook(nullptr); }
+    bool has(const std::string& text) const
+    {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+// A FIFO, a folder or a device where a slot file should be is neither
+// waited on nor read nor replaced at start-up and on the slot screen.
+TEST_F(SaveTest, NothingButARegularFileIsReadOrWaitedOn)
+{
+    alarm(60);  // an open that waits on the FIFO ends the test program
+    ASSERT_EQ(mkfifo(slot_file(0).c_str(), 0600), 0);
+    std::filesystem::create_directory(slot_file(1));
+    std::filesystem::create_symlink("/dev/null", slot_file(2));
+    DebugLines debug;
+    save_create_missing();
+    save_read_all();
+    alarm(0);
+    EXPECT_TRUE(std::filesystem::is_fifo(slot_file(0)));
+    EXPECT_TRUE(std::filesystem::is_directory(slot_file(1)));
+    EXPECT_TRUE(std::filesystem::is_symlink(slot_file(2)));
+    for (i32 slot = 0; slot < kSaveSlots; slot++)
+        EXPECT_EQ(record_bytes(gSaveSlots[slot]), record_bytes(SaveSlot{})) << slot;
+    EXPECT_TRUE(debug.has(slot_file(0) + " left as it is: not a regular file"));
+}
+
+// The slot writer replaces a regular file, through links too, and creates a
+// missing one; anything else at the path or at the links' end stays as it
+// was and the save fails with the reason.
+TEST_F(SaveTest, OnlyARegularFileIsReplacedThroughALink)
+{
+    alarm(60);
+    std::filesystem::create_directory(dir.file("elsewhere"));
+    const std::string fifo = dir.file("elsewhere/fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    dir.write("elsewhere/real.qsv", "old");
+    const std::string device = test_device(dir);
+    struct Case {
+        std::string what;
+        std::string link_to;  // empty: the slot path itself is a folder
+        const char* error;    // null: saved
+    };
+    std::vector<Case> cases = {
+        {"a link to a regular file", dir.file("elsewhere/real.qsv"), nullptr},
+        {"a link to nothing", dir.file("elsewhere/new.qsv"), nullptr},
+        {"a link to a FIFO", fifo, "not a regular file"},
+        {"a folder", "", "not a regular file"},
+    };
+    if (!device.empty())
+        cases.push_back({"a link to a device", device, "not a regular file"});
+    gSaveSlotIndex = 1;
+    save_capture_slot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(slot_file(1));
+        if (c.link_to.empty())
+            std::filesystem::create_directory(slot_file(1));
+        else
+            std::filesystem::create_symlink(c.link_to, slot_file(1));
+        EXPECT_EQ(save_write_slot(), c.error ? 1 : 0);
+        EXPECT_STREQ(save_write_error(), c.error ? c.error : "");
+        if (!c.link_to.empty()) {
+            EXPECT_TRUE(std::filesystem::is_symlink(slot_file(1))) << "the link stays a link";
+            if (!c.error) {
+                EXPECT_EQ(std::filesystem::file_size(c.link_to), kSaveSlotSize);
+            }
+        }
+    }
+    alarm(0);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    if (!device.empty()) {
+        EXPECT_TRUE(std::filesystem::is_character_file(device));
+    }
+}
+
+// A slot file holding no save reads as an empty slot; before a new game is
+// written over it, its bytes are kept beside it, one copy, and the debug
+// log says where. A save is never moved aside.
+TEST_F(SaveTest, ADamagedSlotIsKeptAsideBeforeANewGameIsWrittenOverIt)
+{
+    const std::string aside = slot_file(1) + kSaveDamagedSuffix;
+    DebugLines debug;
+    for (const std::string& damage : {std::string(100, 'x'), std::string(300, 'y')}) {
+        dir.write("wend1.qsv", damage);
+        save_read_all();
+        EXPECT_EQ(gSaveSlots[1].used, 0);
+        gSaveSlotIndex = 1;
+        save_continue_slot();  // an empty slot: a new game, written at once
+        EXPECT_EQ(dir.read("wend1.qsv"), std::string(kSaveSlotSize, '\0'));
+        EXPECT_EQ(dir.read("wend1.qsv.damaged"), damage) << "the latest damaged bytes";
+        EXPECT_TRUE(debug.has("its bytes were kept as " + aside));
+    }
+    // A file that holds a save, empty or used, is simply replaced.
+    gSaveSlotIndex = 1;
+    save_capture_slot();
+    EXPECT_EQ(save_write_slot(), 0);
+    EXPECT_EQ(dir.read("wend1.qsv.damaged"), std::string(300, 'y'));
+    // Where the copy cannot be kept, nothing is written over the bytes.
+    dir.write("wend1.qsv", "zzz");
+    std::filesystem::remove(aside);
+    std::filesystem::create_directory(aside);
+    EXPECT_EQ(save_write_slot(), 1);
+    EXPECT_EQ(dir.read("wend1.qsv"), "zzz");
+    EXPECT_STREQ(save_write_error(), "not a regular file");
 }

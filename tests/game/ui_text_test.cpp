@@ -13,7 +13,7 @@ TEST(UiText, TextsAreExact)
     };
     const Case cases[] = {
         {0, "Marbeck's Ostrevane requires hardware acceleration!"},
-        {3, ""},
+        {3, "Game not saved:"},
         {64, "ENTER select   ESC back"},
         {109, "ENTER Load and continue game    ESC Back"},
         {129, "Chapter"},
