@@ -1,9 +1,9 @@
 // Samples: bank resource blocks, raw PCM16, WAV and ASF files, all held as
 // PCM16.
-#include "audio/vsd_asf.h"
 #include "audio/vsd_state.h"
 #include "audio/vsd_wav.h"
 #include "core/rd_reader.h"
+#include "platform/plat_asf.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,22 @@
 namespace {
 // Refuses files larger than this rather than trying to hold them.
 constexpr long kMaxFileBytes = 256L << 20;
+// Twenty minutes of stereo: a track decoding to more is refused rather than
+// held.
+constexpr u64 kMaxAsfSamples = u64(VSD_OUTPUT_RATE) * 2 * 20 * 60;
+
+// An ASF file, decoded by the platform at the mixer's rate.
+bool asf_read(const u8* bytes, u64 size, VsdSample* out)
+{
+    PlatPcm pcm{};
+    if (!plat_asf_read(bytes, size, VSD_OUTPUT_RATE, kMaxAsfSamples, &pcm))
+        return false;
+    out->pcm = pcm.pcm;
+    out->frames = pcm.frames;
+    out->channels = pcm.channels;
+    out->rate = VSD_OUTPUT_RATE;
+    return true;
+}
 
 // Takes a slot for `sample` and gives its handle; 0 (and frees the sample)
 // when the table is full.
@@ -150,7 +166,7 @@ bool vsd_file_decode(const u8* bytes, u64 size, VsdSample* out)
 {
     ByteReader r;
     rd_init_memory(&r, bytes, size);
-    return vsd_wav_read(&r, out) || vsd_asf_read(bytes, size, out);
+    return vsd_wav_read(&r, out) || asf_read(bytes, size, out);
 }
 
 u32 _VSD_LoadFile(const char* path, u32 flags)

@@ -1,8 +1,6 @@
 // The container and its codecs through FFmpeg's libraries: the file is read
 // from memory, its first audio stream decoded and resampled to PCM16.
-#include "audio/vsd_asf.h"
-#include "audio/vsd.h"
-#include "audio/vsd_state.h"
+#include "platform/plat_asf.h"
 
 #include <cstring>
 #include <new>
@@ -18,9 +16,6 @@ extern "C" {
 namespace {
 constexpr u8 kAsfGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                              0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-// Twenty minutes of stereo: a track decoding to more is refused rather than
-// held.
-constexpr u64 kMaxSamples = u64(VSD_OUTPUT_RATE) * 2 * 20 * 60;
 
 struct MemoryFile {
     const u8* bytes;
@@ -65,6 +60,8 @@ struct Decoder {
     AVFrame* frame;
     int stream;
     u16 channels;
+    u32 rate;
+    u64 max_samples; // a track decoding to more is refused rather than held
     std::vector<i16> pcm;
 };
 
@@ -90,7 +87,7 @@ bool decoder_convert(Decoder* d, const u8** in, int in_count)
     if (room == 0)
         return true;
     size_t at = d->pcm.size();
-    if (at + u64(room) * d->channels > kMaxSamples)
+    if (at + u64(room) * d->channels > d->max_samples)
         return false;
     d->pcm.resize(at + size_t(room) * d->channels);
     u8* out = reinterpret_cast<u8*>(d->pcm.data() + at);
@@ -153,7 +150,7 @@ bool decoder_open(Decoder* d, MemoryFile* file)
     d->channels = d->codec->ch_layout.nb_channels == 1 ? 1 : 2;
     AVChannelLayout out_layout;
     av_channel_layout_default(&out_layout, d->channels);
-    int e = swr_alloc_set_opts2(&d->swr, &out_layout, AV_SAMPLE_FMT_S16, VSD_OUTPUT_RATE, &d->codec->ch_layout,
+    int e = swr_alloc_set_opts2(&d->swr, &out_layout, AV_SAMPLE_FMT_S16, int(d->rate), &d->codec->ch_layout,
                                 d->codec->sample_fmt, d->codec->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&out_layout);
     if (e < 0 || swr_init(d->swr) < 0)
@@ -181,13 +178,15 @@ bool decoder_run(Decoder* d)
 }
 }
 
-bool vsd_asf_read(const u8* bytes, u64 size, VsdSample* out)
+bool plat_asf_read(const u8* bytes, u64 size, u32 rate, u64 max_samples, PlatPcm* out)
 {
     if (size < sizeof kAsfGuid || std::memcmp(bytes, kAsfGuid, sizeof kAsfGuid) != 0)
         return false;
     av_log_set_level(AV_LOG_QUIET);
     MemoryFile file{bytes, size, 0};
     Decoder d{};
+    d.rate = rate;
+    d.max_samples = max_samples;
     bool ok = decoder_open(&d, &file) && decoder_run(&d);
     u16 channels = d.channels;
     decoder_free(&d);
@@ -200,6 +199,5 @@ bool vsd_asf_read(const u8* bytes, u64 size, VsdSample* out)
     std::memcpy(out->pcm, d.pcm.data(), frames * channels * sizeof(i16));
     out->frames = u32(frames);
     out->channels = channels;
-    out->rate = VSD_OUTPUT_RATE;
     return true;
 }
