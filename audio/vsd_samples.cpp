@@ -10,11 +10,12 @@
 #include <new>
 
 namespace {
-// Refuses files larger than this rather than trying to hold them.
-constexpr long kMaxFileBytes = 256L << 20;
-// Twenty minutes of stereo: a track decoding to more is refused rather than
-// held.
-constexpr u64 kMaxAsfSamples = u64(VSD_OUTPUT_RATE) * 2 * 20 * 60;
+// A sound file is held whole while it is decoded, so the file and its
+// samples together must stay well inside the program's memory: files larger
+// than this are refused (four minutes of 16-bit stereo WAV), and an ASF
+// track decoding to more than eight minutes of stereo (85 MB) too.
+constexpr long kMaxFileBytes = 40L << 20;
+constexpr u64 kMaxAsfSamples = u64(VSD_OUTPUT_RATE) * 2 * 8 * 60;
 
 // An ASF file, decoded by the platform at the mixer's rate.
 bool asf_read(const u8* bytes, u64 size, VsdSample* out)
