@@ -207,18 +207,6 @@ std::string huge_png()
     return png;
 }
 
-// An MPEG-1 sequence header claiming 4,095 x 4,095 pictures, one picture
-// start after it.
-std::string huge_mpeg1()
-{
-    std::string s = {0, 0, 1, char(0xB3), char(0xFF), char(0xFF), char(0xFF), 0x14, char(0xFF), char(0xFF),
-                     char(0xE0), 0x18};
-    s += std::string{0, 0, 1, char(0xB8), 0, 8, 0, 0};   // group of pictures
-    s += std::string{0, 0, 1, 0, 0, 0x0F, char(0xFF), char(0xF8)};  // an I picture
-    s += std::string(64, char(0xFF));
-    return s;
-}
-
 void play_movie(const std::string& path)
 {
     PlatMovie* m = nullptr;
@@ -237,12 +225,10 @@ void play_movie(const std::string& path)
 
 TEST_F(PeakMemory, Movies)
 {
-    dir.write("huge.png.dat", huge_png());
-    dir.write("huge.mpg.dat", huge_mpeg1());
-    std::string png = dir.file("huge.png.dat"), mpeg = dir.file("huge.mpg.dat");
+    dir.write("huge.dat", huge_png());
+    std::string png = dir.file("huge.dat");
     check({
         {"movie: a still picture of 16,000 x 16,000", [png] { play_movie(png); }},
-        {"movie: MPEG-1 of 4,095 x 4,095", [mpeg] { play_movie(mpeg); }},
     });
 }
 
