@@ -128,7 +128,7 @@ struct PeakMemory : ScreenFixture {
             Peak p = peak_of(in.load);
             ASSERT_GE(p.peak_kb, 0) << "the load did not finish";
             long growth = p.peak_kb - p.before_kb;
-            std::printf("[ peak     ] %-44s peak %6ld MB, +%6ld MB\n", in.name, p.peak_kb / kMb, growth / kMb);
+            std::printf("[ peak     ] %-56s peak %6ld MB, +%6ld MB\n", in.name, p.peak_kb / kMb, growth / kMb);
             EXPECT_LE(growth, kAllowedGrowthKb);
         }
     }
@@ -169,6 +169,7 @@ Bytes cycling_pages(u32 cycles)
 TEST_F(PeakMemory, TextureBanks)
 {
     check({
+        {"texture bank: as many empty run-length pages as the cap", [] { load_bank(empty_pages(kBankMaxPages)); }},
         {"texture bank: 4,096 empty run-length pages", [] { load_bank(empty_pages(4096)); }},
         {"texture bank: 65,535 empty run-length pages", [] { load_bank(empty_pages(65535)); }},
         {"texture bank: 64 palette cycles of 256 pages", [] { load_bank(cycling_pages(64)); }},
@@ -249,14 +250,19 @@ std::string sparse_wav(TempDir& dir, const char* name, u32 bytes)
 
 TEST_F(PeakMemory, SoundFiles)
 {
+    // Just under the size cap: the file and its samples are held at once.
+    std::string fits = sparse_wav(dir, "fits.wav", (40u << 20) - 64);
     std::string wav = sparse_wav(dir, "long.wav", 200u << 20);
-    ASSERT_FALSE(wav.empty());
+    ASSERT_FALSE(fits.empty() || wav.empty());
+    auto load = [](const std::string& path) {
+        return [path] {
+            _VSD_Init();
+            _VSD_UnloadFile(_VSD_LoadFile(path.c_str(), 0));
+        };
+    };
     check({
-        {"sound file: 200 MB of 8-bit samples", [wav] {
-             _VSD_Init();
-             u32 h = _VSD_LoadFile(wav.c_str(), 0);
-             _VSD_UnloadFile(h);
-         }},
+        {"sound file: 40 MB of 8-bit samples", load(fits)},
+        {"sound file: 200 MB of 8-bit samples", load(wav)},
     });
 }
 
