@@ -10,6 +10,7 @@
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
 #include "platform/plat_movie.h"
+#include "render/rimg.h"
 #include "render/texbank.h"
 #include "tests/fixtures/wad_builder.h"
 #include "tests/game/screen_fixture.h"
@@ -173,6 +174,26 @@ TEST_F(PeakMemory, TextureBanks)
         {"texture bank: 4,096 empty run-length pages", [] { load_bank(empty_pages(4096)); }},
         {"texture bank: 65,535 empty run-length pages", [] { load_bank(empty_pages(65535)); }},
         {"texture bank: 64 palette cycles of 256 pages", [] { load_bank(cycling_pages(64)); }},
+    });
+}
+
+// Run-length raw images, uploaded as the level loader does at its end.
+void load_raw_images(u32 count, u32 side)
+{
+    RawImagesBuilder b;
+    for (u32 i = 0; i < count; ++i)
+        b.rle(side, side, Bytes{});
+    Bytes chunk = b.build();
+    ByteReader r;
+    rd_init_memory(&r, chunk.data.data(), chunk.size());
+    if (rimg_read_chunk(&r))
+        rimg_upload();
+}
+
+TEST_F(PeakMemory, RawImages)
+{
+    check({
+        {"raw images: 256 empty run-length images of 1024 x 1024", [] { load_raw_images(256, 1024); }},
     });
 }
 
