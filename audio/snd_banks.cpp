@@ -98,9 +98,13 @@ void load_effects(LevelRecord* level, ByteReader* r)
     level->effects_bank = bank;
     m->bankCount[SND_BANK_EFFECTS] = count;
     for (u32 i = 0; i < count; ++i) {
+        // A count beyond the entries present ends the bank at the chunk's
+        // end: the entries read are kept and the ids past them play nothing.
+        if (rd_left(r) < 8)
+            break;
         u32 first = rd_u32(r);
         u32 n = rd_u32(r);
-        if (r->failed || n > rd_left(r))
+        if (n > rd_left(r))
             break;
         u8* block = new (std::nothrow) u8[u64(n) + 8 + kTrailer]{};
         SoundSample* s = block ? new (std::nothrow) SoundSample{} : nullptr;

@@ -20,7 +20,7 @@ constexpr u32 kFarDistance = 32768;
 constexpr u64 kSpeechMaxBytes = u64{1} << 32;
 
 // Loads `bytes` of the speech file at `offset`, rounded up to a block and
-// limited to the file, as a raw PCM16 mono sample at `rate`; 0 on failure.
+// limited to the file and the longest line, as a raw PCM16 mono sample at `rate`; 0 on failure.
 u32 load_line(u32 offset, u32 bytes, u32 rate, u32* loaded)
 {
     const char* path = file_find_path("Music", kSpeechFile);
@@ -31,6 +31,8 @@ u32 load_line(u32 offset, u32 bytes, u32 rate, u32* loaded)
     u64 want = (u64(bytes) + SPEECH_BLOCK - 1) / SPEECH_BLOCK * SPEECH_BLOCK;
     if (size >= 0 && want > u64(size) - offset)
         want = u64(size) - offset;
+    if (want > SPEECH_MAX_LINE_BYTES)
+        want = SPEECH_MAX_LINE_BYTES;
     std::unique_ptr<u8[]> data;
     i64 got = -1;
     if (size > i64(offset) && want > 0) {

@@ -5,6 +5,9 @@
 #include "audio/snd_channel.h"
 
 constexpr u32 SPEECH_BLOCK = 2048; // a line plays rounded up to this
+// A line is read whole and the library copies it, so one is cut to this
+// (six minutes at 44,100 Hz), whatever the index claims.
+constexpr u32 SPEECH_MAX_LINE_BYTES = 32u << 20;
 
 struct SpeechState {
     const SpeechEntry* entries; // level arena

@@ -1,9 +1,9 @@
 // Samples: bank resource blocks, raw PCM16, WAV and ASF files, all held as
 // PCM16.
-#include "audio/vsd_asf.h"
 #include "audio/vsd_state.h"
 #include "audio/vsd_wav.h"
 #include "core/rd_reader.h"
+#include "platform/plat_asf.h"
 #include "platform/plat_files.h"
 
 #include <cstdio>
@@ -11,8 +11,25 @@
 #include <new>
 
 namespace {
-// Refuses files larger than this rather than trying to hold them.
-constexpr u64 kMaxFileBytes = 256u << 20;
+// A sound file is held whole while it is decoded, so the file and its
+// samples together must stay well inside the program's memory: files larger
+// than this are refused (four minutes of 16-bit stereo WAV), and an ASF
+// track decoding to more than eight minutes of stereo (85 MB) too.
+constexpr u64 kMaxFileBytes = 40u << 20;
+constexpr u64 kMaxAsfSamples = u64(VSD_OUTPUT_RATE) * 2 * 8 * 60;
+
+// An ASF file, decoded by the platform at the mixer's rate.
+bool asf_read(const u8* bytes, u64 size, VsdSample* out)
+{
+    PlatPcm pcm{};
+    if (!plat_asf_read(bytes, size, VSD_OUTPUT_RATE, kMaxAsfSamples, &pcm))
+        return false;
+    out->pcm = pcm.pcm;
+    out->frames = pcm.frames;
+    out->channels = pcm.channels;
+    out->rate = VSD_OUTPUT_RATE;
+    return true;
+}
 
 // Takes a slot for `sample` and gives its handle; 0 (and frees the sample)
 // when the table is full.
@@ -151,7 +168,7 @@ bool vsd_file_decode(const u8* bytes, u64 size, VsdSample* out)
 {
     ByteReader r;
     rd_init_memory(&r, bytes, size);
-    return vsd_wav_read(&r, out) || vsd_asf_read(bytes, size, out);
+    return vsd_wav_read(&r, out) || asf_read(bytes, size, out);
 }
 
 u32 _VSD_LoadFile(const char* path, u32 flags)

@@ -1,6 +1,7 @@
 #include "render/rimg.h"
 
 #include "core/addr_space.h"
+#include "core/debug.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
 
@@ -8,6 +9,11 @@
 
 RawImage* gRawImages;
 u32 gRawImageCount;
+
+// Plain images live in the level arena, so none holds more texels than it;
+// a run-length image may decode to no more than the plain ones could, or
+// its surface and decode buffer would be bounded by nothing.
+constexpr u64 kRimgMaxTexelBytes = kLevelArenaSize;
 
 bool rimg_read_chunk(ByteReader* r)
 {
@@ -26,6 +32,7 @@ bool rimg_read_chunk(ByteReader* r)
         return false;
     std::memset(images, 0, count * sizeof(RawImage));
     gRawImages = images;
+    u64 texel_bytes = 0;
     for (u32 i = 0; i < count; ++i) {
         RawImage& im = images[i];
         im.width = rd_u32(r);
@@ -34,6 +41,11 @@ bool rimg_read_chunk(ByteReader* r)
         u64 bytes = im.format & RIMG_RLE ? rd_u32(r) : static_cast<u64>(im.width) * im.height * 2;
         if (r->failed || bytes > rd_left(r))
             return false;
+        texel_bytes += static_cast<u64>(im.width) * im.height * 2;
+        if (texel_bytes > kRimgMaxTexelBytes) {
+            debug_print("raw images: more than %llu MB of texels", static_cast<unsigned long long>(kRimgMaxTexelBytes >> 20));
+            return false;
+        }
         // A stream keeps its length in the word before it, for the upload.
         u32 head = im.format & RIMG_RLE ? 4 : 0;
         u8* block = static_cast<u8*>(mem_level_alloc_aligned(static_cast<u32>(bytes) + head, 4));

@@ -28,6 +28,14 @@ constexpr u32 kPaletteEntries = 256;
 // Pages are addressed by byte coordinates, so none is larger than this.
 constexpr u32 kPageMaxSide = 256;
 constexpr u32 PAGE_OWNED = 0x80;
+// The most texel memory a bank may ask of a device. Every page, flip-book
+// pages included, costs the software device a whole 256 x 256 buffer of
+// 16-bit texels, so the cap is a page count; a bank past it is refused.
+constexpr u32 kBankMaxTexelBytes = 64u << 20;
+constexpr u32 kBankMaxPages = kBankMaxTexelBytes / (kPageMaxSide * kPageMaxSide * 2);
+// False, with the reason in the debug log, when `pages` pages are more
+// than a bank may hold.
+bool texbank_pages_fit(u64 pages);
 
 struct PlatPalette;
 struct PlatSurface;

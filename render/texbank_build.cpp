@@ -355,6 +355,8 @@ bool cycle_to_flipbook(TextureAnim& a, const Texture* parsed)
     u32 frames = cyc.last - cyc.first + 1u;
     u32 per_row = kSoftPageSide / r.w, per_page = per_row * (kSoftPageSide / r.h);
     u32 new_pages = (frames + per_page - 1) / per_page;
+    if (!texbank_pages_fit(static_cast<u64>(b.page_count) + new_pages))
+        return false;
 
     auto* pages = static_cast<TexturePage*>(std::calloc(static_cast<size_t>(b.page_count) + new_pages, sizeof(TexturePage)));
     auto* list = static_cast<Texture*>(std::calloc(frames, sizeof(Texture)));

@@ -9,9 +9,9 @@
 
 TextureBank gTextureBank;
 
-// Walks the four sections of the image; the texture count comes out. Every
-// size is checked against what is left before it is skipped.
-static bool walk_image(const u8* image, u32 size, u32* texture_count)
+// Walks the four sections of the image; the page and texture counts come
+// out. Every size is checked against what is left before it is skipped.
+static bool walk_image(const u8* image, u32 size, u32* page_count, u32* texture_count)
 {
     ByteReader r;
     rd_init_memory(&r, image, size);
@@ -22,6 +22,7 @@ static bool walk_image(const u8* image, u32 size, u32* texture_count)
         rd_skip(&r, n * 3);  // u16 colours, u8 blend modes
     }
     u32 pages = rd_u32(&r);
+    *page_count = pages;
     for (u32 i = 0; i < pages && !r.failed; ++i) {
         u32 type = rd_u32(&r);
         u64 texels = static_cast<u64>(rd_u32(&r)) * rd_u32(&r);
@@ -60,16 +61,27 @@ static bool walk_image(const u8* image, u32 size, u32* texture_count)
     return !r.failed;
 }
 
+bool texbank_pages_fit(u64 pages)
+{
+    if (pages <= kBankMaxPages)
+        return true;
+    debug_print("texture bank: %llu pages, more than the %u (%u MB of texels) a device holds",
+                static_cast<unsigned long long>(pages), kBankMaxPages, kBankMaxTexelBytes >> 20);
+    return false;
+}
+
 bool texbank_load_file(ByteReader* r, u32 size)
 {
     u8* image = static_cast<u8*>(mem_level_alloc_aligned(size, 4));
     if (!image || !rd_bytes(r, image, size))
         return false;
-    u32 count;
-    if (!walk_image(image, size, &count)) {
+    u32 pages = 0, count = 0;
+    if (!walk_image(image, size, &pages, &count)) {
         debug_print("texture chunk: sections overrun the chunk");
         return false;
     }
+    if (!texbank_pages_fit(pages))
+        return false;
     gTextureBank.image = image;
     gTextureBank.image_size = size;
     // The array is made once per level; a later 'TEXT' with more textures

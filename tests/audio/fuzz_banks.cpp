@@ -55,8 +55,12 @@ extern "C" void ostrevane_fuzz_seeds(void (*add)(const uint8_t* data, size_t siz
 {
     std::string a = sound_sample(22050, 90, 0x104, 1, sound_constant(40, 1000));
     std::string b = sound_sample(44100, 127, 0, 0, sound_sine(30, 44100, 440.0, 9000));
+    // A count past the entries present: the bank ends at the chunk's end.
+    std::string short_bank = sound_smpc({a, b});
+    short_bank[0] = 3;
     const std::string seeds[] = {
         "\x01" + sound_smpc({a, b}),
+        "\x01" + short_bank,
         "\x01" + sound_smpc({b}),
         "\x02" + sound_srpc({{2048, 0, 1000}, {4096, 1000, 2000}}),
     };

@@ -78,10 +78,15 @@ TEST_F(SndBanks, CorruptLevelEffectsLoadWhatFitsAndEndAtTheBound)
     std::string refused = sound_smpc({good, "not a sample at all"});
     std::string huge_count = two;
     huge_count[3] = 0x40;
+    // Room for a third entry's count check, but only a few bytes of it.
+    std::string one_more = two + "abc";
+    one_more[0] = 3;
     const struct { const char* name; std::string payload; u32 loaded; bool bank; } cases[] = {
         {"second n past the payload", long_entry, 1, true},
         {"refused by the library", refused, 1, true},
         {"count beyond the payload", huge_count, 0, false},
+        {"count one past the entries", one_more, 2, true},
+        {"count one past, nothing after", [&] { std::string t = two; t[0] = 3; return t; }(), 2, true},
         {"cut inside the first", two.substr(0, 30), 0, true},
     };
     for (const auto& c : cases) {

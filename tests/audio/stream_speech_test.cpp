@@ -3,6 +3,8 @@
 #include "audio/vsd_state.h"
 #include "tests/audio/stream_fixture.h"
 
+#include <unistd.h>
+
 namespace {
 struct StreamSpeech : StreamFixture {
     std::vector<SpeechEntry> entries;
@@ -55,6 +57,19 @@ TEST_F(StreamSpeech, PlaysTheLineAtItsRateRoundedUpToABlock)
         stream_stop_speech(0);
         EXPECT_EQ(vsd_samples_held(), 0u);
     }
+}
+
+// An index entry claiming nearly 4 GB in a file longer than the longest
+// line: the library gets the longest line, not the claim.
+TEST_F(StreamSpeech, ALineIsCutToTheLongestLine)
+{
+    std::string path = data.file("Music/ENGLISH.CVS");
+    ASSERT_EQ(truncate(path.c_str(), off_t(SPEECH_MAX_LINE_BYTES) + 4096), 0);
+    entries[0].length = 0xFFFFF000u;
+    ASSERT_GE(stream_play_speech(0, &speaker, 0), 0);
+    EXPECT_EQ(count("_VSD_LoadResourceType " + std::to_string(SPEECH_MAX_LINE_BYTES) + " 21 0"), 1u);
+    stream_stop_speech(0);
+    EXPECT_EQ(vsd_samples_held(), 0u);
 }
 
 TEST_F(StreamSpeech, StatesFollowTheLineAndItsEndFreesEverything)

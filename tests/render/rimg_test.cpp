@@ -79,4 +79,16 @@ TEST_F(RawImageTest, WithoutADisplayNoSurfaces)
     EXPECT_EQ(rimg_surface(0), nullptr);
 }
 
+// A run-length image decodes to a surface and a buffer of its full size, so
+// together they may claim no more texels than plain images could bring.
+TEST_F(RawImageTest, RunLengthImagesClaimNoMoreThanTheArenaHolds)
+{
+    const Bytes empty;
+    EXPECT_TRUE(read(RawImagesBuilder{}.rle(2048, 4096, empty).build()));
+    rimg_free();
+    EXPECT_FALSE(read(RawImagesBuilder{}.rle(2048, 4096, empty).rle(1, 1, empty).build()));
+    rimg_free();
+    EXPECT_FALSE(read(RawImagesBuilder{}.rle(65535, 65535, empty).build()));
+}
+
 }  // namespace

@@ -126,4 +126,39 @@ TEST_F(TexbankTest, UnusableRecordsFail)
     }
 }
 
+// A bank may ask for no more pages than the cap, its palette cycles'
+// flip-book pages counted; the file's pages are refused at the load, the
+// flip-book pages by the build, before either is allocated.
+TEST_F(TexbankTest, PagesPastTheCapAreRefused)
+{
+    auto bank = [](u32 file_pages, bool cycle) {
+        TextBankBuilder t;
+        if (cycle) {
+            // A whole-page frame of 256 steps: 256 new pages.
+            t.palette_of(1, std::vector<u16>(256, 0x7FFF));
+            t.page8(256, 256, std::vector<u8>(256 * 256, 1)).texture(0, 0, 0, 0, 255, 0, 255);
+            t.cycle(0, 0, 1, 0, 255);
+        }
+        for (u32 i = cycle ? 1 : 0; i < file_pages; ++i)
+            t.page16(1, 1);
+        return t.build();
+    };
+    const struct { const char* name; Bytes bank; bool loads; bool parses; } cases[] = {
+        {"file pages at the cap", bank(kBankMaxPages, false), true, true},
+        {"file pages past the cap", bank(kBankMaxPages + 1, false), false, false},
+        {"flip-book pages reach the cap", bank(kBankMaxPages - 256, true), true, true},
+        {"flip-book pages pass the cap", bank(kBankMaxPages - 255, true), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        texbank_clear();
+        ASSERT_EQ(texbank_load_bytes(c.bank), c.loads);
+        if (c.loads)
+            EXPECT_EQ(texbank_parse(), c.parses);
+        if (c.parses)
+            EXPECT_EQ(gTextureBank.page_count, i32(kBankMaxPages));
+        texbank_free();
+    }
+}
+
 }  // namespace

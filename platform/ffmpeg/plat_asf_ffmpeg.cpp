@@ -1,10 +1,10 @@
 // The container and its codecs through FFmpeg's libraries: the file is read
 // from memory, its first audio stream decoded and resampled to PCM16.
-#include "audio/vsd_asf.h"
-#include "audio/vsd.h"
-#include "audio/vsd_state.h"
+#include "platform/ffmpeg/plat_ffmpeg_bounds.h"
+#include "platform/plat_asf.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -18,9 +18,6 @@ extern "C" {
 namespace {
 constexpr u8 kAsfGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                              0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-// Twenty minutes of stereo: a track decoding to more is refused rather than
-// held.
-constexpr u64 kMaxSamples = u64(VSD_OUTPUT_RATE) * 2 * 20 * 60;
 
 struct MemoryFile {
     const u8* bytes;
@@ -65,8 +62,51 @@ struct Decoder {
     AVFrame* frame;
     int stream;
     u16 channels;
-    std::vector<i16> pcm;
+    u32 rate;
+    u64 max_samples; // a track decoding to more is refused rather than held
+    // The decoded samples in blocks of a fixed size: the track is held with
+    // no slack while it grows, and handed over block by block, each freed
+    // once copied, so it is never held twice.
+    std::vector<std::unique_ptr<i16[]>> blocks;
+    u64 samples;
+    std::vector<i16> scratch;
 };
+
+constexpr u64 kBlockSamples = 1 << 19;
+
+bool decoder_append(Decoder* d, const i16* in, u64 n)
+{
+    while (n > 0) {
+        u64 at = d->samples % kBlockSamples;
+        if (at == 0) {
+            d->blocks.emplace_back(new (std::nothrow) i16[kBlockSamples]);
+            if (!d->blocks.back())
+                return false;
+        }
+        u64 take = kBlockSamples - at < n ? kBlockSamples - at : n;
+        std::memcpy(d->blocks.back().get() + at, in, take * sizeof(i16));
+        d->samples += take;
+        in += take;
+        n -= take;
+    }
+    return true;
+}
+
+// Moves the blocks into one allocation of the caller's.
+i16* decoder_take(Decoder* d)
+{
+    i16* pcm = new (std::nothrow) i16[d->samples];
+    if (!pcm)
+        return nullptr;
+    u64 at = 0;
+    for (auto& b : d->blocks) {
+        u64 n = d->samples - at < kBlockSamples ? d->samples - at : kBlockSamples;
+        std::memcpy(pcm + at, b.get(), n * sizeof(i16));
+        at += n;
+        b.reset();
+    }
+    return pcm;
+}
 
 void decoder_free(Decoder* d)
 {
@@ -89,16 +129,12 @@ bool decoder_convert(Decoder* d, const u8** in, int in_count)
         return false;
     if (room == 0)
         return true;
-    size_t at = d->pcm.size();
-    if (at + u64(room) * d->channels > kMaxSamples)
+    if (d->samples + u64(room) * d->channels > d->max_samples)
         return false;
-    d->pcm.resize(at + size_t(room) * d->channels);
-    u8* out = reinterpret_cast<u8*>(d->pcm.data() + at);
+    d->scratch.resize(size_t(room) * d->channels);
+    u8* out = reinterpret_cast<u8*>(d->scratch.data());
     int got = swr_convert(d->swr, &out, room, in, in_count);
-    if (got < 0)
-        return false;
-    d->pcm.resize(at + size_t(got) * d->channels);
-    return true;
+    return got >= 0 && decoder_append(d, d->scratch.data(), u64(got) * d->channels);
 }
 
 // Takes every frame the decoder has ready.
@@ -128,7 +164,7 @@ bool decoder_open(Decoder* d, MemoryFile* file)
         av_free(buffer);
         return false;
     }
-    d->format = avformat_alloc_context();
+    d->format = ffmpeg_format_alloc(kFfmpegMusic);
     if (!d->format)
         return false;
     d->format->pb = d->io;
@@ -136,7 +172,7 @@ bool decoder_open(Decoder* d, MemoryFile* file)
     // The content was recognised by its GUID: no probing of other formats.
     if (avformat_open_input(&d->format, nullptr, av_find_input_format("asf"), nullptr) < 0)
         return false; // frees the context on failure
-    if (avformat_find_stream_info(d->format, nullptr) < 0)
+    if (ffmpeg_find_stream_info(d->format) < 0)
         return false;
     const AVCodec* codec = nullptr;
     d->stream = av_find_best_stream(d->format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
@@ -144,16 +180,15 @@ bool decoder_open(Decoder* d, MemoryFile* file)
         return false;
     for (unsigned i = 0; i < d->format->nb_streams; ++i)
         d->format->streams[i]->discard = int(i) == d->stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    d->codec = avcodec_alloc_context3(codec);
-    if (!d->codec || avcodec_parameters_to_context(d->codec, d->format->streams[d->stream]->codecpar) < 0 ||
-        avcodec_open2(d->codec, codec, nullptr) < 0)
+    d->codec = ffmpeg_open_decoder(kFfmpegMusic, d->format->streams[d->stream]);
+    if (!d->codec)
         return false;
     if (d->codec->sample_rate <= 0 || d->codec->ch_layout.nb_channels <= 0)
         return false;
     d->channels = d->codec->ch_layout.nb_channels == 1 ? 1 : 2;
     AVChannelLayout out_layout;
     av_channel_layout_default(&out_layout, d->channels);
-    int e = swr_alloc_set_opts2(&d->swr, &out_layout, AV_SAMPLE_FMT_S16, VSD_OUTPUT_RATE, &d->codec->ch_layout,
+    int e = swr_alloc_set_opts2(&d->swr, &out_layout, AV_SAMPLE_FMT_S16, int(d->rate), &d->codec->ch_layout,
                                 d->codec->sample_fmt, d->codec->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&out_layout);
     if (e < 0 || swr_init(d->swr) < 0)
@@ -181,25 +216,25 @@ bool decoder_run(Decoder* d)
 }
 }
 
-bool vsd_asf_read(const u8* bytes, u64 size, VsdSample* out)
+bool plat_asf_read(const u8* bytes, u64 size, u32 rate, u64 max_samples, PlatPcm* out)
 {
     if (size < sizeof kAsfGuid || std::memcmp(bytes, kAsfGuid, sizeof kAsfGuid) != 0)
         return false;
     av_log_set_level(AV_LOG_QUIET);
     MemoryFile file{bytes, size, 0};
     Decoder d{};
+    d.rate = rate;
+    d.max_samples = max_samples;
     bool ok = decoder_open(&d, &file) && decoder_run(&d);
     u16 channels = d.channels;
     decoder_free(&d);
-    u64 frames = channels ? d.pcm.size() / channels : 0;
+    u64 frames = channels ? d.samples / channels : 0;
     if (!ok || frames == 0)
         return false;
-    out->pcm = new (std::nothrow) i16[frames * channels];
+    out->pcm = decoder_take(&d);
     if (!out->pcm)
         return false;
-    std::memcpy(out->pcm, d.pcm.data(), frames * channels * sizeof(i16));
     out->frames = u32(frames);
     out->channels = channels;
-    out->rate = VSD_OUTPUT_RATE;
     return true;
 }

@@ -1,8 +1,8 @@
 // Built without FFmpeg: music files in the container load as nothing, and
 // the music stays silent.
-#include "audio/vsd_asf.h"
+#include "platform/plat_asf.h"
 
-bool vsd_asf_read(const u8*, u64, VsdSample*)
+bool plat_asf_read(const u8*, u64, u32, u64, PlatPcm*)
 {
     return false;
 }

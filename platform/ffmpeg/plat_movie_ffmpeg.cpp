@@ -1,7 +1,8 @@
 // Movies through FFmpeg's libraries: the container found by probing the
-// content, the best video stream decoded and scaled straight into the
+// content among those our movies use, the best video stream decoded and scaled straight into the
 // caller's rectangle, the audio stream resampled to the sound output's
 // format and handed over through a one-second ring.
+#include "platform/ffmpeg/plat_ffmpeg_bounds.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_files.h"
@@ -113,18 +114,6 @@ AVPixelFormat target_layout(const PlatPixelFormat& f)
     return AV_PIX_FMT_NONE;
 }
 
-AVCodecContext* open_decoder(AVStream* stream)
-{
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        return nullptr;
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    if (!c || avcodec_parameters_to_context(c, stream->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
-        avcodec_free_context(&c);
-        return nullptr;
-    }
-    return c;
-}
 }
 
 struct PlatMovie {
@@ -175,7 +164,7 @@ void audio_setup(PlatMovie* m)
     m->audio_index = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, m->video_index, nullptr, 0);
     if (m->audio_index < 0)
         return;
-    m->audio = open_decoder(m->format->streams[m->audio_index]);
+    m->audio = ffmpeg_open_decoder(kFfmpegMovie, m->format->streams[m->audio_index]);
     if (!m->audio)
         return;
     AVChannelLayout in{};
@@ -328,19 +317,22 @@ u32 plat_movie_open(const char* path, PlatMovie** out)
         return PLAT_ERR_OUT_OF_MEMORY;
     m->video_index = m->audio_index = -1;
     // Opened as every file from outside is (a regular file only, never
-    // waited on); the library reads that very file through its descriptor.
+    // waited on); the library reads that very file through its descriptor,
+    // bounded before the probe: nothing is decoded that the player would
+    // refuse.
     std::FILE* file = plat_open_read(path, kMovieMaxBytes);
     std::string url = "file:/proc/self/fd/" + std::to_string(file ? fileno(file) : -1);
-    bool opened = file && avformat_open_input(&m->format, url.c_str(), nullptr, nullptr) >= 0;
+    m->format = file ? ffmpeg_format_alloc(kFfmpegMovie) : nullptr;
+    bool opened = m->format && avformat_open_input(&m->format, url.c_str(), nullptr, nullptr) >= 0;
     if (file)
         std::fclose(file);
-    if (!opened || avformat_find_stream_info(m->format, nullptr) < 0) {
+    if (!opened || ffmpeg_find_stream_info(m->format) < 0) {
         movie_free(m);
         return PLAT_MOVIE_BAD_FILE;
     }
     m->video_index = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m->video_index >= 0)
-        m->video = open_decoder(m->format->streams[m->video_index]);
+        m->video = ffmpeg_open_decoder(kFfmpegMovie, m->format->streams[m->video_index]);
     if (!m->video || m->video->width <= 0 || m->video->height <= 0 || m->video->width > kMaxSide ||
         m->video->height > kMaxSide) {
         movie_free(m);
