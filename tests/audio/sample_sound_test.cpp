@@ -224,8 +224,9 @@ TEST_F(SampleSound, TheEffectsVolumeAlsoSetsTheAmbience)
         ASSERT_EQ(peak.size(), size_t(kTicks));
         EXPECT_GT(sMidway.notes, 0u);
         EXPECT_NEAR(late(peak), c.part * late(full), 0.05 * late(full));
-        if (c.effects == 0)
+        if (c.effects == 0) {
             EXPECT_EQ(*std::max_element(peak.begin(), peak.end()), 0);
+        }
     }
 }
 

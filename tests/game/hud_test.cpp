@@ -4,6 +4,7 @@
 #include "tests/game/overlay_screen.h"
 #include "world/world_services.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {

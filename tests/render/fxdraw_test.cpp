@@ -285,8 +285,9 @@ TEST_F(Trails, QuadsQueueWithADepthBufferWhenRowTwoBlendsOrKeysSort)
         auto nodes = queued();
         EXPECT_EQ(nodes.size(), c.queued ? 1u : 0u);
         EXPECT_EQ(draws().size(), c.queued ? 0u : 1u);
-        if (c.queued && !nodes.empty())
+        if (c.queued && !nodes.empty()) {
             EXPECT_EQ(nodes[0]->flags & PRIM_BLEND_MASK, c.blend << PRIM_BLEND_SHIFT) << "row 2's selector";
+        }
     }
 }
 

@@ -146,11 +146,14 @@ TEST_F(Emitters, DefineTakesTheTypeTableWithItsOwnDifferences)
         EXPECT_EQ(e.size, c.size);
         EXPECT_EQ(e.floorY, c.floorY);
         const i32 v[3] = {e.vx, e.vy, e.vz};
-        for (int k = 0; k < 3; ++k)
-            if (c.v[k] != kAny)
+        for (int k = 0; k < 3; ++k) {
+            if (c.v[k] != kAny) {
                 EXPECT_EQ(v[k], c.v[k]) << "velocity " << k;
-        if (c.gravity != kAny)
+            }
+        }
+        if (c.gravity != kAny) {
             EXPECT_EQ(e.gravity, c.gravity);
+        }
         EXPECT_EQ(e.wobbleX, c.wobbleX);
         EXPECT_EQ(e.wobbleZ, c.wobbleZ);
         EXPECT_EQ(e.inUse, 1);
