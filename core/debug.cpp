@@ -37,7 +37,7 @@ const char* debug_log_path()
 
 void debug_log_start()
 {
-    std::FILE* f = std::fopen(debug_log_path(), "w");
+    std::FILE* f = plat_log_open(debug_log_path(), true);
     if (!f)
         return;
     std::fclose(f);
@@ -46,7 +46,7 @@ void debug_log_start()
 
 static int debug_log_append(const char* line)
 {
-    std::FILE* f = std::fopen(debug_log_path(), "a");
+    std::FILE* f = plat_log_open(debug_log_path(), false);
     if (!f)
         return 0;
     std::fputs(line, f);

@@ -6,7 +6,9 @@
 // format longer than 1023 characters prints nothing.
 void debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Truncates the debug log and writes its first line.
+// Truncates the debug log and writes its first line (the tile-pack loader
+// starts it). Only a regular file is written: a link, pipe or device at the
+// log's path is left alone, here and by every append.
 void debug_log_start();
 // Prints to standard output and appends to the debug log; returns the
 // result of closing the log, 0 when it could not be opened.

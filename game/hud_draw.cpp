@@ -4,6 +4,7 @@
 
 #include "render/render_services.h"
 
+#include <algorithm>
 #include <cstdio>
 
 HudElement gHudElements[HUD_STATIC_ELEMENTS + 1];
@@ -65,10 +66,13 @@ void hud_draw_element(const HudElement* e, u32 size_code)
     apply_size_mode(size_code >> 1, e->right != 0, &w, &h);
     u32 alpha = 255;
     if (e->alpha_flag) {
+        // Fading elements run 0..127 and draw at twice that; 128 is full, and
+        // a level above it is a byte already.
         i32 a = e->alpha;
-        alpha = a >= 128 ? 255u : static_cast<u32>(a < 0 ? 0 : a * 2);
-        if (a == 128)
-            alpha = 255;
+        if (a < 128)
+            alpha = static_cast<u32>(a < 0 ? 0 : a * 2);
+        else
+            alpha = a == 128 ? 255u : static_cast<u32>(std::min(a, 255));
     }
     gRender.sprite_draw_element(static_cast<u32>(texture), static_cast<float>(e->x), static_cast<float>(e->y), w, h,
                                 alpha, e->tinted != 0, e->tint_r, e->tint_g, e->tint_b);

@@ -2,8 +2,15 @@
 // The debugger channel: trace lines from the engine. They go to stderr when
 // OSTREVANE_DEBUG is set and are discarded otherwise; a test can take them.
 
+#include <cstdio>
+
 using PlatDebugHook = void (*)(const char* line);
 
 void plat_debug_output(const char* line);
 // Routes every line to `hook` instead (null restores the default).
 void plat_debug_set_hook(PlatDebugHook hook);
+
+// Opens the log file at `path` for appending, made when missing and emptied
+// first when `truncate`. Only a regular file is opened: never through a
+// symbolic link, and never waiting on a pipe or device; null otherwise.
+std::FILE* plat_log_open(const char* path, bool truncate);

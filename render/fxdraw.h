@@ -37,7 +37,8 @@ struct FxColour {
 // to it); -1 skips the adjustment, leaving alpha 255.
 FxColour fxdraw_colour(u8 r, u8 g, u8 b, i32 adjust_slot);
 
-// Whether a primitive of these flags is queued rather than drawn at once.
+// Whether a primitive of these flags is queued rather than drawn at once;
+// `keyed` lets the SortColourKey option queue it too.
 bool fxdraw_queues(PrimFlags flags, bool keyed);
 // Queues `count` vertices at the depth's bucket, with a second, additive
 // node pushed first when `boost` is set; false when the frame pool is

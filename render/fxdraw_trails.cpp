@@ -51,7 +51,9 @@ void draw_trail(Trail& t)
         i32 count = clip_project_polygon(list, quad, 4, mask);
         PrimFlags base = PRIM_FAN | PRIM_LIT | PRIM_NO_ZWRITE;
         PrimFlags queued = base | fxdraw_row_flags(sorted);
-        if (fxdraw_queues(queued, false))
+        // SortColourKey sorts a trail with the keyed primitives, though it
+        // has no texture.
+        if (fxdraw_queues(queued, true))
             fxdraw_queue(list, count, -1, queued, depth, 0, false);
         else
             fxdraw_now(list, count, -1, base | fxdraw_row_flags(now), false);

@@ -24,8 +24,6 @@ TransformedVertex gTransformedVertices[kModelScratch];
 
 namespace {
 
-constexpr u8 kAlphaBase[kBlendModes] = {255, 128, 192, 128, 64};
-
 // A polygon whose texture index names no texture of the bank draws in
 // plain white rather than reading past the array.
 Texture texture_of(u32 index)
@@ -150,7 +148,7 @@ static void batch_start(u32 index)
         b.palette = t.palette >= 0 && t.palette < bank.palette_count ? t.palette : -1;
         b.row = &gMaterialBlendRows[kBlendModes * kind + blend];
         b.row_alpha = &gMaterialBlendRowsVertexAlpha[kBlendModes * kind + blend];
-        b.alpha_base = kAlphaBase[blend];
+        b.alpha_base = kBlendAlphaBase[blend];
         b.mono = b.kind == MODEL_FACING || !rf.ColouredLighting;
         b.u0 = slot_float(t.u0);
         b.u1 = slot_float(t.u1);

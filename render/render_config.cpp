@@ -2,6 +2,7 @@
 
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
+#include "render/light.h"
 #include "world/world_services.h"
 
 // Until the first configuration: the options' defaults.
@@ -229,6 +230,10 @@ u32 render_configure()
     }
     set_texture_classes();
     set_material_rows();
+    // The lights' effective colours follow the coloured-lighting feature
+    // just derived: greyed while it is off, their own colours again after.
+    light_list_refresh_colours(gMapLightList);
+    light_list_refresh_colours(gPlayerLightList);
 
     return before.Indexed != f.Indexed || before.Alpha != f.Alpha || before.Additive != f.Additive ||
            before.TextureAlpha != f.TextureAlpha || before.AlphaColourKey != f.AlphaColourKey ||

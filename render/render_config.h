@@ -35,6 +35,8 @@ struct BlendRow {
 };
 
 constexpr u32 kBlendModes = 5;
+// The alpha (of 256) that a translucent row's blend mode gives a texture.
+constexpr u8 kBlendAlphaBase[kBlendModes] = {255, 128, 192, 128, 64};
 constexpr u32 kMaterialKinds = 6;
 constexpr u32 kMaterialRows = kMaterialKinds * kBlendModes;
 constexpr u32 kTextureClasses = 8;

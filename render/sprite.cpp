@@ -151,11 +151,16 @@ void sprite_draw_element(u32 texture, float x, float y, float w, float h, u32 al
         return;
     alpha = alpha > 255 ? 255u : alpha;
     bool opaque = alpha == 255;
-    u32 row = ((t->flags >> 8) & 7) * kBlendModes + tex_blend_mode(t->flags);
+    u32 mode = tex_blend_mode(t->flags);
+    u32 row = ((t->flags >> 8) & 7) * kBlendModes + mode;
     PrimFlags codes = 0;
     if (row < kMaterialRows) {
         const BlendRow& br = opaque ? gMaterialBlendRows[row] : gMaterialBlendRowsVertexAlpha[row];
         codes = (br.blend & 3) << PRIM_BLEND_SHIFT | (br.alpha_source & 3) << PRIM_ALPHA_SHIFT;
+        // A translucent row weights the sprite as it weights a model face;
+        // opaque or not was settled by the element's own alpha.
+        if (gMaterialBlendRows[row].translucent && mode < kBlendModes)
+            alpha = alpha * kBlendAlphaBase[mode] / 256;
     }
     bool second = false;
     if (tinted)
@@ -163,7 +168,7 @@ void sprite_draw_element(u32 texture, float x, float y, float w, float h, u32 al
     else
         r = g = b = 255;
     bool grey = r == g && g == b;
-    if (gRenderFeatures.HalfBlend && !opaque) {
+    if (gRenderFeatures.HalfBlend && alpha < 255) {
         r = static_cast<u8>(r * alpha / 256);
         g = static_cast<u8>(g * alpha / 256);
         b = static_cast<u8>(b * alpha / 256);

@@ -37,7 +37,8 @@ void* sprite_queue_translucent_rect(i32 x0, i32 x1, i32 y0, i32 y1, i32 red, i32
 bool sprite_natural_size(u32 texture, float* w, float* h);
 // Texture `texture` stretched over x..x+w, y..y+h (virtual units), clipped to
 // the screen with its u and v, queued at the front of layer 0, bucket 0.
-// `alpha` 255 is opaque; a tint goes through tex_boost_colour (which may ask
+// `alpha` 255 is opaque; a texture whose blend row is translucent scales
+// it by its blend mode's alpha base; a tint goes through tex_boost_colour (which may ask
 // for an additive second pass), else the sprite is white.
 void sprite_draw_element(u32 texture, float x, float y, float w, float h, u32 alpha, bool tinted, u8 r, u8 g, u8 b);
 // A flat rectangle x..x+width, bottom-height..bottom of the virtual screen:

@@ -167,12 +167,14 @@ Rect texture_rect(const Texture& t, const TexturePage& p)
 
 void set_float(u32* slot, float v) { std::memcpy(slot, &v, 4); }
 
-// The slots become coordinates; software pages are addressed against 256.
-void float_coords(Texture& t, const TexturePage& p)
+// The slots become coordinates, always from the byte rectangle as parsed
+// (`bytes`), so a texture reached twice is not converted from its floats;
+// software pages are addressed against 256.
+void float_coords(Texture& t, const Texture& bytes, const TexturePage& p)
 {
     float w = static_cast<float>(software() ? kSoftPageSide : p.width);
     float h = texbank_coord_height(p);
-    u32 u0 = t.u0 & 0xFF, u1 = t.u1 & 0xFF, v0 = t.v0 & 0xFF, v1 = t.v1 & 0xFF;
+    u32 u0 = bytes.u0 & 0xFF, u1 = bytes.u1 & 0xFF, v0 = bytes.v0 & 0xFF, v1 = bytes.v1 & 0xFF;
     set_float(&t.u0, static_cast<float>(u0) / w);
     set_float(&t.u1, static_cast<float>(u1 + 1) / w);
     set_float(&t.v0, static_cast<float>(v0) / h);
@@ -309,7 +311,7 @@ bool convert_texture(Texture& t)
             return false;
         }
     }
-    float_coords(t, p);
+    float_coords(t, t, p);
     return true;
 }
 
@@ -437,7 +439,7 @@ bool build_anims(const Texture* parsed)
             u32 kind = t.palette >= 0 && t.palette < b.palette_count ? b.palettes[t.palette].kind : 0;
             if (palettes_usable() && device_palette(kind)) {
                 if (!(t.flags & TEX_FLAT_COLOUR) && t.page >= 0 && t.page < b.page_count)
-                    float_coords(t, b.pages[t.page]);
+                    float_coords(t, parsed[a.target], b.pages[t.page]);
             } else if (!cycle_to_flipbook(a, parsed)) {
                 return false;
             }

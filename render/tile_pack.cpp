@@ -1,5 +1,6 @@
 #include "render/tile_pack.h"
 
+#include "core/debug.h"
 #include "core/file_find.h"
 #include "core/rd_reader.h"
 #include "display/disp_enum.h"
@@ -239,6 +240,8 @@ constexpr u64 kTilePackMaxBytes = 64u << 20;
 
 void tile_load_pack(const char* file)
 {
+    // Loading the pack begins a new debug log.
+    debug_log_start();
     const char* path = file ? file_find_path(nullptr, file) : nullptr;
     std::FILE* f = path ? plat_open_read(path, kTilePackMaxBytes) : nullptr;
     if (!f)

@@ -163,13 +163,15 @@ static void resolve_ceiling(Strat* s, CollisionRecord* c, const FloorSearch& m, 
     const FloorCandidate* ceiling = lower_of(m.ceiling, t.ceiling, &isStrat);
     if (!ceiling)
         return;
+    // Height and type describe the ceiling found, touched or not; the
+    // reference and polygon only the one touched.
     c->ceilingHeight = ceiling->height;
+    if (solidGround)
+        c->ceilingType = ceiling->type;
     if (static_cast<i64>(s->pose.pos[1]) + c->height >= ceiling->height) {
         c->contactFlags |= COLL_CEILING;
         c->ceilingRef = static_cast<u16>(ceiling->owner);
         c->ceilingPoly = static_cast<u16>(ceiling->poly);
-        if (solidGround)
-            c->ceilingType = ceiling->type;
     }
 }
 

@@ -221,10 +221,9 @@ bool map_read_lights(MapRecord* map, ByteReader* r)
             }
             light = light_create(LIGHT_POINT, c[0], c[1], c[2], x, y, -z, inner, outer, flags);
         } else {
-            // Without a size the rest cannot be framed: the list ends here.
-            debug_print("map lights: unknown kind %u ends the list", kind);
-            rd_skip(r, rd_left(r));
-            return true;
+            // A kind of no known size is its four bytes alone: the next
+            // record follows them.
+            continue;
         }
         if (r->failed || !light)
             return false;

@@ -273,9 +273,11 @@ static void carry(Strat* r, Strat* p)
     if (p->pose.angle[1] != p->prevPose.angle[1]) {
         i32 dx = sub32(r->pose.pos[0], p->pose.pos[0]);
         i32 dz = sub32(r->pose.pos[2], p->pose.pos[2]);
-        // Scripts store any word into an angle: negated without overflow.
-        for (i32 yaw : {sub32(0, p->prevPose.angle[1]), p->pose.angle[1]}) {
-            i64 s = fix_sin(yaw >> 12), c = fix_cos(yaw >> 12);
+        // Turned back by the previous 12-bit angle, then on by the new one,
+        // as the collision frames turn: negating before the shift would be
+        // a unit off whenever the low twelve bits are set.
+        for (i32 a : {-(p->prevPose.angle[1] >> 12), p->pose.angle[1] >> 12}) {
+            i64 s = fix_sin(a), c = fix_cos(a);
             i32 x = static_cast<i32>((s * dz + c * dx) >> 12);
             i32 z = static_cast<i32>((c * dz - s * dx) >> 12);
             dx = x;

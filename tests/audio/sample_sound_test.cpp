@@ -94,7 +94,9 @@ struct SampleSound : WorldTest {
     // loads the sample level and plays it for kTicks as the play
     // mode does (its music chosen by game flow), and gives the loudest
     // sample of each tick's window of the output.
-    std::vector<int> play(Group heard)
+    // `effects`, when not negative, is the effects volume set after the
+    // groups.
+    std::vector<int> play(Group heard, i32 effects = -1)
     {
         snd_start();
         EXPECT_EQ(gSoundEnabled, 1u);
@@ -111,6 +113,8 @@ struct SampleSound : WorldTest {
         snd_set_effects_volume(128, 128);
         for (Group g : {MUSIC, AMBIENCE, SPEECH})
             kGroupVolume[g](g == heard ? 128 : 0, 128);
+        if (effects >= 0)
+            snd_set_effects_volume(u16(effects), 128);
         rand_seed(1);
         vm_clear_globals();
         level_load_default_anims();
@@ -199,6 +203,31 @@ TEST_F(SampleSound, TheEmittersFadeTheAmbienceIn)
     EXPECT_GT(early, 0);
     EXPECT_GT(late, 1000);
     EXPECT_GT(late, 4 * early);
+}
+
+// The effects volume sets the ambience group too, the ambience player's
+// own copy included: the emitters' notes are heard at half the level at
+// half the volume, and not at all at 0, though they still sound.
+TEST_F(SampleSound, TheEffectsVolumeAlsoSetsTheAmbience)
+{
+    auto late = [](const std::vector<int>& peak) { return *std::max_element(peak.end() - 20, peak.end()); };
+    std::vector<int> full = play(AMBIENCE, 128);
+    ASSERT_EQ(full.size(), size_t(kTicks));
+    ASSERT_GT(late(full), 1000);
+    struct Case {
+        i32 effects;
+        double part;
+    } cases[] = {{64, 0.5}, {0, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effects);
+        std::vector<int> peak = play(AMBIENCE, c.effects);
+        ASSERT_EQ(peak.size(), size_t(kTicks));
+        EXPECT_GT(sMidway.notes, 0u);
+        EXPECT_NEAR(late(peak), c.part * late(full), 0.05 * late(full));
+        if (c.effects == 0) {
+            EXPECT_EQ(*std::max_element(peak.begin(), peak.end()), 0);
+        }
+    }
 }
 
 TEST_F(SampleSound, TheCaptionSpeaksItsLineOnce)

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The format strings themselves are what these tests vary.
 #pragma GCC diagnostic ignored "-Wformat-zero-length"
 #pragma GCC diagnostic ignored "-Wformat-security"
@@ -72,6 +75,39 @@ TEST(DebugLog, EachStartLeavesOneFirstLine)
     EXPECT_EQ(debug_log("lost %d\n", 1), 0) << "an unwritable log only reaches stdout";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "lost 1\n");
     unsetenv("OSTREVANE_LOG_DIR");
+}
+
+// Whatever else stands at the log's path is neither written nor waited on:
+// a pipe without a reader, a link (its target keeps its text), a folder.
+TEST(DebugLog, OnlyARegularFileIsWritten)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("ostrevane_log_kinds_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    setenv("OSTREVANE_LOG_DIR", dir.c_str(), 1);
+    const std::string path = (dir / "wendmoor_dbg.txt").string(), target = (dir / "target.txt").string();
+    const char* kinds[] = {"pipe", "link", "folder"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove_all(path);
+        std::ofstream(target) << "keep\n";
+        if (std::string(kind) == "pipe")
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else if (std::string(kind) == "link")
+            std::filesystem::create_symlink(target, path);
+        else
+            std::filesystem::create_directory(path);
+        testing::internal::CaptureStdout();
+        debug_log_start();
+        EXPECT_EQ(debug_log("more\n"), 0) << "not opened";
+        testing::internal::GetCapturedStdout();
+        std::ifstream in(target);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), "keep\n");
+    }
+    unsetenv("OSTREVANE_LOG_DIR");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(DisplayException, MessagesThroughTheBase)

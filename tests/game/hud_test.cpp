@@ -1,8 +1,10 @@
 #include "game/hud.h"
 #include "game/save.h"
+#include "render/render_config.h"
 #include "tests/game/overlay_screen.h"
 #include "world/world_services.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -330,6 +332,52 @@ TEST_F(HudTest, FindCountRisingMarksTheMapFound)
     gFindCount = 0;
     frames(1);
     EXPECT_EQ(gMapFlags[map] & 1, 0);
+}
+
+// The alpha byte of an element: a fading alpha below 128 doubled, 128 full,
+// 129 and up a byte as it stands; then a texture on a translucent blend row
+// weighted by its mode's alpha base (255, 128, 192, 128, 64 of 256), while
+// opaque or not is still the element's own 255.
+TEST_F(HudTest, ElementAlphaIsDoubledBelowHalfThenWeightedByATranslucentRow)
+{
+    BlendRow saved[kBlendModes];
+    std::copy(gMaterialBlendRows, gMaterialBlendRows + kBlendModes, saved);
+    struct Case {
+        i16 alpha;
+        u8 alpha_flag;
+        u16 mode;
+        u8 translucent;
+        u32 drawn;
+    } cases[] = {
+        {1, 1, 0, 0, 2},      {64, 1, 0, 0, 128},   {127, 1, 0, 0, 254},  {128, 1, 0, 0, 255},
+        {129, 1, 0, 0, 129},  {200, 1, 0, 0, 200},  {254, 1, 0, 0, 254},  {255, 1, 0, 0, 255},
+        {300, 1, 0, 0, 255},  {-5, 1, 0, 0, 0},     {3, 0, 0, 0, 255},    {127, 1, 4, 0, 254},
+        {255, 1, 0, 1, 254},  {127, 1, 1, 1, 127},  {128, 1, 2, 1, 191},  {64, 1, 3, 1, 64},
+        {255, 1, 4, 1, 63},   {129, 1, 1, 1, 64},   {3, 0, 2, 1, 191},    {1, 1, 4, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.alpha << " flag " << int(c.alpha_flag) << " mode " << c.mode
+                                        << (c.translucent ? " translucent" : ""));
+        next_frame();
+        for (u32 m = 0; m < kBlendModes; ++m)
+            gMaterialBlendRows[m] = BlendRow{0, 0, c.translucent, 0};
+        textures_[tex(20)].flags = static_cast<u16>(c.mode << 12);
+        HudElement e{};
+        e.alpha = c.alpha;
+        e.alpha_flag = c.alpha_flag;
+        e.frame = 20;
+        e.x = e.y = 16;
+        hud_draw_element(&e, 0);
+        auto n = nodes();
+        if (c.alpha < 0) {
+            EXPECT_TRUE(n.empty()) << "a negative alpha draws nothing";
+            continue;
+        }
+        ASSERT_EQ(n.size(), 1u);
+        EXPECT_EQ(n[0].colour >> 24, c.drawn);
+    }
+    textures_[tex(20)].flags = 0;
+    std::copy(saved, saved + kBlendModes, gMaterialBlendRows);
 }
 
 }  // namespace

@@ -260,4 +260,35 @@ TEST_F(Trails, ColoursFadeFortyATick)
     EXPECT_EQ(gTrails[0].colours[2], 0x0050AFu) << "a channel at the step goes to 0";
 }
 
+// A quad is queued with a depth buffer when blend row 2 blends or the
+// SortColourKey option is on; otherwise it is drawn at once.
+TEST_F(Trails, QuadsQueueWithADepthBufferWhenRowTwoBlendsOrKeysSort)
+{
+    struct Case {
+        u8 zbuffer;
+        u32 blend;
+        u8 sortKey;
+        bool queued;
+    } cases[] = {
+        {0, 0, 0, false}, {0, 1, 0, false}, {0, 0, 1, false}, {0, 2, 1, false},
+        {1, 0, 0, false}, {1, 1, 0, true},  {1, 0, 1, true},  {1, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.zbuffer) << " " << c.blend << " " << int(c.sortKey));
+        headless_d3d_clear_calls();
+        otable_clear();
+        gDeviceCaps[CAP_ZBUFFER] = c.zbuffer;
+        gBlendRows[2].blend = c.blend;
+        gRenderOptions.SortColourKey = c.sortKey;
+        fill(gTrails[0], 6);
+        fxdraw_trails();
+        auto nodes = queued();
+        EXPECT_EQ(nodes.size(), c.queued ? 1u : 0u);
+        EXPECT_EQ(draws().size(), c.queued ? 0u : 1u);
+        if (c.queued && !nodes.empty()) {
+            EXPECT_EQ(nodes[0]->flags & PRIM_BLEND_MASK, c.blend << PRIM_BLEND_SHIFT) << "row 2's selector";
+        }
+    }
+}
+
 }  // namespace

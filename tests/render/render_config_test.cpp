@@ -1,5 +1,9 @@
 #include "render/render_config.h"
 
+#include "core/addr_space.h"
+#include "core/mem_pools.h"
+#include "render/light.h"
+
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
 #include "world/world_services.h"
@@ -239,4 +243,46 @@ TEST_F(RenderConfigTest, TheSoftwareDeviceOnlyGetsPlainAndAlphaClasses)
     }
 }
 
-} // namespace
+} // namespace// A change of the coloured-lighting option recolours the lights already
+// made: a red map light is grey while the option is off and red again once
+// it is back on, and so is the region's ambient colour.
+TEST_F(RenderConfigTest, ColouredLightingChangesRecolourTheMapsLights)
+{
+    ASSERT_TRUE(addr_space_init());
+    ASSERT_NE(mem_level_create(), nullptr);
+    light_lists_create();
+    all_caps();
+    render_configure();
+    Light* red = light_create(LIGHT_POINT, 1, 0, 0, 0, 0, 0, 1, 2, 0);
+    ASSERT_NE(red, nullptr);
+    light_list_add(gMapLightList, red);
+    light_list_set_ambient(gMapLightList, 0, 255, 0, 255);
+    Light* player = light_create(LIGHT_POINT, 0, 0, 1, 0, 0, 0, 1, 2, 0);
+    light_list_add(gPlayerLightList, player);
+    struct Step {
+        u8 option;
+        float light[3], ambient[3], player[3];
+    } steps[] = {
+        {0, {0.2125f, 0.2125f, 0.2125f}, {0.7154f, 0.7154f, 0.7154f}, {0.0721f, 0.0721f, 0.0721f}},
+        {1, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {0, {0.2125f, 0.2125f, 0.2125f}, {0.7154f, 0.7154f, 0.7154f}, {0.0721f, 0.0721f, 0.0721f}},
+        {1, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(int(s.option));
+        gRenderOptions.ColouredLighting = s.option;
+        render_configure();
+        ASSERT_EQ(gRenderFeatures.ColouredLighting, s.option);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_FLOAT_EQ(red->colour.effective[c], s.light[c]);
+            EXPECT_FLOAT_EQ(gMapLightList->ambient.effective[c], s.ambient[c]);
+            EXPECT_FLOAT_EQ(player->colour.effective[c], s.player[c]);
+        }
+    }
+    light_list_remove(gMapLightList, red);
+    light_list_remove(gPlayerLightList, player);
+    light_list_set_ambient(gMapLightList, 0, 0, 0, 255);
+    mem_level_destroy();
+}
+
+

@@ -5,6 +5,7 @@
 #include "tests/render/texbank_fixture.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -121,6 +122,34 @@ TEST_F(TexbankDevice, BuildAndFreeEvictManagedTextures)
     headless_display_clear_calls();
     texbank_free();
     EXPECT_TRUE(logged("evict"));
+}
+
+// With device palettes a palette cycle only gives its target float
+// coordinates, taken from the rectangle's bytes: a target on a 16-bit page,
+// already converted with its page, and a target of two cycles come out as
+// a target of one.
+TEST_F(TexbankDevice, CycleTargetsTakeTheirCoordinatesFromTheirBytesOnce)
+{
+    open_hardware(true);
+    TextBankBuilder t;
+    t.palette_of(1, {0, 0x001F, 0x03E0, 0x7C00});
+    t.page8(4, 4, std::vector<u8>(16, 1)).page16(4, 4);
+    t.texture(0, 0, 0, 1, 2, 1, 2).texture(0, 0, 0, 1, 2, 1, 2).texture(0, 1, 0, 1, 2, 1, 2).texture(0, 1, 0, 1, 2, 1, 2);
+    t.cycle(0, 0, 0, 1, 3).cycle(1, 0, 0, 1, 3).cycle(1, 0, 0, 2, 3, 9).cycle(2, 0, 0, 1, 3);
+    t.cycle(3, 0, 0, 1, 3, 9).cycle(3, 0, 0, 1, 2);
+    ASSERT_TRUE(texbank_load_bytes(t.build()) && texbank_parse());
+    const char* what[] = {"8-bit page, one cycle", "8-bit page, two cycles", "16-bit page, one cycle",
+                          "16-bit page, two cycles"};
+    for (i32 i = 0; i < 4; ++i) {
+        SCOPED_TRACE(what[i]);
+        const Texture& x = gTextureBank.textures[i];
+        EXPECT_FLOAT_EQ(std::bit_cast<float>(x.u0), 0.25f);
+        EXPECT_FLOAT_EQ(std::bit_cast<float>(x.u1), 0.75f);
+        EXPECT_FLOAT_EQ(std::bit_cast<float>(x.v0), 0.25f);
+        EXPECT_FLOAT_EQ(std::bit_cast<float>(x.v1), 0.75f);
+    }
+    for (i32 a = 0; a < gTextureBank.anim_count; ++a)
+        EXPECT_NE(gTextureBank.anims[a].kind, ANIM_FLIP) << "no flip-book with device palettes";
 }
 
 }  // namespace

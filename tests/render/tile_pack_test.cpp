@@ -1,3 +1,4 @@
+#include "core/debug.h"
 #include "core/reg_store.h"
 #include "game/game_services.h"
 #include "render/atlas.h"
@@ -137,6 +138,23 @@ TEST_F(TilePackTest, ANegativeSizeEndsTheLoadKeepingWhatCameBefore)
     EXPECT_TRUE(composited(2, 4));
     EXPECT_EQ(gTileGroups[3][0].pixels, nullptr);
     EXPECT_EQ(gTileGroups[7][0].pixels, nullptr);
+}
+
+// Loading a pack starts a new debug log, found or not: what an earlier run
+// wrote is gone and the log holds its first line alone.
+TEST_F(TilePackTest, LoadingAPackStartsTheDebugLog)
+{
+    for (const char* pack : {"TEST9.TLE", "NOPE.TLE"}) {
+        SCOPED_TRACE(pack);
+        dir.write("wendmoor_dbg.txt", "an earlier run\n");
+        std::vector<u8> bytes = tile_pack_bytes(tile_pack_records());
+        dir.write("TEST9.TLE", std::string(bytes.begin(), bytes.end()));
+        testing::internal::CaptureStdout();
+        tile_load_pack(pack);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(dir.read("wendmoor_dbg.txt"),
+                  "Logfile " + std::string(debug_log_path()) + " started now/today (write this code!)\n");
+    }
 }
 
 TEST_F(TilePackTest, AMissingPackLeavesTheAtlasAsItWas)

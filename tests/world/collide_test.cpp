@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 
@@ -192,6 +193,8 @@ TEST_F(Collide, ASunkenStratTakesTheFloorAboveUnlessItKeepsToSolidGround)
     EXPECT_EQ(rec(solid).mapFloorHeight, -65536) << "the floor above is not its floor";
 }
 
+// The ceiling's height, and its type for a strat kept on solid ground, are
+// those of the ceiling found above, touched or not.
 TEST_F(Collide, CeilingIsTouchedWhenTheStratsTopReachesIt)
 {
     struct Case {
@@ -202,7 +205,9 @@ TEST_F(Collide, CeilingIsTouchedWhenTheStratsTopReachesIt)
     } cases[] = {
         {0.0f, 0, false, 65535},
         {1.5f, 0, true, 65535},
+        {0.0f, RUN_SKIP_STRAT_WALLS, false, 7},
         {1.5f, RUN_SKIP_STRAT_WALLS, true, 7},
+        {0.0f, RUN_WALL_TEST, false, 7},
     };
     for (const Case& k : cases) {
         reset();
@@ -318,6 +323,48 @@ TEST_F(Collide, APlatformCarriesItsRiderAsItMovesAndTurns)
         EXPECT_EQ(r->pose.pos[2], -kUnit / 2);
         EXPECT_EQ(r->pose.angle[1], 1024 << 12);
         EXPECT_TRUE(t->runFlags & RUN_RIDER);
+    }
+}
+
+// The rider is turned back by the platform's previous 12-bit angle and on by
+// its new one, so it swings by the difference of the two angles whatever the
+// low twelve bits of the yaw words hold; its own yaw turns by the full
+// difference of the words. A platform four times its model's size carries
+// the rider two units out, where one angle unit is twelve raw units of arc.
+TEST_F(Collide, ARiderSwingsByThePlatformsTurnFromAnyStartingYaw)
+{
+    constexpr double kUnitsPerRadian = 4096 / 6.283185307179586;
+    struct Case {
+        i32 startYaw, rate, swing;  // swing in 12-bit units
+    } cases[] = {
+        {0, 0x1000, 1},           {0x800, 0x1000, 1},   {0xFFF, 0x1000, 1},     {0xFFF, 1, 1},
+        {0x800, 0x400, 0},        {0x800, -0x1000, -1}, {-0x800, 0x1000, 1},    {-0x800, -0x400, 0},
+        {0x123456, 0x40000, 64},  {0x1800, -0x40800, -64}, {INT_MIN + 0x800, 0x1000, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.startYaw << " turning " << k.rate);
+        reset();
+        level(1, 1, {}, {});
+        Strat* t = platform(0, 0, 0);
+        for (i32& sc : t->scale)
+            sc = 4 * kUnit;
+        t->boundingRadius = 8 * kUnit;
+        t->pose.angle[1] = k.startYaw;
+        Strat* r = strat(2.0f, 2.0f, 0, RUN_FLOOR_TEST);
+        r->stateFlags |= STATE_CARRIED;
+        strat_update_all();
+        strat_update_all();
+        ASSERT_EQ(rec(r).contactFlags & COLL_STRAT_FLOOR, COLL_STRAT_FLOOR);
+        // Bearing of the rider about the platform, in the rotation's sense.
+        auto bearing = [&] { return std::atan2(-double(r->pose.pos[2]), double(r->pose.pos[0])); };
+        double before = bearing();
+        i32 riderYaw = r->pose.angle[1];
+        t->pose.angle[1] = static_cast<i32>(static_cast<u32>(k.startYaw) + static_cast<u32>(k.rate));
+        strat_update_all();
+        double swing = std::remainder(bearing() - before, 6.283185307179586) * kUnitsPerRadian;
+        EXPECT_NEAR(swing, k.swing, 0.3);
+        EXPECT_NEAR(std::hypot(double(r->pose.pos[0]), double(r->pose.pos[2])), 2.0 * kUnit, 4.0);
+        EXPECT_EQ(r->pose.angle[1], static_cast<i32>((static_cast<u32>(riderYaw) + static_cast<u32>(k.rate)) & 0xFFFFFF));
     }
 }
 

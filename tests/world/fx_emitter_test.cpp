@@ -109,30 +109,53 @@ TEST_F(Emitters, BurstsStopWhenThePoolRunsOutOrTheHandleIsEmpty)
     emitter_free(9, &s);
 }
 
+// A defined slot holds the type's template: life, size and floor with the
+// slot's own differences, and the velocity, gravity and wobble a burst
+// copies into every particle. kAny marks a component the type draws at
+// random.
 TEST_F(Emitters, DefineTakesTheTypeTableWithItsOwnDifferences)
 {
+    constexpr i32 kAny = 0x7FFFFFFF;
     struct Case {
         u32 type;
         i32 scale;
         i16 life;
         i32 size;
         i32 floorY;
+        std::array<i32, 3> v;
+        i32 gravity;
+        u8 wobbleX, wobbleZ;
     };
     const Case cases[] = {
-        {2, 4096, 128, 512, kFxNoFloor},         // a small type-2 slot lives 128 updates
-        {2, 9 * 4096, 8, 512, kFxNoFloor},       // a large one lives (S - 4096) >> 12
-        {3, 4096, 1000, 64, 5},                  // the floor's integer part
-        {17, 4096, 32, 512, kFxNoFloor},         // S >> 3, not the spawn's S >> 5
-        {34, 4096, 30, 4096, 2048},
-        {11, 4096, 120, 4096, kFxNoFloor},       // a dot keeps the slot's size
+        {2, 4096, 128, 512, kFxNoFloor, {5 << 12, 2, 3}, 0, 0, 0},    // a small type-2 slot lives 128 updates
+        {2, 9 * 4096, 8, 512, kFxNoFloor, {5 << 12, 2, 3}, 0, 0, 0},  // a large one lives (S - 4096) >> 12
+        {3, 4096, 1000, 64, 5, {0, kAny, 0}, 0, 0, 0},               // the floor's integer part
+        {7, 4096, 32, 128, kFxNoFloor, {5 << 12, 2, 3}, 0, 7, 7},
+        {17, 4096, 32, 512, kFxNoFloor, {5 << 12, 2, 3}, 0, 7, 7},   // S >> 3, not the spawn's S >> 5
+        {34, 4096, 30, 4096, 2048, {5 << 12, 2, 3}, 0, 0, 0},
+        {11, 4096, 120, 4096, kFxNoFloor, {kAny, kAny, kAny}, -4, 0, 0},  // a dot keeps the slot's size
+        {1, 4096, 30, 4096, kFxNoFloor, {5 << 12, 2, 3}, -4, 0, 0},     // gravity -4 - G is -4 in a slot
+        {21, 4096, 32, 32, kFxNoFloor, {5 << 12, 2, 3}, kAny, 15, 15},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
         SetUp();
-        emitter_define(0, c.scale, c.type, std::array<i32, 3>{5 << 12, 0, 0}.data(), 3, &s);
+        emitter_define(0, c.scale, c.type, std::array<i32, 3>{5 << 12, 2, 3}.data(), 3, &s);
         const EmitterSlot& e = gEmitters[s.emitters[0]];
-        EXPECT_EQ(e.life, c.life) << c.type;
-        EXPECT_EQ(e.size, c.size) << c.type;
-        EXPECT_EQ(e.floorY, c.floorY) << c.type;
+        EXPECT_EQ(e.life, c.life);
+        EXPECT_EQ(e.size, c.size);
+        EXPECT_EQ(e.floorY, c.floorY);
+        const i32 v[3] = {e.vx, e.vy, e.vz};
+        for (int k = 0; k < 3; ++k) {
+            if (c.v[k] != kAny) {
+                EXPECT_EQ(v[k], c.v[k]) << "velocity " << k;
+            }
+        }
+        if (c.gravity != kAny) {
+            EXPECT_EQ(e.gravity, c.gravity);
+        }
+        EXPECT_EQ(e.wobbleX, c.wobbleX);
+        EXPECT_EQ(e.wobbleZ, c.wobbleZ);
         EXPECT_EQ(e.inUse, 1);
     }
     // All 64 slots taken: the handle stays empty.

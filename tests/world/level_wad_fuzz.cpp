@@ -33,5 +33,5 @@ extern "C" void ostrevane_fuzz_seeds(void (*add)(const uint8_t* data, size_t siz
     WadBuilder bad = wad_every_chunk();
     bad.set_chunk_size(3, 7);
     give(bad.data());
-    give(WadBuilder{}.chunk("LGHT", LightsBuilder{}.unknown(9, 12).directional(1, 2, 3, 0, 0, 1).build()).end().data());
+    give(WadBuilder{}.chunk("LGHT", LightsBuilder{}.unknown(9).directional(1, 2, 3, 0, 0, 1).build()).end().data());
 }

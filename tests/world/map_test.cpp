@@ -304,19 +304,24 @@ TEST_F(MapLoad, CountsBeyondThePayloadFail)
     }
 }
 
+// A record of an unlisted kind is its four bytes and makes no light; the
+// next record follows at once.
 TEST_F(MapLoad, LightsByKind)
 {
     LightsBuilder l;
     l.directional(255, 0, 0, 0, 0, 2);
+    l.unknown(3);
     l.point(2, 0, 255, 0, 1, 2, 3, 4, 8, 1);
+    l.unknown(0);
+    l.unknown(255);
     l.point(4, 255, 0, 0, 0, 0, 0, 1, 1, 0);
-    l.unknown(3, 25);
+    l.unknown(5);
     l.directional(1, 1, 1, 1, 0, 0);
     Bytes lights = l.build();
     ASSERT_TRUE(load_map(MapBuilder{}, 0, nullptr, &lights));
-    ASSERT_EQ(gMap->light_count, 3u) << "the unknown kind ends the list";
-    EXPECT_EQ(gMapLightList->count, 3u);
-    const u32* table = at<u32>(gMap->lights, 3);
+    ASSERT_EQ(gMap->light_count, 4u) << "every listed kind after the unlisted ones is made";
+    EXPECT_EQ(gMapLightList->count, 4u);
+    const u32* table = at<u32>(gMap->lights, 4);
     const Light* d = at<Light>(table[0]);
     EXPECT_EQ(d->kind, LIGHT_DIRECTIONAL);
     EXPECT_NEAR(d->direction[2], -1.0f, 1e-5) << "z negated";
@@ -330,6 +335,10 @@ TEST_F(MapLoad, LightsByKind)
     const Light* dark = at<Light>(table[2]);
     EXPECT_FLOAT_EQ(dark->colour.set[0], -1.5f);
     EXPECT_FLOAT_EQ(dark->colour.set[1], -0.5f);
+    const Light* last = at<Light>(table[3]);
+    EXPECT_EQ(last->kind, LIGHT_DIRECTIONAL);
+    EXPECT_NEAR(last->direction[0], 1.0f, 1e-5);
+    EXPECT_FLOAT_EQ(last->colour.set[0], 2.0f / 255.0f);
 }
 
 TEST_F(MapLoad, LevelTotalsKeepThePreviousPair)
