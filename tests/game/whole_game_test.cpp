@@ -346,6 +346,8 @@ TEST_F(WholeGame, ASecondRunGivesTheSameScreenshotsAndSaves)
         if (pids[i] == 0) {
             std::filesystem::create_directories(home);
             setenv("OSTREVANE_REGISTRY", (home + "/registry.txt").c_str(), 1);
+            // The one-copy lock of its own: the two runs are two users' programs.
+            setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
             i32 code = play(folder).code;
             std::_Exit(code == 0 && !HasFailure() ? 0 : 1);
         }
