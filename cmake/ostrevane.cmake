@@ -45,7 +45,15 @@ function(ostrevane_discover name label slow)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          TEST_FILTER "-${slow}" PROPERTIES LABELS ${label})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         TEST_FILTER "${slow}" PROPERTIES LABELS "${label};slow")
+                         TEST_FILTER "${slow}" TEST_LIST ${name}_SLOW_TESTS)
+    # Two labels cannot pass through the discovery's properties; a file
+    # CTest reads after the discovered list sets them.
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow_labels.cmake)
+    file(WRITE ${labels_file}
+         "foreach(t IN LISTS ${name}_SLOW_TESTS)\n"
+         "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${label};slow\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES LABELS ${label})
