@@ -13,12 +13,62 @@ function(ostrevane_link target backend)
   target_link_libraries(${target} PRIVATE ${ARGN})
 endfunction()
 
+# What every test program is compiled with. Under the sanitizers the test
+# sources build at -O1 (the engine they test stays at the build's level):
+# their instrumented GoogleTest code is most of the test build's cost, and
+# -O1 is the level the sanitizers are meant for.
+function(ostrevane_test_flags target)
+  if(OSTREVANE_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
+# GoogleTest comes from one precompiled header (tests/CMakeLists.txt's
+# test_pch), reused by every program whose flags agree with it; a program
+# given options of its own (OWN_PCH) precompiles its own.
+function(ostrevane_test_pch target own)
+  if(own)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  elseif(TARGET test_pch)
+    target_precompile_headers(${target} REUSE_FROM test_pch)
+  endif()
+endfunction()
+
+# Registers a test program's tests with CTest under its folder's label.
+# Tests matching the GoogleTest filter SLOW also carry the label `slow`, which
+# a developer may leave out locally (ctest -LE slow); CI runs everything.
+# The program and its filter join the list that tests/CMakeLists.txt writes
+# for runs of each program whole (scripts/test_whole.sh).
+function(ostrevane_discover name label slow)
+  set_property(GLOBAL APPEND PROPERTY OSTREVANE_TEST_PROGRAMS "$<TARGET_FILE:${name}>\t${slow}")
+  if(slow)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         TEST_FILTER "-${slow}" PROPERTIES LABELS ${label})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         TEST_FILTER "${slow}" TEST_LIST ${name}_SLOW_TESTS)
+    # Two labels cannot pass through the discovery's properties; a file
+    # CTest reads after the discovered list sets them.
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow_labels.cmake)
+    file(WRITE ${labels_file}
+         "foreach(t IN LISTS ${name}_SLOW_TESTS)\n"
+         "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${label};slow\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES LABELS ${label})
+  endif()
+endfunction()
+
 # One test program per tested folder; every test carries the folder's label.
+# Usage: ostrevane_test(NAME LABEL [OWN_PCH] [SLOW gtest-filter] SOURCES...)
 function(ostrevane_test name label)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 2 arg "OWN_PCH" "SLOW" "")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   ostrevane_link(${name} headless app fixtures GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES LABELS ${label})
+  ostrevane_test_flags(${name})
+  ostrevane_test_pch(${name} ${arg_OWN_PCH})
+  ostrevane_discover(${name} ${label} "${arg_SLOW}")
 endfunction()
 
 # A fuzz target: a source defining LLVMFuzzerTestOneInput (and optionally
@@ -27,6 +77,7 @@ endfunction()
 # fixed number of deterministic mutations of them, and CTest runs it.
 function(ostrevane_fuzz name label)
   add_executable(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY OSTREVANE_FUZZ_TARGETS ${name})
   ostrevane_link(${name} headless app fixtures)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -42,9 +93,12 @@ endfunction()
 
 # A test program for the SDL back end itself: it runs on SDL's dummy drivers
 # (tests/platform/sdl_dummy_drivers.cpp sets them at start).
+# Usage: ostrevane_sdl_test(NAME LABEL [OWN_PCH] [SLOW gtest-filter] SOURCES...)
 function(ostrevane_sdl_test name label)
-  add_executable(${name} ${ARGN} ${CMAKE_SOURCE_DIR}/tests/platform/sdl_dummy_drivers.cpp)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "OWN_PCH" "SLOW" "")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS} ${CMAKE_SOURCE_DIR}/tests/platform/sdl_dummy_drivers.cpp)
   ostrevane_link(${name} sdl app fixtures GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES LABELS ${label})
+  ostrevane_test_flags(${name})
+  ostrevane_test_pch(${name} ${arg_OWN_PCH})
+  ostrevane_discover(${name} ${label} "${arg_SLOW}")
 endfunction()

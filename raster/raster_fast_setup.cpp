@@ -9,14 +9,14 @@
 #include <cmath>
 
 constinit thread_local const FastVertex* gFastVertices[3];
-constinit thread_local FastEdge gFastLongEdge;
-constinit thread_local FastEdge gFastUpperEdge;
-constinit thread_local FastEdge gFastLowerEdge;
-constinit thread_local FastInterpolant gFastDepth;
-constinit thread_local FastInterpolant gFastIntensity;
-constinit thread_local FastInterpolant gFastU;
-constinit thread_local FastInterpolant gFastV;
-constinit thread_local FastInterpolant gFastAlpha;
+constinit thread_local FastEdge gFastLongEdge{};
+constinit thread_local FastEdge gFastUpperEdge{};
+constinit thread_local FastEdge gFastLowerEdge{};
+constinit thread_local FastInterpolant gFastDepth{};
+constinit thread_local FastInterpolant gFastIntensity{};
+constinit thread_local FastInterpolant gFastU{};
+constinit thread_local FastInterpolant gFastV{};
+constinit thread_local FastInterpolant gFastAlpha{};
 constinit thread_local u32 gFastSide;
 constinit thread_local i32 gFastFirstRow;
 constinit thread_local i32 gFastUpperRows;

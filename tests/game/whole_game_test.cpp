@@ -334,27 +334,37 @@ TEST_F(WholeGame, BootToTheClosingSlideshowThroughEveryReachableMode)
 
 // Each run in a child process of its own, so both start from the same
 // program state and a settings store of their own, as two runs of the
-// program would.
+// program would. The two run at the same time, each in its own folder.
 TEST_F(WholeGame, ASecondRunGivesTheSameScreenshotsAndSaves)
 {
     Result runs[2];
+    pid_t pids[2] = {-1, -1};
     for (int i = 0; i < 2; ++i) {
         std::string folder = "run" + std::to_string(i);
         std::string home = dir.path + "/" + folder;
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        pids[i] = fork();
+        if (pids[i] == 0) {
             std::filesystem::create_directories(home);
             setenv("OSTREVANE_REGISTRY", (home + "/registry.txt").c_str(), 1);
+            // The one-copy lock of its own: the two runs are two users' programs.
+            setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
             i32 code = play(folder).code;
             std::_Exit(code == 0 && !HasFailure() ? 0 : 1);
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << folder;
-        runs[i] = collect(home);
+        if (pids[i] < 0)
+            break;
     }
+    // Every child started is waited for, even when a fork failed.
+    for (int i = 0; i < 2; ++i) {
+        if (pids[i] < 0)
+            continue;
+        int status = 0;
+        EXPECT_EQ(waitpid(pids[i], &status, 0), pids[i]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run" << i << " status " << status;
+        runs[i] = collect(dir.path + "/run" + std::to_string(i));
+    }
+    ASSERT_GE(pids[0], 0);
+    ASSERT_GE(pids[1], 0);
     for (u32 i = 0; i < kShotCount; ++i) {
         EXPECT_FALSE(runs[0].shots[i].empty()) << i;
         EXPECT_TRUE(runs[0].shots[i] == runs[1].shots[i]) << "screenshot " << i;
