@@ -49,6 +49,17 @@ protected:
                 n += test(at(x, y));
         return n;
     }
+    // One frame of play as the main loop runs it: the frame pool and the
+    // ordering table rewound, a tick, the HUD, the frame drawn.
+    static void play_frame()
+    {
+        mem_frame_reset();
+        gRender.otable_clear();
+        play_tick();
+        hud_frame();
+        gRender.render_clear();
+        ASSERT_TRUE(gRender.render_frame());
+    }
     static bool reddish(Rgb c) { return c.r > 150 && c.g < 90 && c.b < 90; }
     static bool whitish(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
     static bool yellowish(Rgb c) { return c.r > 150 && c.g > 120 && c.b < 90; }
@@ -61,12 +72,11 @@ TEST_F(SampleScreens, HudShowsHealthAndCoinsOverTheLevel)
     Zvk.DB.Level = 1, Zvk.DB.Map = 1;
     hud_reset(0);
     gMapCoins[save_map_index(1, 1)] = 3 << 12;
-    for (int f = 0; f < 20; ++f) {
-        play_tick();
-        hud_frame();
-        gRender.render_clear();
-        ASSERT_TRUE(gRender.render_frame());
-    }
+    // The coin wobbles with the animation counter, out of the probed window
+    // at some phases: twenty frames from 0.
+    gHudAnimCounter = 0;
+    for (int f = 0; f < 20; ++f)
+        play_frame();
     // The health backdrop's red disc with the white 5 on it, top centre.
     EXPECT_GT(count(232, 0, 248, 8, reddish), 10u);
     EXPECT_GT(count(232, 0, 248, 8, whitish), 4u);
