@@ -7,12 +7,18 @@
 #include "display/disp_open.h"
 #include "game/game_services.h"
 #include "input/input_devices.h"
+#include "world/level.h"
 
 void app_shutdown()
 {
     if (gShutdownDone)
         return;
     input_release();
+    // The level's data dies with its arena below: the level is unloaded
+    // first, so that no record (map, regions, texture and sound banks) is
+    // left pointing into it or holding the device's surfaces.
+    if (gLevel.loaded)
+        level_unload(&gLevel);
     gAudio.snd_shutdown();
     mem_frame_destroy();
     mem_level_destroy();

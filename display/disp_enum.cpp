@@ -445,6 +445,12 @@ static void free_tree()
         list_unlink(&gDisplayDrivers, n);
         free_driver(reinterpret_cast<DisplayDriver*>(n));
     }
+    // The choice points into the records just freed; its sizes stay.
+    DisplayChoice& c = gDisplayChoice;
+    c.driver = nullptr;
+    c.device = nullptr;
+    c.format = nullptr;
+    c.resolution = nullptr;
 }
 
 bool disp_enumerate()

@@ -102,7 +102,7 @@ void anim_stream_draw()
     float pose[6] = {static_cast<float>(o->pose.angle[0] * kTurnToRadians),
                      static_cast<float>(o->pose.angle[1] * kTurnToRadians),
                      static_cast<float>(-(o->pose.angle[2] * kTurnToRadians)),
-                     o->pose.pos[0] / 4096.0f, o->pose.pos[1] / 4096.0f, -o->pose.pos[2] / 4096.0f};
+                     o->pose.pos[0] / 4096.0f, o->pose.pos[1] / 4096.0f, camera_world_z(o->pose.pos[2])};
     float scale[3];
     for (int k = 0; k < 3; ++k)
         scale[k] = static_cast<float>(o->scale[k] ? o->scale[k] : 1) / 4096.0f;
@@ -117,7 +117,7 @@ void anim_stream_draw()
         if (!model_load_strat(addr, &m))
             continue;
         unpack_part(m, part);
-        float p[3] = {part.offset[0] / 4096.0f, part.offset[1] / 4096.0f, -part.offset[2] / 4096.0f};
+        float p[3] = {part.offset[0] / 4096.0f, part.offset[1] / 4096.0f, camera_world_z(part.offset[2])};
         float at[6] = {pose[0], pose[1], pose[2], 0.0f, 0.0f, 0.0f};
         for (int j = 0; j < 3; ++j)
             at[3 + j] = p[0] * object.m[0][j] + p[1] * object.m[1][j] + p[2] * object.m[2][j] + object.m[3][j];

@@ -1,5 +1,6 @@
 #include "render/camera.h"
 
+#include "core/sat_convert.h"
 #include "display/disp_open.h"
 #include "render/clip.h"
 #include "world/world_services.h"
@@ -66,9 +67,11 @@ void camera_look_at(Pose* pose, const i32* aim, i32 roll)
     i32 dx = diff(aim[0], pose->pos[0]);
     i32 dy = diff(aim[1], pose->pos[1]);
     i32 dz = diff(aim[2], pose->pos[2]);
-    // Squared in 64 bits: 32-bit products wrap beyond about 11 units.
-    i64 sq = (static_cast<i64>(dx) * dx + static_cast<i64>(dz) * dz) >> 12;
-    i32 h = static_cast<i32>(std::sqrt(static_cast<double>(static_cast<float>(sq) * (1.0f / 4096.0f))) * 4096.0);
+    // Squared in 64 bits (32-bit products wrap beyond about 11 units), and
+    // summed unsigned: two squares of -2^31 make 2^63.
+    u64 sq = (static_cast<u64>(static_cast<i64>(dx) * dx) + static_cast<u64>(static_cast<i64>(dz) * dz)) >> 12;
+    // Saturates: points 2^31 apart on both axes are more than 2^31 apart.
+    i32 h = sat_i32(std::sqrt(static_cast<double>(static_cast<float>(sq) * (1.0f / 4096.0f))) * 4096.0);
     i32 pitch = static_cast<i32>(std::atan2(static_cast<double>(dy), static_cast<double>(h)) * -651.8986);
     i32 yaw = static_cast<i32>(std::atan2(static_cast<double>(dx), static_cast<double>(dz)) * 651.8986);
     // Straight above or below the yaw is meaningless: hold the old one.
@@ -78,7 +81,7 @@ void camera_look_at(Pose* pose, const i32* aim, i32 roll)
     Camera* c = gCamera;
     c->x = pose->pos[0] / 4096.0f;
     c->y = pose->pos[1] / 4096.0f;
-    c->z = -pose->pos[2] / 4096.0f;
+    c->z = camera_world_z(pose->pos[2]);
     c->pitch = static_cast<float>(-pitch * kAngleToRadians);
     c->yaw = static_cast<float>((yaw ^ 0x800) * kAngleToRadians);
     c->roll = static_cast<float>(static_cast<i16>(roll ^ 0x800) * kAngleToRadians);

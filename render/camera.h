@@ -23,6 +23,13 @@ constexpr double kAngleToRadians = 0.0015339807878857422;
 // The normal lens.
 constexpr i32 kNormalLens = 192;
 
+// A 20.12 world z as the renderer's z. Negated after the conversion: the
+// most negative word has no negation in 32 bits.
+inline float camera_world_z(i32 z)
+{
+    return -(static_cast<float>(z) / 4096.0f);
+}
+
 // fov = 2 atan(204.8 / lens); the lens is a u16.
 void camera_set_lens(i32 lens);
 // The half angle is 5/11 of the field of view, not a half.

@@ -44,7 +44,7 @@ void draw_dot(const Particle& p)
 {
     const ScreenMetrics& s = gScreenMetrics;
     float c[4];
-    fxdraw_transform(gViewScaled, p.x / 4096.0f, p.y / 4096.0f, -p.z / 4096.0f, c);
+    fxdraw_transform(gViewScaled, p.x / 4096.0f, p.y / 4096.0f, camera_world_z(p.z), c);
     if (clip_outcode_view(c) & kNearFar)
         return;
     TlVertex centre{};
@@ -72,7 +72,7 @@ void draw_streak(const Particle& p)
 {
     i32 k = (p.flags & FX_SHORT_STREAK) ? 1 : 2;
     float c0[4], c1[4];
-    fxdraw_transform(gViewProj, p.x / 4096.0f, p.y / 4096.0f, -p.z / 4096.0f, c0);
+    fxdraw_transform(gViewProj, p.x / 4096.0f, p.y / 4096.0f, camera_world_z(p.z), c0);
     fxdraw_transform(gViewProj, (p.x + static_cast<double>(k) * p.vx) / 4096.0,
                      (p.y + static_cast<double>(k) * p.vy) / 4096.0, -(p.z + static_cast<double>(k) * p.vz) / 4096.0,
                      c1);
@@ -96,7 +96,7 @@ i32 camera_facing(Particle& p, float s, bool kept, const float uv[4], TlVertex* 
 {
     const ScreenMetrics& m = gScreenMetrics;
     float c[4];
-    fxdraw_transform(gViewScaled, p.x / 4096.0f, p.y / 4096.0f, -p.z / 4096.0f, c);
+    fxdraw_transform(gViewScaled, p.x / 4096.0f, p.y / 4096.0f, camera_world_z(p.z), c);
     u32 code = clip_outcode_view(c);
     if (code & kNearFar)
         return 0;
@@ -120,7 +120,7 @@ i32 camera_facing(Particle& p, float s, bool kept, const float uv[4], TlVertex* 
 i32 matrix_kind(Particle& p, u32 kind, float s, bool kept, const float uv[4], TlVertex* out, float* depth)
 {
     Mat4 m, v;
-    float px = p.x / 4096.0f, py = p.y / 4096.0f, pz = -p.z / 4096.0f;
+    float px = p.x / 4096.0f, py = p.y / 4096.0f, pz = camera_world_z(p.z);
     float corner_axis[2][3];  // the quad's two half-axes
     float centre[3];
     if (kind == 1) {

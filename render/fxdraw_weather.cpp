@@ -53,7 +53,7 @@ void draw_streak(WeatherDrop& d)
 {
     float c1[4], c2[4];
     i32 fall = std::max<i32>(d.vy, -48);
-    fxdraw_transform(gViewProj, d.x / 4096.0f, d.y / 4096.0f, -d.z / 4096.0f, c1);
+    fxdraw_transform(gViewProj, d.x / 4096.0f, d.y / 4096.0f, camera_world_z(d.z), c1);
     fxdraw_transform(gViewProj, (d.x + static_cast<double>(d.vx)) / 4096.0,
                      (d.y + 8.0 * fall) / 4096.0, -(d.z + static_cast<double>(d.vz)) / 4096.0, c2);
     u32 codes = clip_outcode(c1) | clip_outcode(c2);
@@ -88,7 +88,7 @@ void draw_streak(WeatherDrop& d)
 void draw_splash(const WeatherDrop& d, const Texture& t, i32 page)
 {
     Mat4 m, v;
-    mat4_scale_translate(d.x / 4096.0f, d.y / 4096.0f, -d.z / 4096.0f, 1.0f / 64, 1.0f / 64, 1.0f / 64, &m);
+    mat4_scale_translate(d.x / 4096.0f, d.y / 4096.0f, camera_world_z(d.z), 1.0f / 64, 1.0f / 64, 1.0f / 64, &m);
     mat4_mul(&m, &gViewScaled, &v);
     v.m[0][3] = v.m[1][3] = v.m[2][3] = 0.0f;
     v.m[3][3] = 1.0f;
@@ -157,7 +157,7 @@ void fxdraw_weather_flakes()
         if (!d.active)
             continue;
         float p[4];
-        fxdraw_transform(gViewScaled, d.x / 4096.0f, d.y / 4096.0f, -d.z / 4096.0f, p);
+        fxdraw_transform(gViewScaled, d.x / 4096.0f, d.y / 4096.0f, camera_world_z(d.z), p);
         u32 code = clip_outcode_view(p);
         if (code & kViewNear)
             continue;

@@ -72,7 +72,7 @@ bool world_draw_map_objects(MapRecord* map, u32 models)
                 float yaw = static_cast<float>(static_cast<i32>(piece->angle[1]) * kAngleToRadians);
                 float pos[3] = {static_cast<i32>(piece->position[0]) / 4096.0f,
                                 static_cast<i32>(piece->position[1]) / 4096.0f,
-                                -static_cast<i32>(piece->position[2]) / 4096.0f};
+                                camera_world_z(static_cast<i32>(piece->position[2]))};
                 if (gLightMode == 1) {
                     float pose[6] = {0.0f, yaw, 0.0f, pos[0], pos[1], pos[2]};
                     ok &= model_draw(model, pose, 1.0f, 1.0f, 1.0f, 1.0f, false, false, nullptr, -1, -1, -1, true,

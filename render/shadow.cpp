@@ -66,7 +66,7 @@ void draw_shadow(const Strat& s, const CollisionRecord& c, const i8 normal[3], i
     Mat4 model, m;
     float sc = static_cast<float>(size) / 4096.0f;
     mat4_rot_y_scale_translate(s.pose.pos[0] / 4096.0f, static_cast<float>((static_cast<i64>(floor_y) + 16) / 4096.0),
-                               -s.pose.pos[2] / 4096.0f, static_cast<float>(s.pose.angle[1] * kStratAngleToRadians),
+                               camera_world_z(s.pose.pos[2]), static_cast<float>(s.pose.angle[1] * kStratAngleToRadians),
                                sc, sc, sc, &model);
     mat4_mul(&model, &gViewProj, &m);
 

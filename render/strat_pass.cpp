@@ -1,6 +1,7 @@
 // The strat pass: which strats are seen this frame, and each seen one's
 // model at its pose, scale, opacity and animation frame.
 #include "core/addr_space.h"
+#include "render/camera.h"
 #include "render/model_draw.h"
 #include "render/render_services.h"
 #include "render/world_passes.h"
@@ -41,7 +42,7 @@ void draw_strat(const Strat* s)
     StratModel m{};
     if (!model_load_strat(s->model, &m) || !m.base.polygon_count)
         return;
-    float pose[6] = {0.0f, 0.0f, 0.0f, s->pose.pos[0] / 4096.0f, s->pose.pos[1] / 4096.0f, -s->pose.pos[2] / 4096.0f};
+    float pose[6] = {0.0f, 0.0f, 0.0f, s->pose.pos[0] / 4096.0f, s->pose.pos[1] / 4096.0f, camera_world_z(s->pose.pos[2])};
     float scale[3];
     for (int k = 0; k < 3; ++k)
         scale[k] = static_cast<float>(s->scale[k] ? s->scale[k] : 1) / 4096.0f;

@@ -80,7 +80,7 @@ void update_player_light()
     const i32* p = playerstrat->pose.pos;
     l->position[0] = p[0] / 4096.0f;
     l->position[1] = static_cast<float>((static_cast<i64>(p[1]) + gDrawRange / 4) / 4096.0);
-    l->position[2] = -p[2] / 4096.0f;
+    l->position[2] = camera_world_z(p[2]);
     light_set_range(l, inner, outer);
 }
 

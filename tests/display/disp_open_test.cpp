@@ -220,6 +220,31 @@ TEST_F(DisplayOpen, SaveWritesTheOpenKindOnlyAndReopenKeepsTheChoice)
         << "the saved choice opens without falling back";
 }
 
+// Freeing the driver records, or enumerating them again, leaves the choice
+// naming none of them: nothing reopens, saves or reads through it.
+TEST_F(DisplayOpen, FreedRecordsLeaveTheChoice)
+{
+    for (bool enumerate_again : {false, true}) {
+        SCOPED_TRACE(enumerate_again ? "enumerated again" : "freed");
+        ASSERT_TRUE(disp_enumerate());
+        ASSERT_TRUE(disp_open_startup());
+        if (enumerate_again)
+            ASSERT_TRUE(disp_enumerate());
+        else
+            disp_free_drivers();
+        const DisplayChoice& c = gDisplayChoice;
+        EXPECT_EQ(c.driver, nullptr);
+        EXPECT_EQ(c.device, nullptr);
+        EXPECT_EQ(c.format, nullptr);
+        EXPECT_EQ(c.resolution, nullptr);
+        EXPECT_EQ(c.software_width, 640u) << "the remembered sizes stay";
+        EXPECT_FALSE(disp_reopen());
+        disp_save_choice();
+        EXPECT_EQ(std::string(reg_get_string("D3DDevice", "none")), "none");
+        disp_free_drivers();
+    }
+}
+
 TEST_F(DisplayOpen, GammaGoesToTheOpenDisplaysControl)
 {
     EXPECT_FALSE(disp_set_gamma(0, 1, 1)) << "no display open";

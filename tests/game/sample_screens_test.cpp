@@ -2,7 +2,9 @@
 // tile pack, drawn headless on the software device and checked by probes.
 #include "game/hud.h"
 #include "game/mapsel.h"
+#include "game/menu.h"
 #include "game/save.h"
+#include "platform/headless/plat_display_headless.h"
 #include "render/tile_pack.h"
 #include "tests/fixtures/sample_screens.h"
 #include "tests/fixtures/temp_dir.h"
@@ -44,10 +46,22 @@ protected:
     static u32 count(i32 x0, i32 y0, i32 x1, i32 y1, Test test)
     {
         u32 n = 0;
-        for (u32 y = y0 * kScreenH / 240; y < y1 * kScreenH / 240; ++y)
-            for (u32 x = x0 * kScreenW / 512; x < x1 * kScreenW / 512; ++x)
+        u32 w = gScreenMetrics.width, h = gScreenMetrics.height;
+        for (u32 y = y0 * h / 240; y < y1 * h / 240; ++y)
+            for (u32 x = x0 * w / 512; x < x1 * w / 512; ++x)
                 n += test(at(x, y));
         return n;
+    }
+    // One frame of play as the main loop runs it: the frame pool and the
+    // ordering table rewound, a tick, the HUD, the frame drawn.
+    static void play_frame()
+    {
+        mem_frame_reset();
+        gRender.otable_clear();
+        play_tick();
+        hud_frame();
+        gRender.render_clear();
+        ASSERT_TRUE(gRender.render_frame());
     }
     static bool reddish(Rgb c) { return c.r > 150 && c.g < 90 && c.b < 90; }
     static bool whitish(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
@@ -61,12 +75,11 @@ TEST_F(SampleScreens, HudShowsHealthAndCoinsOverTheLevel)
     Zvk.DB.Level = 1, Zvk.DB.Map = 1;
     hud_reset(0);
     gMapCoins[save_map_index(1, 1)] = 3 << 12;
-    for (int f = 0; f < 20; ++f) {
-        play_tick();
-        hud_frame();
-        gRender.render_clear();
-        ASSERT_TRUE(gRender.render_frame());
-    }
+    // The coin wobbles with the animation counter, out of the probed window
+    // at some phases: twenty frames from 0.
+    gHudAnimCounter = 0;
+    for (int f = 0; f < 20; ++f)
+        play_frame();
     // The health backdrop's red disc with the white 5 on it, top centre.
     EXPECT_GT(count(232, 0, 248, 8, reddish), 10u);
     EXPECT_GT(count(232, 0, 248, 8, whitish), 4u);
@@ -74,6 +87,67 @@ TEST_F(SampleScreens, HudShowsHealthAndCoinsOverTheLevel)
     EXPECT_GT(count(440, 0, 456, 8, yellowish), 10u);
     EXPECT_GT(count(440, 18, 452, 26, whitish), 4u);
     EXPECT_EQ(count(0, 0, 200, 8, reddish) + count(0, 0, 200, 8, yellowish), 0u);
+}
+
+// A display-mode change closes the display and opens it again at another
+// size, with the texture pages rebuilt: the HUD, the caption's text, the
+// pause dim and a screen transition's fade all still reach the frame.
+TEST_F(SampleScreens, HudAndOverlaysDrawAfterADisplayModeChange)
+{
+    headless_display_set_drivers({headless_software_driver(640, 480)});
+    ASSERT_TRUE(disp_enumerate());
+    std::string driver = reg_guid_text(nullptr), device = reg_guid_text(&kPlatSoftwareDeviceGuid);
+    ASSERT_TRUE(disp_open_choice(driver.c_str(), device.c_str(), 16, 16, {320, 200}, {320, 200}));
+    gRender.sprite_reset_clip();
+    play(10);
+    Zvk.DB.Level = 1, Zvk.DB.Map = 1;
+    hud_reset(0);
+    gMapCoins[save_map_index(1, 1)] = 3 << 12;
+
+    // "Try Mode" on 640 x 480, as the display-mode menu does it.
+    menu_display_accept_current();
+    DisplayFormat* format = gDisplayChoice.format;
+    for (ListNode* n = format->resolutions.first; n; n = n->next) {
+        auto* r = reinterpret_cast<DisplayResolution*>(n);
+        if (r->width == 640 && r->height == 480)
+            gDisplayChoice.resolution = r;
+    }
+    ASSERT_EQ(gDisplayChoice.resolution->width, 640u);
+    menu_try_mode(0);
+    ASSERT_EQ(gScreenMetrics.width, 640u);
+    ASSERT_EQ(gScreenMetrics.height, 480u);
+
+    gHudAnimCounter = 0;
+    for (int f = 0; f < 20; ++f)
+        play_frame();
+    EXPECT_GT(count(232, 0, 248, 8, reddish), 40u);
+    EXPECT_GT(count(232, 0, 248, 8, whitish), 16u);
+    EXPECT_GT(count(440, 0, 456, 8, yellowish), 40u);
+    EXPECT_GT(count(440, 18, 452, 26, whitish), 16u);
+    // The caption's white text along the foot of the screen.
+    EXPECT_GT(count(0, 196, 512, 224, whitish), 100u);
+
+    // The pause dim darkens the middle of the screen.
+    auto luma = [](Rgb c) { return c.r + c.g + c.b; };
+    u32 bright = count(128, 60, 384, 180, luma);
+    ASSERT_GT(bright, 0u);
+    mem_frame_reset();
+    gRender.otable_clear();
+    gRender.screen_draw_dim(96);
+    gRender.render_clear();
+    ASSERT_TRUE(gRender.render_frame());
+    EXPECT_LT(count(128, 60, 384, 180, luma), bright * 3 / 4);
+
+    // A fade to black covers it all.
+    gRender.screen_start_transition(0);
+    gRender.screen_update_transition();
+    mem_frame_reset();
+    gRender.otable_clear();
+    gRender.screen_draw_overlays();
+    gRender.render_clear();
+    ASSERT_TRUE(gRender.render_frame());
+    EXPECT_EQ(count(128, 60, 384, 180, luma), 0u);
+    gRender.screen_transition_stop();
 }
 
 TEST_F(SampleScreens, TitleDrawsTheStripAcrossTheTop)

@@ -75,6 +75,8 @@ TEST_F(CameraTest, LookAtAnglesAndTheStraightUpYawHold)
         {{383, 4096, 0}, 100, -964, 100},            // nearly straight up: old yaw held
         {{383, 4096, 0}, 1006, -964, 1006},          // a difference of 17 holds it
         {{383, 4096, 0}, 1007, -964, 1023},          // exactly 16 takes the new yaw
+        {{INT32_MIN, 4096, 0}, 0, 0, -1023},         // 2^31 away: the distance saturates
+        {{INT32_MIN, 0, INT32_MIN}, 0, 0, -1535},    // squares past a signed 64-bit sum
     };
     Strat strat{};
     gCameraStrat = &strat;
@@ -106,6 +108,11 @@ TEST_F(CameraTest, LookAtPlacesTheCamera)
     EXPECT_EQ(gCameraWorldPos[1], 2.0f);
     EXPECT_EQ(gCameraWorldPos[2], -3.0f);
     EXPECT_EQ(camera_.z, -3.0f);
+
+    // The most negative z has no negation in 32 bits.
+    pose.pos[2] = INT32_MIN;
+    camera_look_at(&pose, aim, 2048);
+    EXPECT_EQ(gCameraWorldPos[2], 524288.0f);
 }
 
 // An axis-aligned box as eight corners.

@@ -44,11 +44,7 @@ protected:
         return Texture{0, page, -1, std::bit_cast<u32>(u0), std::bit_cast<u32>(u1), std::bit_cast<u32>(v0),
                        std::bit_cast<u32>(v1)};
     }
-    void open_screen()
-    {
-        open_software(true);
-        sprite_reset_clip();
-    }
+    void open_screen() { open_software(true); }
     // Layer 0, bucket 0 in the order the flush draws it.
     static std::vector<QueuedNode> front_nodes()
     {

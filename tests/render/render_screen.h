@@ -1,8 +1,8 @@
 #pragma once
 // A 320 x 200 screen on the headless display for the renderer's tests: the
 // software device in either 16-bit layout, or a hardware-like device that
-// records what it is asked to draw. Nodes for the ordering table come from
-// the frame pool.
+// records what it is asked to draw, with the overlay clip a mode entry
+// gives it. Nodes for the ordering table come from the frame pool.
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
 #include "core/reg_store.h"
@@ -14,6 +14,7 @@
 #include "render/prim.h"
 #include "render/render_config.h"
 #include "render/render_frame.h"
+#include "render/sprite.h"
 #include "render/texbank.h"
 #include "tests/display/disp_tree.h"
 #include "tests/fixtures/registry_fixture.h"
@@ -53,6 +54,7 @@ protected:
         gTextureBank.page_count = 0;
         gTextureBank.palettes = nullptr;
         gTextureBank.palette_count = 0;
+        gOverlayClip = OverlayClip{};
         RegistryTest::TearDown();
     }
 
@@ -68,6 +70,7 @@ protected:
         ASSERT_EQ(gScreen565, rgb565 ? 1 : 0);
         ASSERT_TRUE(prim_software());
         ASSERT_NE(gSoftDepthBuffer, nullptr);
+        sprite_reset_clip();
     }
 
     // Every capability but the software ones, z bias and stipple-only
@@ -96,6 +99,7 @@ protected:
         gDeviceCaps[CAP_ZBIAS] = gDeviceCaps[CAP_STIPPLE_ONLY] = 0;
         ASSERT_FALSE(prim_software());
         render_reset_states();
+        sprite_reset_clip();
         headless_d3d_clear_calls();
     }
 

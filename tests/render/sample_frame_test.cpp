@@ -4,10 +4,12 @@
 // written as a screenshot.
 #include "display/screen_capture.h"
 #include "render/world_frame.h"
+#include "tests/fixtures/sample_variants.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/render/sample_screen.h"
 #include "world/vm.h"
 
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -106,6 +108,35 @@ TEST_P(SampleFrame, FloorWallPlayerAndPlatformShow)
     std::fseek(f, 0, SEEK_END);
     EXPECT_EQ(std::ftell(f), static_cast<long>(18 + 3 * kScreenW * kScreenH));
     std::fclose(f);
+}
+
+// The far edges of the 32-bit world draw, and the rest of the level with
+// them: a piece at z = INT_MIN, which has no negation, and a camera 2^31
+// from its aim on both axes, whose squares overflow a signed 64-bit sum
+// and whose distance does not fit 32 bits. The sanitized build stops on
+// any of these.
+TEST_P(SampleFrame, PiecesAndCameraAtTheWorldsEdgesDraw)
+{
+    open_software(GetParam());
+    constexpr u32 kMin = 0x80000000u, kMax = 0x7FFFFFFFu;
+    const std::array<u32, 3> corners[] = {{0, 0, kMin}, {kMin, kMin, kMin}, {kMax, kMax, kMax}, {kMax, kMin, kMin}};
+    for (const auto& c : corners) {
+        SCOPED_TRACE(testing::Message() << std::hex << c[0] << " " << c[1] << " " << c[2]);
+        Bytes level = sample_level_piece_at(c[0], c[1], c[2]);
+        play(10, &level);
+        Strat* player = play_placed(SAMPLE_PLAYER);
+        ASSERT_NE(player, nullptr);
+        const i32* p = player->pose.pos;
+        expect_hue(draw_frame(), "player", p[0] / 4096.0f, p[1] / 4096.0f + 0.25f, p[2] / 4096.0f,
+                   kSampleColours[SAMPLE_TEXTURE_PLAYER]);
+    }
+
+    gCameraPose.pos[0] = gCameraPose.pos[2] = INT32_MIN;
+    gCameraAimPoint[0] = gCameraAimPoint[1] = gCameraAimPoint[2] = 0;
+    draw_frame();
+    EXPECT_EQ(gCameraWorldPos[2], 524288.0f);
+    EXPECT_EQ(gCameraPose.angle[0], 0);
+    EXPECT_EQ(gCameraPose.angle[1], -1535) << "both differences wrap to -2^31";
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SampleFrame, testing::Bool(),

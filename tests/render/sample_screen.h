@@ -46,10 +46,13 @@ protected:
         RenderScreen::TearDown();
     }
 
-    // The level started and played for `ticks`.
-    void play(int ticks)
+    // The level (the sample's, or `level`) started and played for `ticks`.
+    void play(int ticks, const Bytes* level = nullptr)
     {
-        std::vector<u8> wad = sample_level_wad().data;
+        std::vector<u8> wad = level ? level->data : sample_level_wad().data;
+        // Configured for the open device as the modes before play leave
+        // it, so the level's pages are converted for it.
+        render_configure();
         ASSERT_TRUE(play_level_start(&wad));
         gGameMode = MODE_PLAY;
         for (int t = 0; t < ticks; ++t)

@@ -50,10 +50,9 @@ protected:
         ASSERT_TRUE(reg_set_string("HDPath", dir.path.c_str()));
         open_software(true);
         // As every mode's entry does: the device configured (here the
-        // software device, which takes 16-bit pages), the sprite clip.
+        // software device, which takes 16-bit pages).
         gRenderOptions.Indexed = 1;
         render_configure();
-        sprite_reset_clip();
     }
     void TearDown() override
     {

@@ -110,7 +110,6 @@ TEST_F(OverlayTest, TranslucentRectIsHalfAlphaAndHalvedUnderHalfBlend)
 TEST_F(OverlayTest, ElementTintedBrightOnAnAdditiveDeviceGetsASecondPassDrawnFirst)
 {
     open_hardware();
-    sprite_reset_clip();
     gRenderFeatures.Additive = 1;
     sprite_draw_element(2, 100.0f, 40.0f, 32.0f, 16.0f, 255, true, 200, 200, 200);
     auto nodes = front_nodes();

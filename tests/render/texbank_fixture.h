@@ -4,10 +4,13 @@
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
 #include "core/rd_reader.h"
+#include "display/disp_services.h"
 #include "render/texbank.h"
 #include "tests/fixtures/wad_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 // Keeps `b` as the bank's chunk image; false when the loader refuses it.
 inline bool texbank_load_bytes(const Bytes& b)
@@ -18,9 +21,11 @@ inline bool texbank_load_bytes(const Bytes& b)
 }
 
 // No display is open: coordinates are made against the page's own size.
+// The last device's capabilities outlive its closing, so they are cleared.
 struct TexbankTest : ::testing::Test {
     void SetUp() override
     {
+        std::memset(gDeviceCaps, 0, sizeof gDeviceCaps);
         ASSERT_TRUE(addr_space_init());
         ASSERT_NE(mem_level_create(), nullptr);
         texbank_clear();
