@@ -4,9 +4,13 @@
 #include "platform/gl/plat_gl_device.h"
 #include "platform/plat_failure.h"
 
-// Pixel centres lie on whole coordinates, half a pixel off GL's, and rows
-// run down from the framebuffer's first, so memory and framebuffer rows
-// match. w = 1/rhw keeps the interpolation perspective-correct; the bias
+// Pixel centres lie half a pixel into the pixel, as in the rasterizer (GL's
+// own rule), and rows run down from the framebuffer's first, so memory and
+// framebuffer rows match. A centre lying exactly on an edge belongs to the
+// primitive on its top and left edges and not on its bottom and right ones,
+// as in the rasterizer: everything moves up and left by 1/128 pixel (GL's
+// own tie rule runs the other way in y, and snapping to 1/256 keeps the
+// nudge). w = 1/rhw keeps the interpolation perspective-correct; the bias
 // pulls depth towards the viewer by whole 1/65536 steps.
 static const char kVertexSource[] = R"(#version 330 core
 layout(location = 0) in vec4 aPosition;
@@ -20,7 +24,7 @@ out vec2 vUv;
 void main()
 {
     float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;
-    vec2 ndc = (aPosition.xy + 0.5) / uHalfSize - 1.0;
+    vec2 ndc = (aPosition.xy - 1.0 / 128.0) / uHalfSize - 1.0;
     float z = max(aPosition.z - uBias, 0.0) * 2.0 - 1.0;
     gl_Position = vec4(ndc * w, z * w, w);
     vColour = aDiffuse.zyxw;
