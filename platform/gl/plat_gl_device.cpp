@@ -7,7 +7,9 @@
 #include "platform/plat_failure.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 // The interface's handles are these records.
 static GlDevice* gl_device(PlatDevice3D* handle)
@@ -421,13 +423,36 @@ const PlatD3d* plat_gl_d3d()
     return &kGlD3d;
 }
 
+static bool sInSoftware;
+
 bool plat_gl_available()
 {
     static int sAvailable = -1;
     if (sAvailable < 0) {
         sAvailable = plat_gl_current();
+        if (sAvailable) {
+            const char* renderer = reinterpret_cast<const char*>(gGl.GetString(GL_RENDERER));
+            sInSoftware = plat_gl_renderer_in_software(renderer, plat_be_gl_accelerated());
+        }
         if (gGlDevices.empty())
             plat_be_gl_end();
     }
     return sAvailable == 1;
+}
+
+bool plat_gl_in_software()
+{
+    return plat_gl_available() && sInSoftware;
+}
+
+bool plat_gl_renderer_in_software(const char* renderer, bool accelerated)
+{
+    if (!accelerated)
+        return true;
+    std::string name = renderer ? renderer : "";
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* word : {"llvmpipe", "softpipe", "swrast"})
+        if (name.find(word) != std::string::npos)
+            return true;
+    return false;
 }
