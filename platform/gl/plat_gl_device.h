@@ -9,6 +9,16 @@ constexpr u32 kGlRenderStates = 128;
 constexpr u32 kGlStages = 8;
 constexpr u32 kGlStageStates = 32;
 
+// The GL state the draws set, as last sent, so that a draw sends only what
+// differs from the draw before; kGlUnknown after anything else touched it.
+enum GlShadowSlot : u32 {
+    SH_PROGRAM, SH_FRAMEBUFFER, SH_DEPTH_TEST, SH_DEPTH_FUNC, SH_DEPTH_MASK, SH_COLOUR_MASK, SH_BLEND, SH_BLEND_FUNC,
+    SH_CULL, SH_CULL_FACE, SH_TEXTURE0, SH_TEXTURE1, SH_HALF_SIZE, SH_BIAS, SH_FLAT, SH_HAS_TEXTURE, SH_KEY_ON,
+    SH_CLAMP, SH_COLOUR_OP, SH_COLOUR_ARG1, SH_COLOUR_ARG2, SH_ALPHA_OP, SH_ALPHA_ARG1, SH_ALPHA_ARG2,
+    SH_ALPHA_FUNC, SH_ALPHA_REF, SH_SLOTS
+};
+constexpr u64 kGlUnknown = ~0ull;
+
 // One texture surface as uploaded, with what it was made from.
 struct GlTexture {
     const PlatSurface* surface;
@@ -19,6 +29,7 @@ struct GlTexture {
     GLuint texels;
     GLuint key; // R8: 255 where the raw texel lies in the colour key's range
     bool keyed; // any texel was keyed
+    u64 sampling; // filters and wrap modes as last set on it; kGlUnknown after an upload
 };
 
 // The program and where its uniforms are.
@@ -40,6 +51,11 @@ struct GlDevice {
     GLuint vertex_array;
     GLuint vertex_buffer;
     GLuint index_buffer;
+    // The draws' vertices and indices go one after another into the two
+    // buffers, each written where no queued draw reads, so the driver never
+    // has to finish drawing first; a full buffer is given new storage.
+    GLsizeiptr vertex_size, vertex_used;
+    GLsizeiptr index_size, index_used;
     u32 rs[kGlRenderStates];
     u32 tss[kGlStages][kGlStageStates];
     PlatSurface* texture;
@@ -51,6 +67,11 @@ struct GlViewport {
     PlatViewportDesc desc;
     GlDevice* device;
 };
+
+// The context's state as the draws last sent it (every device shares the one
+// context). Forgotten whenever anything else sets state, binds or deletes.
+extern u64 gGlShadow[SH_SLOTS];
+void gl_state_forget();
 
 bool gl_program_make(GlProgram* out);
 void gl_program_free(GlProgram* program);
@@ -64,7 +85,7 @@ void gl_target_begin(GlDevice* device);
 void gl_target_drawn(GlDevice* device);
 
 // The texture of a surface, uploaded again when it changed; null for none.
-const GlTexture* gl_texture_get(GlDevice* device, PlatSurface* surface);
+GlTexture* gl_texture_get(GlDevice* device, PlatSurface* surface);
 void gl_texture_prune(GlDevice* device);
 void gl_texture_free_all(GlDevice* device);
 

@@ -48,6 +48,9 @@
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                              \
     X(PFNGLBINDBUFFERPROC, BindBuffer)                                                    \
     X(PFNGLBUFFERDATAPROC, BufferData)                                                    \
+    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                            \
+    X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                                  \
+    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)                            \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                  \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                          \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                    \
