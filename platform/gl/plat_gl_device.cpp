@@ -109,11 +109,13 @@ static u32 create_device(PlatDriver* driver, const Guid& guid, PlatSurface* targ
     d->index_size = kIndexStream;
     gGl.BufferData(GL_ARRAY_BUFFER, d->vertex_size, nullptr, GL_STREAM_DRAW);
     gGl.BufferData(GL_ELEMENT_ARRAY_BUFFER, d->index_size, nullptr, GL_STREAM_DRAW);
-    // x, y, z, rhw; diffuse as bytes B, G, R, A; specular unused; u, v.
-    gGl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kTlVertexBytes, reinterpret_cast<void*>(0));
-    gGl.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kTlVertexBytes, reinterpret_cast<void*>(16));
-    gGl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kTlVertexBytes, reinterpret_cast<void*>(24));
-    for (GLuint i = 0; i < 3; ++i)
+    // x, y, z, rhw; diffuse as bytes B, G, R, A; specular unused; u, v; the
+    // draw's states.
+    gGl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kGlVertexBytes, reinterpret_cast<void*>(0));
+    gGl.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kGlVertexBytes, reinterpret_cast<void*>(16));
+    gGl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kGlVertexBytes, reinterpret_cast<void*>(24));
+    gGl.VertexAttribIPointer(3, 2, GL_UNSIGNED_INT, kGlVertexBytes, reinterpret_cast<void*>(kTlVertexBytes));
+    for (GLuint i = 0; i < 4; ++i)
         gGl.EnableVertexAttribArray(i);
     gGl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     if (gGl.GetError() != GL_NO_ERROR) {
@@ -306,18 +308,6 @@ static bool differs(GlDevice*, GlShadowSlot slot, u64 value)
     return true;
 }
 
-static void uniform_i(GlDevice* d, GlShadowSlot slot, GLint where, GLint value)
-{
-    if (differs(d, slot, static_cast<u32>(value)))
-        gGl.Uniform1i(where, value);
-}
-
-static void uniform_f(GlDevice* d, GlShadowSlot slot, GLint where, float value)
-{
-    if (differs(d, slot, std::bit_cast<u32>(value)))
-        gGl.Uniform1f(where, value);
-}
-
 static void enable(GlDevice* d, GlShadowSlot slot, GLenum cap, bool on)
 {
     if (differs(d, slot, on))
@@ -358,12 +348,7 @@ static void apply(GlDevice* d)
     float hw = d->width * 0.5f, hh = d->height * 0.5f;
     if (differs(d, SH_HALF_SIZE, static_cast<u64>(std::bit_cast<u32>(hw)) << 32 | std::bit_cast<u32>(hh)))
         gGl.Uniform2f(p.half_size, hw, hh);
-    uniform_f(d, SH_BIAS, p.bias, static_cast<float>(std::min<u32>(rs[RS_ZBIAS], 16)) / 65536.0f);
-    uniform_i(d, SH_FLAT, p.flat, rs[RS_SHADEMODE] == SHADE_FLAT);
     GlTexture* tex = gl_texture_get(d, d->texture);
-    uniform_i(d, SH_HAS_TEXTURE, p.has_texture, tex != nullptr);
-    uniform_i(d, SH_KEY_ON, p.key_on, tex && tex->keyed && rs[RS_COLORKEYENABLE]);
-    uniform_i(d, SH_CLAMP, p.clamp, t0[TSS_ADDRESSU] >= 3);
     if (tex) {
         // Unit 0 stays the active one between draws.
         if (differs(d, SH_TEXTURE1, tex->key)) {
@@ -385,15 +370,15 @@ static void apply(GlDevice* d)
             gGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t);
         }
     }
-    uniform_i(d, SH_COLOUR_OP, p.colour_op, static_cast<GLint>(t0[TSS_COLOROP]));
-    uniform_i(d, SH_COLOUR_ARG1, p.colour_arg1, static_cast<GLint>(t0[TSS_COLORARG1]));
-    uniform_i(d, SH_COLOUR_ARG2, p.colour_arg2, static_cast<GLint>(t0[TSS_COLORARG2]));
-    uniform_i(d, SH_ALPHA_OP, p.alpha_op, static_cast<GLint>(t0[TSS_ALPHAOP]));
-    uniform_i(d, SH_ALPHA_ARG1, p.alpha_arg1, static_cast<GLint>(t0[TSS_ALPHAARG1]));
-    uniform_i(d, SH_ALPHA_ARG2, p.alpha_arg2, static_cast<GLint>(t0[TSS_ALPHAARG2]));
-    uniform_i(d, SH_ALPHA_FUNC, p.alpha_func,
-              rs[RS_ALPHATESTENABLE] ? static_cast<GLint>(std::clamp<u32>(rs[RS_ALPHAFUNC], 1, 8)) : 0);
-    uniform_f(d, SH_ALPHA_REF, p.alpha_ref, static_cast<float>(rs[RS_ALPHAREF] & 0xFF));
+    auto op = [](u32 v) { return v >= 1 && v <= 4 ? v : 0u; };
+    auto is_texture = [](u32 v) { return v == TA_TEXTURE ? 1u : 0u; };
+    u32 alpha_func = rs[RS_ALPHATESTENABLE] ? std::clamp<u32>(rs[RS_ALPHAFUNC], 1, 8) : 0;
+    d->draw_state.flags = (rs[RS_SHADEMODE] == SHADE_FLAT ? 1u : 0u) | (tex ? 2u : 0u) |
+                          (tex && tex->keyed && rs[RS_COLORKEYENABLE] ? 4u : 0u) | (t0[TSS_ADDRESSU] >= 3 ? 8u : 0u) |
+                          op(t0[TSS_COLOROP]) << 4 | is_texture(t0[TSS_COLORARG1]) << 7 |
+                          is_texture(t0[TSS_COLORARG2]) << 8 | op(t0[TSS_ALPHAOP]) << 9 |
+                          is_texture(t0[TSS_ALPHAARG1]) << 12 | is_texture(t0[TSS_ALPHAARG2]) << 13 | alpha_func << 14;
+    d->draw_state.depth = std::min<u32>(rs[RS_ZBIAS], 16) | (rs[RS_ALPHAREF] & 0xFF) << 8;
 }
 
 static GLenum primitive(u32 type)
@@ -452,11 +437,18 @@ static u32 draw(GlDevice* d, u32 type, u32 fvf, const void* vertices, u32 count,
     apply(d);
     gGl.BindVertexArray(d->vertex_array);
     gGl.BindBuffer(GL_ARRAY_BUFFER, d->vertex_buffer);
-    GLsizeiptr at = stream(GL_ARRAY_BUFFER, &d->vertex_size, &d->vertex_used, kVertexStream, vertices,
-                           static_cast<GLsizeiptr>(count) * kTlVertexBytes, kTlVertexBytes);
+    d->vertices.resize(static_cast<std::size_t>(count) * kGlVertexBytes);
+    const u8* in = static_cast<const u8*>(vertices);
+    for (u8* out = d->vertices.data(); out != d->vertices.data() + d->vertices.size(); out += kGlVertexBytes) {
+        std::memcpy(out, in, kTlVertexBytes);
+        std::memcpy(out + kTlVertexBytes, &d->draw_state, sizeof d->draw_state);
+        in += kTlVertexBytes;
+    }
+    GLsizeiptr at = stream(GL_ARRAY_BUFFER, &d->vertex_size, &d->vertex_used, kVertexStream, d->vertices.data(),
+                           static_cast<GLsizeiptr>(d->vertices.size()), kGlVertexBytes);
     if (at < 0)
         return PLAT_ERR_GENERIC;
-    GLint first = static_cast<GLint>(at / kTlVertexBytes);
+    GLint first = static_cast<GLint>(at / kGlVertexBytes);
     if (indices) {
         GLsizeiptr index_at = stream(GL_ELEMENT_ARRAY_BUFFER, &d->index_size, &d->index_used, kIndexStream, indices,
                                      static_cast<GLsizeiptr>(index_count) * 2, 2);

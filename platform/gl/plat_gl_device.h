@@ -13,9 +13,7 @@ constexpr u32 kGlStageStates = 32;
 // differs from the draw before; kGlUnknown after anything else touched it.
 enum GlShadowSlot : u32 {
     SH_PROGRAM, SH_FRAMEBUFFER, SH_DEPTH_TEST, SH_DEPTH_FUNC, SH_DEPTH_MASK, SH_COLOUR_MASK, SH_BLEND, SH_BLEND_FUNC,
-    SH_CULL, SH_CULL_FACE, SH_TEXTURE0, SH_TEXTURE1, SH_HALF_SIZE, SH_BIAS, SH_FLAT, SH_HAS_TEXTURE, SH_KEY_ON,
-    SH_CLAMP, SH_COLOUR_OP, SH_COLOUR_ARG1, SH_COLOUR_ARG2, SH_ALPHA_OP, SH_ALPHA_ARG1, SH_ALPHA_ARG2,
-    SH_ALPHA_FUNC, SH_ALPHA_REF, SH_SLOTS
+    SH_CULL, SH_CULL_FACE, SH_TEXTURE0, SH_TEXTURE1, SH_HALF_SIZE, SH_SLOTS
 };
 constexpr u64 kGlUnknown = ~0ull;
 
@@ -35,9 +33,20 @@ struct GlTexture {
 // The program and where its uniforms are.
 struct GlProgram {
     GLuint program;
-    GLint half_size, bias, flat, has_texture, texels, key, key_on, clamp;
-    GLint colour_op, colour_arg1, colour_arg2, alpha_op, alpha_arg1, alpha_arg2, alpha_func, alpha_ref;
+    GLint half_size, texels, key;
 };
+
+// The states a draw's vertices carry to the program (after the 32 bytes of
+// each transformed-and-lit vertex): flags and stage 0's operations packed
+// in `flags` (bit 0 flat, 1 textured, 2 keyed, 3 clamped; 4-6 colour
+// operation, 7 and 8 its arguments are the texture; 9-11 alpha operation,
+// 12 and 13 its arguments; 14-17 alpha function), and in `depth` the z bias
+// in 1/65536 steps (bits 0-4) and the alpha reference (bits 8-15).
+struct GlDrawState {
+    u32 flags;
+    u32 depth;
+};
+constexpr u32 kGlVertexBytes = kTlVertexBytes + sizeof(GlDrawState);
 struct GlDevice {
     PlatDriver* driver;
     PlatSurface* target;
@@ -61,6 +70,8 @@ struct GlDevice {
     PlatSurface* texture;
     std::vector<GlTexture> textures;
     std::vector<u8> scratch;
+    GlDrawState draw_state; // of the draw being made
+    std::vector<u8> vertices; // its vertices with the state, as streamed
 };
 
 struct GlViewport {

@@ -52,6 +52,7 @@
     X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                                  \
     X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)                            \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                  \
+    X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)                                \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                          \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                    \
     X(PFNGLDRAWELEMENTSPROC, DrawElements)                                                \
