@@ -320,6 +320,7 @@ TEST_F(DeviceDraw, KeyedPageWithoutAlphaKeepsTheColourKey)
         {"no page, keying by alpha test", ~0u, 0, 1, PRIM_COLOURKEY, false},
     };
     const RenderFeatures features = gRenderFeatures;
+    const u8 colour_key = gDeviceCaps[CAP_COLOUR_KEY];
     for (const Case& c : cases) {
         PlatSurface* surface = nullptr;
         TexturePage page{1, 256, 256, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -349,6 +350,7 @@ TEST_F(DeviceDraw, KeyedPageWithoutAlphaKeepsTheColourKey)
             plat_surface_release(surface);
     }
     gRenderFeatures = features;
+    gDeviceCaps[CAP_COLOUR_KEY] = colour_key;
 }
 
 TEST_F(DeviceDraw, SecondIdenticalPrimitiveSendsNoStateAndEmptyOnesNothing)
