@@ -299,6 +299,7 @@ static void enumerate_device(DeviceWalk* walk, const PlatDeviceInfo& info, Rende
     device->guid_value = info.guid;
     device->guid = &device->guid_value;
     device->name = copy_text(info.name);
+    device->drawn_in_software = info.drawn_in_software;
     disp_diag_mark(DIAG_BEGIN_ENTRY, info.name);
     disp_diag_guid("GUID", &info.guid);
     disp_diag_text("Description", info.description);

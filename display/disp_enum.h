@@ -74,6 +74,9 @@ struct RenderDevice {
     PlatPixelFormat depth_format; // bit_count 0 when none
     PlatPixelFormat texture_formats[4];
     Guid guid_value;
+    // A hardware device whose driver renders on the CPU: a choice that names
+    // no known device passes it over for the software device.
+    u8 drawn_in_software;
 };
 
 struct DisplayFormat {

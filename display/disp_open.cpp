@@ -484,7 +484,9 @@ static bool open_on_drivers(const std::vector<DisplayDriver*>& drivers, std::siz
         }
         for (RenderDevice* device : start_then_rest(devices, first)) {
             bool software = device->caps[CAP_SOFTWARE_DEVICE];
-            if (*fallback && software && !software_on_fallback) {
+            // An OpenGL that renders in software is slower than our own
+            // rasterizer: it comes after the software device, as a fallback.
+            if (*fallback && !software_on_fallback && (software || device->drawn_in_software)) {
                 *skipped_software = true;
                 continue;
             }
@@ -539,8 +541,10 @@ bool disp_open_choice(const char* driver_text, const char* device_text, u32 hard
     bool skipped_software = false;
     if (open_on_drivers(drivers, start, wanted, false, &fallback, &skipped_software))
         return true;
-    // Where software devices are all there is, a fallback that skips them
-    // would open nothing at all: they are tried after everything else.
+    // Where software devices (and hardware ones drawn in software) are all
+    // there is, a fallback that skips them would open nothing at all: they
+    // are tried after everything else, in the order listed, which puts the
+    // software device first.
     return skipped_software && open_on_drivers(drivers, start, wanted, true, &fallback, &skipped_software);
 }
 

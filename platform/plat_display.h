@@ -216,6 +216,9 @@ struct PlatDeviceInfo {
     const char* name;
     const PlatDeviceDesc* hw;
     const PlatDeviceDesc* hel;
+    // A hardware device whose driver renders on the CPU (an OpenGL in
+    // software): passed over when no device is named.
+    bool drawn_in_software;
 };
 // Enumeration callbacks return false to stop.
 using PlatDriverEnumFn = bool (*)(const PlatDriverInfo& info, void* ctx);

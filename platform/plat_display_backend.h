@@ -129,3 +129,6 @@ inline void plat_write_pixel(u8* p, u32 bytes, u32 v)
 bool plat_be_gl_begin(bool* fresh);
 void* plat_be_gl_proc(const char* name);
 void plat_be_gl_end();
+// Whether the current context says it is hardware-accelerated (true where
+// the back end cannot tell).
+bool plat_be_gl_accelerated();

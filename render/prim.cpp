@@ -54,12 +54,24 @@ static void send_stage0(u32 state, u32& cached, u32 value)
     cached = value;
 }
 
+// Whether the colour key drops the key texels of the bound page: asked of
+// its surface's format when the binding changes, not at every draw.
+static bool sBoundPageColourKeyed;
+
+static bool colour_keyed(PlatSurface* surface)
+{
+    PlatPixelFormat format{};
+    return surface && plat_surface_pixel_format(surface, &format) == PLAT_OK && render_colour_keys(format);
+}
+
 static void apply_states(TexturePage* page, const TexturePalette* palette, PrimFlags p)
 {
     RenderStateCache& c = gRenderStateCache;
     const RenderFeatures& f = gRenderFeatures;
+    bool key = (p & PRIM_COLOURKEY) && !(p & PRIM_ALPHA_NO_KEY);
     if (!page) {
         send_stage0(TSS_COLOROP, c.colour_op, TOP_DISABLE);
+        key = key && f.ColourKeyUsable;
     } else {
         if (palette && palette != page->attached) {
             plat_surface_set_palette(page->surface, palette->palette);
@@ -68,14 +80,16 @@ static void apply_states(TexturePage* page, const TexturePalette* palette, PrimF
         if (c.texture != page->surface) {
             gDirect3D->set_texture(gD3dDevice, 0, page->surface);
             c.texture = page->surface;
+            sBoundPageColourKeyed = colour_keyed(page->surface);
         }
+        key = key && (f.ColourKeyUsable || sBoundPageColourKeyed);
         bool modulate = (p & PRIM_LIT) && gDeviceCaps[CAP_MODULATE];
         send_stage0(TSS_COLOROP, c.colour_op, modulate ? TOP_MODULATE : TOP_SELECTARG1);
     }
     bool flat = (p & PRIM_FLAT) || !gDeviceCaps[CAP_GOURAUD];
     send_state(RS_SHADEMODE, c.shade_mode, flat ? SHADE_FLAT : SHADE_GOURAUD);
     send_state(RS_MONOENABLE, c.mono_enable, (p & PRIM_MONO) != 0);
-    send_state(RS_COLORKEYENABLE, c.colour_key, (p & PRIM_COLOURKEY) && f.ColourKeyUsable && !(p & PRIM_ALPHA_NO_KEY));
+    send_state(RS_COLORKEYENABLE, c.colour_key, key);
     send_state(RS_ZENABLE, c.z_enable, (p & (PRIM_NO_ZTEST | PRIM_NO_ZWRITE)) != (PRIM_NO_ZTEST | PRIM_NO_ZWRITE));
     send_state(RS_ZWRITEENABLE, c.z_write, !(p & PRIM_NO_ZWRITE));
     send_state(RS_ZFUNC, c.z_func, (p & PRIM_NO_ZTEST) ? CMPF_ALWAYS : CMPF_LESSEQUAL);

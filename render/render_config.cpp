@@ -240,3 +240,8 @@ u32 render_configure()
            before.ColourKeyUsable != f.ColourKeyUsable || before.HalfBlend != f.HalfBlend ||
            before.AlphaTestUsable != f.AlphaTestUsable;
 }
+
+bool render_colour_keys(const PlatPixelFormat& format)
+{
+    return gRenderFeatures.ColourKeyUsable || (cap(CAP_COLOUR_KEY) && format.a_mask == 0);
+}

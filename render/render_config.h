@@ -73,3 +73,8 @@ void render_combine_options(const RenderOptions* in, RenderOptions* out);
 // Derives everything from gRenderOptions and the device; 1 when the texture
 // pages must be rebuilt, else 0.
 u32 render_configure();
+// Whether the colour key drops the key texels of a page in `format`. Where
+// keying goes by the alpha test (AlphaColourKey), a format without alpha bits
+// has nothing else to drop them with: the key stays on for it, or a keyed
+// primitive would show its key texels as opaque black.
+bool render_colour_keys(const PlatPixelFormat& format);

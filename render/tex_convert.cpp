@@ -97,11 +97,11 @@ u32 channel(float v, u32 mask) { return static_cast<u32>(v * static_cast<float>(
 
 u32 lowest_bit(u32 mask) { return mask & (~mask + 1); }
 
-// The least visible non-black value of the format, or 0 without a usable
-// colour key (black then needs no substitute).
+// The least visible non-black value of the format, or 0 where no colour key
+// drops the format's 0 (black then needs no substitute).
 u32 black_substitute(const PlatPixelFormat& f)
 {
-    if (!gRenderFeatures.ColourKeyUsable)
+    if (!render_colour_keys(f))
         return 0;
     auto weight = [](u32 mask, float w) {
         return mask ? static_cast<float>(lowest_bit(mask)) / static_cast<float>(mask) * w : 2.0f;

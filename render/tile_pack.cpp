@@ -302,13 +302,15 @@ void tile_draw_image(const TileImage* image, i32 x, i32 y, i32 scale, i32, i32 r
         v0 -= (v1 - v0) * sy0 / (sy1 - sy0);
         sy0 = 0.0f;
     }
+    // Cut at the screen's edge itself: cut a pixel short, the last column
+    // and row would show the clear colour, which differs by device.
     if (sx1 > W) {
         u1 = u0 + (u1 - u0) * (W - sx0) / (sx1 - sx0);
-        sx1 = W - 1.0f;
+        sx1 = W;
     }
     if (sy1 > H) {
         v1 = v0 + (v1 - v0) * (H - sy0) / (sy1 - sy0);
-        sy1 = H - 1.0f;
+        sy1 = H;
     }
     TlVertex v[6] = {{sx0, sy0, 0.0f, 1.0f, colour, 0, u0, v0}, {sx1, sy0, 0.0f, 1.0f, colour, 0, u1, v0},
                      {sx1, sy1, 0.0f, 1.0f, colour, 0, u1, v1}, {sx1, sy1, 0.0f, 1.0f, colour, 0, u1, v1},

@@ -22,6 +22,12 @@ u32 plat_gl_texture_formats(const PlatPixelFormat** out);
 // Whether the back end's context opens at 3.3 core with every entry point;
 // asked once, then remembered. The cause of a "no" is in plat_failure_text.
 bool plat_gl_available();
+// Whether an OpenGL renders in software: its GL_RENDERER names llvmpipe,
+// softpipe or swrast, or its context is not hardware-accelerated.
+bool plat_gl_renderer_in_software(const char* renderer, bool accelerated);
+// The same of this machine's context, asked when plat_gl_available first
+// opens one; false where none opens.
+bool plat_gl_in_software();
 const PlatD3d* plat_gl_d3d();
 // Drops the uploads of the driver's devices; the next draw makes them again.
 void plat_gl_evict(PlatDriver* driver);

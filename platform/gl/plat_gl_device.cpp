@@ -7,7 +7,14 @@
 #include "platform/plat_failure.h"
 
 #include <algorithm>
+#include <bit>
+#include <cctype>
 #include <cstring>
+#include <string>
+
+// Room for the vertices and indices of many draws (see stream).
+constexpr GLsizeiptr kVertexStream = 4 << 20;
+constexpr GLsizeiptr kIndexStream = 1 << 20;
 
 // The interface's handles are these records.
 static GlDevice* gl_device(PlatDevice3D* handle)
@@ -51,6 +58,7 @@ static void release_device(GlDevice* device)
     // The last frame stays in memory; nothing can read it back afterwards.
     plat_surface_settle(device->target);
     if (plat_gl_current()) {
+        gl_state_forget();
         gl_texture_free_all(device);
         gl_target_free(device);
         gl_program_free(&device->program);
@@ -86,6 +94,7 @@ static u32 create_device(PlatDriver* driver, const Guid& guid, PlatSurface* targ
     d->height = target->desc.height;
     gGlDevices.push_back(d);
     default_states(d);
+    gl_state_forget();
     if (!gl_program_make(&d->program) || !gl_target_make(d)) {
         release_device(d);
         return PLAT_ERR_GENERIC;
@@ -96,11 +105,17 @@ static u32 create_device(PlatDriver* driver, const Guid& guid, PlatSurface* targ
     gGl.GenBuffers(1, &d->index_buffer);
     gGl.BindBuffer(GL_ARRAY_BUFFER, d->vertex_buffer);
     gGl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d->index_buffer);
-    // x, y, z, rhw; diffuse as bytes B, G, R, A; specular unused; u, v.
-    gGl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kTlVertexBytes, reinterpret_cast<void*>(0));
-    gGl.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kTlVertexBytes, reinterpret_cast<void*>(16));
-    gGl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kTlVertexBytes, reinterpret_cast<void*>(24));
-    for (GLuint i = 0; i < 3; ++i)
+    d->vertex_size = kVertexStream;
+    d->index_size = kIndexStream;
+    gGl.BufferData(GL_ARRAY_BUFFER, d->vertex_size, nullptr, GL_STREAM_DRAW);
+    gGl.BufferData(GL_ELEMENT_ARRAY_BUFFER, d->index_size, nullptr, GL_STREAM_DRAW);
+    // x, y, z, rhw; diffuse as bytes B, G, R, A; specular unused; u, v; the
+    // draw's states.
+    gGl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kGlVertexBytes, reinterpret_cast<void*>(0));
+    gGl.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kGlVertexBytes, reinterpret_cast<void*>(16));
+    gGl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kGlVertexBytes, reinterpret_cast<void*>(24));
+    gGl.VertexAttribIPointer(3, 2, GL_UNSIGNED_INT, kGlVertexBytes, reinterpret_cast<void*>(kTlVertexBytes));
+    for (GLuint i = 0; i < 4; ++i)
         gGl.EnableVertexAttribArray(i);
     gGl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     if (gGl.GetError() != GL_NO_ERROR) {
@@ -199,6 +214,7 @@ static u32 clear(PlatViewport* viewport, const PlatRect* rects, u32 count, u32 f
             gGl.Clear(bits);
     }
     gGl.Disable(GL_SCISSOR_TEST);
+    gGlShadow[SH_COLOUR_MASK] = gGlShadow[SH_DEPTH_MASK] = kGlUnknown;
     gl_target_drawn(d);
     return PLAT_OK;
 }
@@ -275,63 +291,94 @@ static GLint address(u32 v)
     return v == 1 ? GL_REPEAT : v == 2 ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE;
 }
 
-// The states as GL state and uniforms, just before a draw.
+u64 gGlShadow[SH_SLOTS];
+
+void gl_state_forget()
+{
+    std::fill(std::begin(gGlShadow), std::end(gGlShadow), kGlUnknown);
+}
+
+// Whether `value` differs from what slot `slot` was last sent as; it is
+// remembered as sent.
+static bool differs(GlDevice*, GlShadowSlot slot, u64 value)
+{
+    if (gGlShadow[slot] == value)
+        return false;
+    gGlShadow[slot] = value;
+    return true;
+}
+
+static void enable(GlDevice* d, GlShadowSlot slot, GLenum cap, bool on)
+{
+    if (differs(d, slot, on))
+        on ? gGl.Enable(cap) : gGl.Disable(cap);
+}
+
+// The states as GL state and uniforms, just before a draw: only what differs
+// from the draw before is sent (a driver revalidates whatever it is sent).
 static void apply(GlDevice* d)
 {
     const u32* rs = d->rs;
     const u32* t0 = d->tss[0];
     const GlProgram& p = d->program;
-    gGl.UseProgram(p.program);
-    if (rs[RS_ZENABLE]) {
-        gGl.Enable(GL_DEPTH_TEST);
+    if (differs(d, SH_PROGRAM, p.program))
+        gGl.UseProgram(p.program);
+    enable(d, SH_DEPTH_TEST, GL_DEPTH_TEST, rs[RS_ZENABLE] != 0);
+    if (rs[RS_ZENABLE] && differs(d, SH_DEPTH_FUNC, compare(rs[RS_ZFUNC])))
         gGl.DepthFunc(compare(rs[RS_ZFUNC]));
-    } else {
-        gGl.Disable(GL_DEPTH_TEST);
-    }
-    gGl.DepthMask(rs[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    gGl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (differs(d, SH_DEPTH_MASK, rs[RS_ZWRITEENABLE] != 0))
+        gGl.DepthMask(rs[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    if (differs(d, SH_COLOUR_MASK, 1))
+        gGl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    enable(d, SH_BLEND, GL_BLEND, rs[RS_ALPHABLENDENABLE] != 0);
     if (rs[RS_ALPHABLENDENABLE]) {
         GLenum src = blend_factor(rs[RS_SRCBLEND], true), dst = blend_factor(rs[RS_DESTBLEND], false);
         if (rs[RS_SRCBLEND] == 12 || rs[RS_SRCBLEND] == 13)
             dst = blend_factor(rs[RS_SRCBLEND], false);
-        gGl.Enable(GL_BLEND);
-        gGl.BlendFunc(src, dst);
-    } else {
-        gGl.Disable(GL_BLEND);
+        if (differs(d, SH_BLEND_FUNC, static_cast<u64>(src) << 32 | dst))
+            gGl.BlendFunc(src, dst);
     }
     // Screen rows run down, so the screen's clockwise is GL's counter-clockwise.
-    if (rs[RS_CULLMODE] == 2 || rs[RS_CULLMODE] == 3) {
-        gGl.Enable(GL_CULL_FACE);
+    bool cull = rs[RS_CULLMODE] == 2 || rs[RS_CULLMODE] == 3;
+    enable(d, SH_CULL, GL_CULL_FACE, cull);
+    if (cull && differs(d, SH_CULL_FACE, rs[RS_CULLMODE])) {
         gGl.FrontFace(GL_CCW);
         gGl.CullFace(rs[RS_CULLMODE] == 2 ? GL_FRONT : GL_BACK);
-    } else {
-        gGl.Disable(GL_CULL_FACE);
     }
-    gGl.Uniform2f(p.half_size, d->width * 0.5f, d->height * 0.5f);
-    gGl.Uniform1f(p.bias, static_cast<float>(std::min<u32>(rs[RS_ZBIAS], 16)) / 65536.0f);
-    gGl.Uniform1i(p.flat, rs[RS_SHADEMODE] == SHADE_FLAT);
-    const GlTexture* tex = gl_texture_get(d, d->texture);
-    gGl.Uniform1i(p.has_texture, tex != nullptr);
-    gGl.Uniform1i(p.key_on, tex && tex->keyed && rs[RS_COLORKEYENABLE]);
-    gGl.Uniform1i(p.clamp, t0[TSS_ADDRESSU] >= 3);
+    float hw = d->width * 0.5f, hh = d->height * 0.5f;
+    if (differs(d, SH_HALF_SIZE, static_cast<u64>(std::bit_cast<u32>(hw)) << 32 | std::bit_cast<u32>(hh)))
+        gGl.Uniform2f(p.half_size, hw, hh);
+    GlTexture* tex = gl_texture_get(d, d->texture);
     if (tex) {
-        gGl.ActiveTexture(GL_TEXTURE1);
-        gGl.BindTexture(GL_TEXTURE_2D, tex->key);
-        gGl.ActiveTexture(GL_TEXTURE0);
-        gGl.BindTexture(GL_TEXTURE_2D, tex->texels);
-        gGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t0[TSS_MAGFILTER] >= 2 ? GL_LINEAR : GL_NEAREST);
-        gGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t0[TSS_MINFILTER] >= 2 ? GL_LINEAR : GL_NEAREST);
-        gGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, address(t0[TSS_ADDRESSU]));
-        gGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, address(t0[TSS_ADDRESSV]));
+        // Unit 0 stays the active one between draws.
+        if (differs(d, SH_TEXTURE1, tex->key)) {
+            gGl.ActiveTexture(GL_TEXTURE1);
+            gGl.BindTexture(GL_TEXTURE_2D, tex->key);
+            gGl.ActiveTexture(GL_TEXTURE0);
+        }
+        if (differs(d, SH_TEXTURE0, tex->texels))
+            gGl.BindTexture(GL_TEXTURE_2D, tex->texels);
+        GLint mag = t0[TSS_MAGFILTER] >= 2 ? GL_LINEAR : GL_NEAREST, min = t0[TSS_MINFILTER] >= 2 ? GL_LINEAR : GL_NEAREST;
+        GLint s = address(t0[TSS_ADDRESSU]), t = address(t0[TSS_ADDRESSV]);
+        u64 sampling = static_cast<u64>(mag == GL_LINEAR) | static_cast<u64>(min == GL_LINEAR) << 1 |
+                       static_cast<u64>(s) << 8 | static_cast<u64>(t) << 32;
+        if (tex->sampling != sampling) {
+            tex->sampling = sampling;
+            gGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+            gGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+            gGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, s);
+            gGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t);
+        }
     }
-    gGl.Uniform1i(p.colour_op, static_cast<GLint>(t0[TSS_COLOROP]));
-    gGl.Uniform1i(p.colour_arg1, static_cast<GLint>(t0[TSS_COLORARG1]));
-    gGl.Uniform1i(p.colour_arg2, static_cast<GLint>(t0[TSS_COLORARG2]));
-    gGl.Uniform1i(p.alpha_op, static_cast<GLint>(t0[TSS_ALPHAOP]));
-    gGl.Uniform1i(p.alpha_arg1, static_cast<GLint>(t0[TSS_ALPHAARG1]));
-    gGl.Uniform1i(p.alpha_arg2, static_cast<GLint>(t0[TSS_ALPHAARG2]));
-    gGl.Uniform1i(p.alpha_func, rs[RS_ALPHATESTENABLE] ? static_cast<GLint>(std::clamp<u32>(rs[RS_ALPHAFUNC], 1, 8)) : 0);
-    gGl.Uniform1f(p.alpha_ref, static_cast<float>(rs[RS_ALPHAREF] & 0xFF));
+    auto op = [](u32 v) { return v >= 1 && v <= 4 ? v : 0u; };
+    auto is_texture = [](u32 v) { return v == TA_TEXTURE ? 1u : 0u; };
+    u32 alpha_func = rs[RS_ALPHATESTENABLE] ? std::clamp<u32>(rs[RS_ALPHAFUNC], 1, 8) : 0;
+    d->draw_state.flags = (rs[RS_SHADEMODE] == SHADE_FLAT ? 1u : 0u) | (tex ? 2u : 0u) |
+                          (tex && tex->keyed && rs[RS_COLORKEYENABLE] ? 4u : 0u) | (t0[TSS_ADDRESSU] >= 3 ? 8u : 0u) |
+                          op(t0[TSS_COLOROP]) << 4 | is_texture(t0[TSS_COLORARG1]) << 7 |
+                          is_texture(t0[TSS_COLORARG2]) << 8 | op(t0[TSS_ALPHAOP]) << 9 |
+                          is_texture(t0[TSS_ALPHAARG1]) << 12 | is_texture(t0[TSS_ALPHAARG2]) << 13 | alpha_func << 14;
+    d->draw_state.depth = std::min<u32>(rs[RS_ZBIAS], 16) | (rs[RS_ALPHAREF] & 0xFF) << 8;
 }
 
 static GLenum primitive(u32 type)
@@ -345,6 +392,30 @@ static GLenum primitive(u32 type)
     case PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
     default: return GL_NONE;
     }
+}
+
+// Writes `bytes` after what earlier draws wrote into the buffer bound at
+// `target` (a multiple of `align` in), unsynchronised: nothing queued reads
+// there. A full buffer gets new storage, which the driver swaps in without
+// waiting for the draws that read the old. The offset, or -1.
+static GLsizeiptr stream(GLenum target, GLsizeiptr* size, GLsizeiptr* used, GLsizeiptr least, const void* data,
+                         GLsizeiptr bytes, GLsizeiptr align)
+{
+    GLsizeiptr at = (*used + align - 1) / align * align;
+    if (at + bytes > *size) {
+        *size = std::max(least, bytes);
+        gGl.BufferData(target, *size, nullptr, GL_STREAM_DRAW);
+        at = 0;
+    }
+    void* out = gGl.MapBufferRange(target, at, bytes,
+                                   GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (!out)
+        return -1;
+    std::memcpy(out, data, static_cast<std::size_t>(bytes));
+    if (!gGl.UnmapBuffer(target))
+        return -1;
+    *used = at + bytes;
+    return at;
 }
 
 static u32 draw(GlDevice* d, u32 type, u32 fvf, const void* vertices, u32 count, const u16* indices,
@@ -366,12 +437,27 @@ static u32 draw(GlDevice* d, u32 type, u32 fvf, const void* vertices, u32 count,
     apply(d);
     gGl.BindVertexArray(d->vertex_array);
     gGl.BindBuffer(GL_ARRAY_BUFFER, d->vertex_buffer);
-    gGl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * kTlVertexBytes, vertices, GL_STREAM_DRAW);
+    d->vertices.resize(static_cast<std::size_t>(count) * kGlVertexBytes);
+    const u8* in = static_cast<const u8*>(vertices);
+    for (u8* out = d->vertices.data(); out != d->vertices.data() + d->vertices.size(); out += kGlVertexBytes) {
+        std::memcpy(out, in, kTlVertexBytes);
+        std::memcpy(out + kTlVertexBytes, &d->draw_state, sizeof d->draw_state);
+        in += kTlVertexBytes;
+    }
+    GLsizeiptr at = stream(GL_ARRAY_BUFFER, &d->vertex_size, &d->vertex_used, kVertexStream, d->vertices.data(),
+                           static_cast<GLsizeiptr>(d->vertices.size()), kGlVertexBytes);
+    if (at < 0)
+        return PLAT_ERR_GENERIC;
+    GLint first = static_cast<GLint>(at / kGlVertexBytes);
     if (indices) {
-        gGl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index_count) * 2, indices, GL_STREAM_DRAW);
-        gGl.DrawElements(mode, static_cast<GLsizei>(index_count), GL_UNSIGNED_SHORT, nullptr);
+        GLsizeiptr index_at = stream(GL_ELEMENT_ARRAY_BUFFER, &d->index_size, &d->index_used, kIndexStream, indices,
+                                     static_cast<GLsizeiptr>(index_count) * 2, 2);
+        if (index_at < 0)
+            return PLAT_ERR_GENERIC;
+        gGl.DrawElementsBaseVertex(mode, static_cast<GLsizei>(index_count), GL_UNSIGNED_SHORT,
+                                   reinterpret_cast<void*>(index_at), first);
     } else {
-        gGl.DrawArrays(mode, 0, static_cast<GLsizei>(count));
+        gGl.DrawArrays(mode, first, static_cast<GLsizei>(count));
     }
     gl_target_drawn(d);
     return PLAT_OK;
@@ -421,13 +507,36 @@ const PlatD3d* plat_gl_d3d()
     return &kGlD3d;
 }
 
+static bool sInSoftware;
+
 bool plat_gl_available()
 {
     static int sAvailable = -1;
     if (sAvailable < 0) {
         sAvailable = plat_gl_current();
+        if (sAvailable) {
+            const char* renderer = reinterpret_cast<const char*>(gGl.GetString(GL_RENDERER));
+            sInSoftware = plat_gl_renderer_in_software(renderer, plat_be_gl_accelerated());
+        }
         if (gGlDevices.empty())
             plat_be_gl_end();
     }
     return sAvailable == 1;
+}
+
+bool plat_gl_in_software()
+{
+    return plat_gl_available() && sInSoftware;
+}
+
+bool plat_gl_renderer_in_software(const char* renderer, bool accelerated)
+{
+    if (!accelerated)
+        return true;
+    std::string name = renderer ? renderer : "";
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* word : {"llvmpipe", "softpipe", "swrast"})
+        if (name.find(word) != std::string::npos)
+            return true;
+    return false;
 }

@@ -1,5 +1,7 @@
 #include "platform/gl/plat_gl_funcs.h"
 
+#include "platform/gl/plat_gl_device.h"
+
 #include "platform/plat_display_backend.h"
 #include "platform/plat_failure.h"
 
@@ -32,7 +34,11 @@ bool plat_gl_current()
     bool fresh = false;
     if (!plat_be_gl_begin(&fresh))
         return false;
-    if (!fresh || plat_gl_load(plat_be_gl_proc))
+    if (!fresh)
+        return true;
+    // A context made anew holds none of the state the draws last sent.
+    gl_state_forget();
+    if (plat_gl_load(plat_be_gl_proc))
         return true;
     // Dropped, so that the next call tries a fresh context again.
     plat_be_gl_end();

@@ -48,7 +48,11 @@
     X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                              \
     X(PFNGLBINDBUFFERPROC, BindBuffer)                                                    \
     X(PFNGLBUFFERDATAPROC, BufferData)                                                    \
+    X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                            \
+    X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                                  \
+    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)                            \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                  \
+    X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)                                \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                          \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                    \
     X(PFNGLDRAWELEMENTSPROC, DrawElements)                                                \

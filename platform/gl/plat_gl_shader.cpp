@@ -4,51 +4,56 @@
 #include "platform/gl/plat_gl_device.h"
 #include "platform/plat_failure.h"
 
-// Pixel centres lie on whole coordinates, half a pixel off GL's, and rows
-// run down from the framebuffer's first, so memory and framebuffer rows
-// match. w = 1/rhw keeps the interpolation perspective-correct; the bias
+// Pixel centres lie half a pixel into the pixel, as in the rasterizer (GL's
+// own rule), and rows run down from the framebuffer's first, so memory and
+// framebuffer rows match. A centre lying exactly on an edge belongs to the
+// primitive on its top and left edges and not on its bottom and right ones,
+// as in the rasterizer: everything moves up and left by 1/128 pixel (GL's
+// own tie rule runs the other way in y, and snapping to 1/256 keeps the
+// nudge). w = 1/rhw keeps the interpolation perspective-correct; the bias
 // pulls depth towards the viewer by whole 1/65536 steps.
 static const char kVertexSource[] = R"(#version 330 core
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec4 aDiffuse;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in uvec2 aState;
 uniform vec2 uHalfSize;
-uniform float uBias;
 out vec4 vColour;
 flat out vec4 vFlat;
 out vec2 vUv;
+flat out uvec2 vState;
 void main()
 {
     float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;
-    vec2 ndc = (aPosition.xy + 0.5) / uHalfSize - 1.0;
-    float z = max(aPosition.z - uBias, 0.0) * 2.0 - 1.0;
+    vec2 ndc = (aPosition.xy - 1.0 / 128.0) / uHalfSize - 1.0;
+    float bias = float(aState.y & 31u) / 65536.0;
+    float z = max(aPosition.z - bias, 0.0) * 2.0 - 1.0;
     gl_Position = vec4(ndc * w, z * w, w);
     vColour = aDiffuse.zyxw;
     vFlat = aDiffuse.zyxw;
     vUv = aUv;
+    vState = aState;
 }
 )";
 
-// Operations: 1 disable, 2 first argument, 3 second, 4 their product.
-// Arguments: 2 the texture, anything else the diffuse colour (stage 0's
-// current colour is the diffuse one).
+// The draw's states come with each vertex (GlDrawState), so that a change
+// of them is no change of the program's uniforms, which a driver takes as
+// new state to validate at every draw.
+// Operations: 1 disable, 2 first argument, 3 second, 4 their product, 0
+// (any other) the diffuse colour. Arguments: the texture where its bit is
+// set, else the diffuse colour (stage 0's current colour is the diffuse one).
 static const char kFragmentSource[] = R"(#version 330 core
 in vec4 vColour;
 flat in vec4 vFlat;
 in vec2 vUv;
-uniform int uFlat;
-uniform int uHasTexture;
+flat in uvec2 vState;
 uniform sampler2D uTexels;
 uniform sampler2D uKey;
-uniform int uKeyOn;
-uniform int uClamp;
-uniform int uColourOp, uColourArg1, uColourArg2;
-uniform int uAlphaOp, uAlphaArg1, uAlphaArg2;
-uniform int uAlphaFunc;
-uniform float uAlphaRef;
 out vec4 oColour;
 
-vec4 arg(int which, vec4 diffuse, vec4 texel) { return which == 2 ? texel : diffuse; }
+int field(uint at, uint bits) { return int((vState.x >> at) & ((1u << bits) - 1u)); }
+
+vec4 arg(int texture_bit, vec4 diffuse, vec4 texel) { return texture_bit != 0 ? texel : diffuse; }
 
 vec4 op(int which, vec4 a, vec4 b, vec4 diffuse)
 {
@@ -72,25 +77,29 @@ bool passes(int func, float a, float ref)
 
 void main()
 {
-    vec4 diffuse = uFlat != 0 ? vFlat : vColour;
+    vec4 diffuse = field(0u, 1u) != 0 ? vFlat : vColour;
     vec4 texel = vec4(1.0);
-    if (uHasTexture != 0) {
-        if (uKeyOn != 0) {
+    if (field(1u, 1u) != 0) {
+        if (field(2u, 1u) != 0) {
             // The key is on the texel nearest the sample, before filtering.
             ivec2 size = textureSize(uKey, 0);
             ivec2 t = ivec2(floor(vUv * vec2(size)));
-            t = uClamp != 0 ? clamp(t, ivec2(0), size - 1) : ((t % size) + size) % size;
+            t = field(3u, 1u) != 0 ? clamp(t, ivec2(0), size - 1) : ((t % size) + size) % size;
             if (texelFetch(uKey, t, 0).r > 0.5)
                 discard;
         }
         texel = texture(uTexels, vUv);
     }
     vec4 result = diffuse;
-    if (uColourOp != 1) {
-        result.rgb = op(uColourOp, arg(uColourArg1, diffuse, texel), arg(uColourArg2, diffuse, texel), diffuse).rgb;
-        result.a = op(uAlphaOp, arg(uAlphaArg1, diffuse, texel), arg(uAlphaArg2, diffuse, texel), diffuse).a;
+    int colour_op = field(4u, 3u);
+    if (colour_op != 1) {
+        result.rgb = op(colour_op, arg(field(7u, 1u), diffuse, texel), arg(field(8u, 1u), diffuse, texel), diffuse).rgb;
+        result.a = op(field(9u, 3u), arg(field(12u, 1u), diffuse, texel), arg(field(13u, 1u), diffuse, texel),
+                      diffuse).a;
     }
-    if (uAlphaFunc != 0 && !passes(uAlphaFunc, floor(result.a * 255.0 + 0.5), uAlphaRef))
+    int alpha_func = field(14u, 4u);
+    float alpha_ref = float((vState.y >> 8) & 255u);
+    if (alpha_func != 0 && !passes(alpha_func, floor(result.a * 255.0 + 0.5), alpha_ref))
         discard;
     oColour = result;
 }
@@ -140,21 +149,8 @@ bool gl_program_make(GlProgram* out)
     }
     out->program = p;
     out->half_size = gGl.GetUniformLocation(p, "uHalfSize");
-    out->bias = gGl.GetUniformLocation(p, "uBias");
-    out->flat = gGl.GetUniformLocation(p, "uFlat");
-    out->has_texture = gGl.GetUniformLocation(p, "uHasTexture");
     out->texels = gGl.GetUniformLocation(p, "uTexels");
     out->key = gGl.GetUniformLocation(p, "uKey");
-    out->key_on = gGl.GetUniformLocation(p, "uKeyOn");
-    out->clamp = gGl.GetUniformLocation(p, "uClamp");
-    out->colour_op = gGl.GetUniformLocation(p, "uColourOp");
-    out->colour_arg1 = gGl.GetUniformLocation(p, "uColourArg1");
-    out->colour_arg2 = gGl.GetUniformLocation(p, "uColourArg2");
-    out->alpha_op = gGl.GetUniformLocation(p, "uAlphaOp");
-    out->alpha_arg1 = gGl.GetUniformLocation(p, "uAlphaArg1");
-    out->alpha_arg2 = gGl.GetUniformLocation(p, "uAlphaArg2");
-    out->alpha_func = gGl.GetUniformLocation(p, "uAlphaFunc");
-    out->alpha_ref = gGl.GetUniformLocation(p, "uAlphaRef");
     gGl.UseProgram(p);
     gGl.Uniform1i(out->texels, 0);
     gGl.Uniform1i(out->key, 1);

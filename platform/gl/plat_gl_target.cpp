@@ -12,6 +12,7 @@ std::vector<GlDevice*> gGlDevices;
 
 bool gl_target_make(GlDevice* device)
 {
+    gl_state_forget();
     gGl.GenTextures(1, &device->colour);
     gGl.BindTexture(GL_TEXTURE_2D, device->colour);
     gGl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(device->width),
@@ -52,10 +53,14 @@ void gl_target_free(GlDevice* device)
 void gl_target_begin(GlDevice* device)
 {
     PlatSurface* target = device->target;
-    gGl.BindFramebuffer(GL_FRAMEBUFFER, device->framebuffer);
-    gGl.Viewport(0, 0, static_cast<GLsizei>(device->width), static_cast<GLsizei>(device->height));
+    if (gGlShadow[SH_FRAMEBUFFER] != device->framebuffer) {
+        gGlShadow[SH_FRAMEBUFFER] = device->framebuffer;
+        gGl.BindFramebuffer(GL_FRAMEBUFFER, device->framebuffer);
+        gGl.Viewport(0, 0, static_cast<GLsizei>(device->width), static_cast<GLsizei>(device->height));
+    }
     if (target->read_back || target->revision == device->target_revision)
         return;
+    gl_state_forget();
     const PlatPixelFormat& f = target->desc.format;
     u32 bytes = f.bit_count / 8;
     device->scratch.resize(static_cast<std::size_t>(device->width) * device->height * 4);
@@ -84,6 +89,7 @@ static void read_back(PlatSurface* surface)
     if (it == gGlDevices.end() || !plat_gl_current())
         return;
     GlDevice* device = *it;
+    gl_state_forget();
     device->scratch.resize(static_cast<std::size_t>(device->width) * device->height * 4);
     gGl.BindFramebuffer(GL_FRAMEBUFFER, device->framebuffer);
     gGl.PixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -50,6 +50,8 @@ static void upload(GlDevice* device, GlTexture* t, PlatSurface* s)
             t->keyed |= keyed;
         }
     }
+    gl_state_forget();
+    t->sampling = kGlUnknown;
     if (!t->texels) {
         gGl.GenTextures(1, &t->texels);
         gGl.GenTextures(1, &t->key);
@@ -72,7 +74,7 @@ static void upload(GlDevice* device, GlTexture* t, PlatSurface* s)
     t->palette_revision = s->palette ? s->palette->revision : 0;
 }
 
-const GlTexture* gl_texture_get(GlDevice* device, PlatSurface* surface)
+GlTexture* gl_texture_get(GlDevice* device, PlatSurface* surface)
 {
     if (!surface)
         return nullptr;
@@ -96,6 +98,7 @@ const GlTexture* gl_texture_get(GlDevice* device, PlatSurface* surface)
 
 static void free_texture(GlTexture& t)
 {
+    gl_state_forget();
     if (t.texels) {
         gGl.DeleteTextures(1, &t.texels);
         gGl.DeleteTextures(1, &t.key);

@@ -251,7 +251,10 @@ u32 plat_be_enum_devices(PlatDriver* driver, PlatDeviceEnumFn fn, void* ctx)
     if (!d)
         return PLAT_ERR_GENERIC;
     for (const HeadlessDevice& device : d->devices) {
-        PlatDeviceInfo info{device.guid, device.description.c_str(), device.name.c_str(), &device.hw, &device.hel};
+        // The OpenGL device drawing through EGL says what this machine's GL is.
+        bool gl = d->gl && std::memcmp(&device.guid, &kPlatGlDeviceGuid, sizeof(Guid)) == 0;
+        PlatDeviceInfo info{device.guid, device.description.c_str(), device.name.c_str(), &device.hw, &device.hel,
+                            device.drawn_in_software || (gl && plat_gl_in_software())};
         if (!fn(info, ctx))
             break;
     }

@@ -17,6 +17,7 @@ struct HeadlessDevice {
     std::vector<PlatPixelFormat> zbuffer_formats;
     std::vector<PlatPixelFormat> texture_formats;
     bool fail_create; // the 3D device cannot be made
+    bool drawn_in_software; // its driver renders on the CPU
 };
 
 struct HeadlessDriver {

@@ -80,6 +80,12 @@ bool plat_be_gl_begin(bool* fresh)
     return true;
 }
 
+// EGL says nothing of acceleration; the renderer's name tells.
+bool plat_be_gl_accelerated()
+{
+    return true;
+}
+
 void* plat_be_gl_proc(const char* name)
 {
     return reinterpret_cast<void*>(eglGetProcAddress(name));

@@ -16,3 +16,8 @@ void* plat_be_gl_proc(const char*)
 }
 
 void plat_be_gl_end() {}
+
+bool plat_be_gl_accelerated()
+{
+    return true;
+}

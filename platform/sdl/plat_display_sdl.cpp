@@ -121,7 +121,7 @@ u32 plat_be_enum_devices(PlatDriver* driver, PlatDeviceEnumFn fn, void* ctx)
     if (plat_gl_available()) {
         PlatDeviceDesc gl;
         plat_gl_device_desc(&gl);
-        PlatDeviceInfo info{kPlatGlDeviceGuid, kPlatGlDeviceDescription, kPlatGlDeviceName, &gl, &gl};
+        PlatDeviceInfo info{kPlatGlDeviceGuid, kPlatGlDeviceDescription, kPlatGlDeviceName, &gl, &gl, plat_gl_in_software()};
         if (!fn(info, ctx))
             return PLAT_OK;
     }

@@ -74,6 +74,15 @@ bool plat_be_gl_begin(bool* fresh)
     return true;
 }
 
+bool plat_be_gl_accelerated()
+{
+    int accelerated = 1;
+    // A driver that cannot answer is taken at its renderer's name.
+    if (SDL_GL_GetAttribute(SDL_GL_ACCELERATED_VISUAL, &accelerated) != 0)
+        return true;
+    return accelerated != 0;
+}
+
 void* plat_be_gl_proc(const char* name)
 {
     return SDL_GL_GetProcAddress(name);

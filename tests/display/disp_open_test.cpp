@@ -129,6 +129,46 @@ TEST_F(DisplayOpen, MissingDeviceFallsBackAndSkipsSoftwareDevices)
         << "the software device sorts first but is passed over while falling back";
 }
 
+// With no device named, a hardware device that renders in software (an
+// OpenGL on llvmpipe) is passed over for the software device; named, it is
+// opened; and a real hardware device beside it still comes first.
+TEST_F(DisplayOpen, NoDeviceNamedPassesOverHardwareDrawnInSoftware)
+{
+    struct Case {
+        const char* name;
+        bool device1_in_software, device2_in_software;
+        std::string wanted;
+        std::string want;
+    } cases[] = {
+        {"none named, the one hardware device in software", true, true, "",
+         "test driver 0/Software rasterizer/16 bit/640x480 fallback"},
+        {"none named, a real one beside it", true, false, "", "test driver 0/device 2/16 bit/640x480 fallback"},
+        {"none named, all real", false, false, "", "test driver 0/device 1/16 bit/640x480 fallback"},
+        {"named, in software", true, true, text(test_guid(1)), "test driver 0/device 1/16 bit/640x480"},
+        {"an unknown one named", true, true, text(test_guid(999)),
+         "test driver 0/Software rasterizer/16 bit/640x480 fallback"},
+    };
+    for (const Case& c : cases) {
+        HeadlessDevice one = test_device(1, DB_16), two = test_device(2, DB_16);
+        one.drawn_in_software = c.device1_in_software;
+        two.drawn_in_software = c.device2_in_software;
+        HeadlessDriver soft = headless_software_driver(640, 480);
+        HeadlessDriver drv = test_driver(true, 0, {one, soft.devices[0], two}, {headless_mode(640, 480, 16)});
+        headless_display_set_drivers({drv});
+        ASSERT_TRUE(disp_enumerate());
+        reg_set_string("DisplayDevice", primary().c_str());
+        reg_set_string("D3DDevice", c.wanted.c_str());
+        reg_set_dword("ScreenBPP", 16);
+        reg_set_dword("SoftwareScreenBPP", 16);
+        reg_set_dword("SoftwareScreenW", 640);
+        reg_set_dword("SoftwareScreenH", 480);
+        ASSERT_TRUE(disp_open_from_registry()) << c.name;
+        EXPECT_EQ(opened(), c.want) << c.name;
+        disp_close();
+        disp_free_drivers();
+    }
+}
+
 TEST_F(DisplayOpen, StoredChoiceIsReadWhole)
 {
     // Both texts come back in one result buffer; each is kept before the next

@@ -360,19 +360,56 @@ namespace {
 
 class GlChoice : public GlScreen {};
 
-// With no device named in the settings the OpenGL device opens; where it
-// cannot be made, the software device does.
-TEST_F(GlChoice, OpensByDefaultAndFallsBackToTheSoftwareDevice)
+// With no device named in the settings the OpenGL device opens where it is
+// drawn in hardware, the software device where this machine's GL renders in
+// software (llvmpipe here, without a GPU) or the device cannot be made;
+// named, it opens whenever it can be made.
+TEST_F(GlChoice, OpensWhenNamedOrDrawnInHardwareAndFallsBackToTheSoftwareDevice)
 {
-    for (bool fails : {false, true}) {
+    bool in_software = plat_gl_in_software();
+    std::string gl = reg_guid_text(&kPlatGlDeviceGuid);
+    struct Case {
+        bool named, fails, drawn_by_gl;
+    } cases[] = {
+        {false, false, !in_software},
+        {false, true, false},
+        {true, false, true},
+        {true, true, false},
+    };
+    for (const Case& c : cases) {
         headless_display_set_drivers({headless_gl_driver(kScreenW, kScreenH)});
-        headless_display_faults().device_create_fails = fails;
+        headless_display_faults().device_create_fails = c.fails;
         ASSERT_TRUE(disp_enumerate());
-        ASSERT_TRUE(disp_open_choice("", "", 16, 16, {kScreenW, kScreenH}, {kScreenW, kScreenH})) << fails;
-        EXPECT_EQ(gD3dDevice != nullptr, !fails);
-        EXPECT_EQ(prim_software(), fails);
+        ASSERT_TRUE(disp_open_choice("", c.named ? gl.c_str() : "", 16, 16, {kScreenW, kScreenH},
+                                     {kScreenW, kScreenH}))
+            << c.named << c.fails;
+        EXPECT_EQ(gD3dDevice != nullptr, c.drawn_by_gl) << c.named << c.fails;
+        EXPECT_EQ(prim_software(), !c.drawn_by_gl) << c.named << c.fails;
         disp_free_drivers();
     }
+}
+
+// What makes an OpenGL one that renders in software.
+TEST(GlRenderer, SoftwareRenderersAreKnownByNameOrByNoAcceleration)
+{
+    struct Case {
+        const char* renderer;
+        bool accelerated, in_software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true, true},
+        {"softpipe", true, true},
+        {"Software Rasterizer (swrast)", true, true},
+        {"LLVMPIPE", true, true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", true, false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", true, false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", true, false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false, true},
+        {"", true, false},
+        {nullptr, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat_gl_renderer_in_software(c.renderer, c.accelerated), c.in_software)
+            << (c.renderer ? c.renderer : "(none)") << " " << c.accelerated;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -46,7 +47,7 @@ protected:
     bool started_ = false;
 };
 
-TEST_F(SdlGl, DefaultChoiceDrawsAndPresentsThroughOpenGl)
+TEST_F(SdlGl, NamedChoiceDrawsAndPresentsThroughOpenGl)
 {
     ASSERT_TRUE(disp_enumerate());
     auto* driver = reinterpret_cast<DisplayDriver*>(gDisplayDrivers.first);
@@ -59,8 +60,11 @@ TEST_F(SdlGl, DefaultChoiceDrawsAndPresentsThroughOpenGl)
     EXPECT_EQ(hardware, 1u);
     EXPECT_EQ(software, 1u);
 
-    ASSERT_TRUE(disp_open_choice("", "", 16, 16, {640, 480}, {640, 480}));
-    ASSERT_NE(gD3dDevice, nullptr) << "the OpenGL device is the default";
+    // Named: with none named, an OpenGL that renders in software (llvmpipe
+    // here) would be passed over for the software device.
+    std::string gl = reg_guid_text(&kPlatGlDeviceGuid);
+    ASSERT_TRUE(disp_open_choice("", gl.c_str(), 16, 16, {640, 480}, {640, 480}));
+    ASSERT_NE(gD3dDevice, nullptr) << "the OpenGL device opens when named";
     EXPECT_EQ(gScreenMetrics.width, 640u);
     ASSERT_EQ(gDirect3D->begin_scene(gD3dDevice), PLAT_OK);
     PlatRect all{0, 0, 640, 480};

@@ -298,6 +298,61 @@ TEST_F(DeviceDraw, FlagsBecomeStatesAgainstTheResetCache)
     }
 }
 
+// Where keying goes by the alpha test (AlphaColourKey), a keyed primitive on
+// a page without alpha bits keeps the colour key: nothing else drops its key
+// texels, which would show as opaque black.
+TEST_F(DeviceDraw, KeyedPageWithoutAlphaKeepsTheColourKey)
+{
+    open_hardware();
+    struct Case {
+        const char* name;
+        u32 a_mask;  // of the page's format; ~0u: no page
+        u8 key_usable, colour_key_cap;
+        PrimFlags flags;
+        bool key_on;
+    } cases[] = {
+        {"plain page, keying by alpha test", 0, 0, 1, PRIM_COLOURKEY, true},
+        {"one-bit alpha page, keying by alpha test", 0x8000, 0, 1, PRIM_COLOURKEY, false},
+        {"plain page, colour key usable", 0, 1, 1, PRIM_COLOURKEY, true},
+        {"plain page, no colour key on the device", 0, 0, 0, PRIM_COLOURKEY, false},
+        {"plain page, alpha source 2 turns the key off", 0, 0, 1, PRIM_COLOURKEY | 0x8000, false},
+        {"plain page, not keyed", 0, 0, 1, 0, false},
+        {"no page, keying by alpha test", ~0u, 0, 1, PRIM_COLOURKEY, false},
+    };
+    const RenderFeatures features = gRenderFeatures;
+    const u8 colour_key = gDeviceCaps[CAP_COLOUR_KEY];
+    for (const Case& c : cases) {
+        PlatSurface* surface = nullptr;
+        TexturePage page{1, 256, 256, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        if (c.a_mask != ~0u) {
+            PlatSurfaceDesc d{};
+            d.size = sizeof d;
+            d.flags = SD_CAPS | SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT;
+            d.caps = SC_TEXTURE;
+            d.width = d.height = 256;
+            d.format = c.a_mask ? headless_rgb_format(16, 0x7C00, 0x3E0, 0x1F, c.a_mask)
+                                : headless_rgb_format(16, 0xF800, 0x7E0, 0x1F, 0);
+            ASSERT_EQ(plat_surface_create(gDirectDraw, d, &surface), PLAT_OK);
+            page.surface = surface;
+        }
+        gRenderFeatures = features;
+        gRenderFeatures.ColourKeyUsable = c.key_usable;
+        gRenderFeatures.AlphaTestUsable = 1;
+        gDeviceCaps[CAP_COLOUR_KEY] = c.colour_key_cap;
+        render_reset_states();
+        headless_d3d_clear_calls();
+        TlVertex v[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0}, {10, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 0},
+                         {0, 10, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 1}};
+        prim_draw(v, 3, nullptr, 0, surface ? &page : nullptr, nullptr, c.flags);
+        Texts sent = d3d_texts();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "rs 41 1"), c.key_on ? 1 : 0) << c.name;
+        if (surface)
+            plat_surface_release(surface);
+    }
+    gRenderFeatures = features;
+    gDeviceCaps[CAP_COLOUR_KEY] = colour_key;
+}
+
 TEST_F(DeviceDraw, SecondIdenticalPrimitiveSendsNoStateAndEmptyOnesNothing)
 {
     open_hardware();

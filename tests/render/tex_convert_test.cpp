@@ -11,21 +11,26 @@ namespace {
 PlatPixelFormat format(u32 bits, u32 r, u32 g, u32 b, u32 a) { return {32, 0x40, 0, bits, r, g, b, a}; }
 const PlatPixelFormat kArgb8888 = format(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
 const PlatPixelFormat kArgb1555 = format(16, 0x7C00, 0x3E0, 0x1F, 0x8000);
+const PlatPixelFormat kRgb565 = format(16, 0xF800, 0x7E0, 0x1F, 0);
 
 struct TexConvertTest : ::testing::Test {
     void SetUp() override
     {
         saved_ = gRenderFeatures;
         saved_software_ = gDeviceCaps[CAP_SOFTWARE_DEVICE];
+        saved_key_ = gDeviceCaps[CAP_COLOUR_KEY];
         gRenderFeatures = {};
+        gDeviceCaps[CAP_COLOUR_KEY] = 1;
     }
     void TearDown() override
     {
         gRenderFeatures = saved_;
         gDeviceCaps[CAP_SOFTWARE_DEVICE] = saved_software_;
+        gDeviceCaps[CAP_COLOUR_KEY] = saved_key_;
     }
     RenderFeatures saved_{};
     u8 saved_software_ = 0;
+    u8 saved_key_ = 0;
 };
 
 // One texel through a page converter into a 32-bit or 16-bit pixel.
@@ -53,6 +58,10 @@ TEST_F(TexConvertTest, FamiliesPerTexelAndMode)
         {"plain 0x8000 opaque black", tex_convert_plain, 0x8000, 2, false, true, false, &kArgb1555, 0x8000},
         {"plain 0x8000 black-safe", tex_convert_plain, 0x8000, 0, true, true, false, &kArgb1555, 0x8001},
         {"black-safe without a colour key", tex_convert_plain, 0x8000, 0, true, false, false, &kArgb1555, 0x8000},
+        // Keying by the alpha test leaves the colour key on for a format
+        // without alpha bits, so black there still needs its substitute.
+        {"black-safe, keying by alpha test, no alpha bits", tex_convert_plain, 0x8000, 0, true, false, false, &kRgb565,
+         0x0001},
         {"plain white", tex_convert_plain, 0x7FFF, 0, false, false, false, &kArgb8888, 0xFFFFFFFF},
         {"alpha 0x8000 mode 0", tex_convert_alpha, 0x8000, 0, false, false, false, &kArgb8888, 0xFF000000},
         {"alpha mode 1", tex_convert_alpha, 0xFFFF, 1, false, false, false, &kArgb8888, 0x7FFFFFFF},
