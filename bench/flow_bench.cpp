@@ -4,6 +4,7 @@
 // 640 x 480 in either pixel layout, on the headless back end, one core: the
 // title, the map select and a level.
 #include "app/app.h"
+#include "tests/fixtures/sample_data_dir.h"
 #include "core/addr_space.h"
 #include "core/frame_clock.h"
 #include "core/mem_pools.h"
@@ -69,7 +70,7 @@ bool start(const std::string& work, i32 mode, bool rgb555)
     mem_frame_create();
     gMessageFilterOn = 1;
     gAppActive = 1;
-    plat_set_program_dir(OSTREVANE_DATA_DIR);
+    plat_set_program_dir(sample_data_dir());
     gCamera = new Camera{0, 0, 0, 0, 0, 0, 0.01f, 5.0f, 60.0f, 0, 0};
     light_lists_create();
     gShell = {app_shutdown, [] { return gShutdownDone != 0; }, app_reset_frame_clock, gApp.keys, gApp.joy_state};

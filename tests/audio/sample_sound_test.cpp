@@ -3,6 +3,7 @@
 // its ambience and its caption's spoken line, each heard with the other
 // groups muted.
 #include "audio/amb_bank.h"
+#include "tests/fixtures/sample_data_dir.h"
 #include "audio/amb_player.h"
 #include "audio/amb_sequencer.h"
 #include "audio/snd_banks.h"
@@ -70,7 +71,7 @@ struct SampleSound : WorldTest {
         vsd_set_wav_path(dir.file("out.wav"));
         // The reverb's tails would fill the silences the test looks for.
         vsd_set_providers({});
-        plat_set_program_dir(OSTREVANE_DATA_DIR);
+        plat_set_program_dir(sample_data_dir());
         gGameMode = MODE_PLAY;
         gModeMusicTrack = 0;
     }

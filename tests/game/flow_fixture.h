@@ -4,6 +4,7 @@
 // drives the modes, every mode entered is in gModeTrace, the printed text is
 // recorded. A run that has not ended after kFrameLimit frames is closed.
 #include "app/app.h"
+#include "tests/fixtures/sample_data_dir.h"
 #include "display/disp_enum.h"
 #include "game/mode.h"
 #include "platform/headless/headless_window.h"
@@ -31,7 +32,7 @@ struct FlowRun : AppFixture {
     void SetUp() override
     {
         AppFixture::SetUp();
-        plat_set_program_dir(OSTREVANE_DATA_DIR);
+        plat_set_program_dir(sample_data_dir());
         sFrames = 0;
         sModeFrames.clear();
         sReal = gGameFlow;

@@ -2,8 +2,9 @@
 // The play mode's level start and one tick of play, headless: what the
 // sample level test, the hostile-level tests and the play fuzz target run.
 // The default animations come from the data folder the build writes next to
-// the program (OSTREVANE_DATA_DIR), found as the program finds it.
+// the program (sample_data_dir()), found as the program finds it.
 #include "core/frame_clock.h"
+#include "tests/fixtures/sample_data_dir.h"
 #include "core/rand.h"
 #include "input/pad.h"
 #include "platform/plat_files.h"
@@ -23,7 +24,7 @@
 // resolver when null) and starts it; false when the load fails.
 inline bool play_level_start(const std::vector<u8>* wad)
 {
-    plat_set_program_dir(OSTREVANE_DATA_DIR);
+    plat_set_program_dir(sample_data_dir());
     return level_play_start(wad);
 }
 

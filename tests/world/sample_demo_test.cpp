@@ -3,6 +3,7 @@
 // camera heading is the one the camera has at that tick, and the player
 // walks and jumps.
 #include "audio/audio_services.h"
+#include "tests/fixtures/sample_data_dir.h"
 #include "input/demo.h"
 #include "render/light.h"
 #include "tests/fixtures/sample_level.h"
@@ -44,7 +45,7 @@ TEST_F(SampleDemo, EachRecordingReplaysThePlayItWasRecordedFrom)
 {
     for (const char* name : {"T1L1M001", "T1L2M001", "T1L7M002"}) {
         reset();
-        std::string base = std::string(OSTREVANE_DATA_DIR) + "/Wads/" + name;
+        std::string base = std::string(sample_data_dir()) + "/Wads/" + name;
         std::ifstream in(base + ".wad", std::ios::binary);
         std::vector<u8> wad((std::istreambuf_iterator<char>(in)), {});
         ASSERT_TRUE(play_level_start(&wad)) << name;
