@@ -1,7 +1,7 @@
 // Start-up, in its fixed order, and what follows the main loop.
 #include "app/app.h"
 #include "audio/audio_services.h"
-#include "core/disp_exception.h"
+#include "display/disp_exception.h"
 #include "core/mem_pools.h"
 #include "core/render_options.h"
 #include "core/settings.h"

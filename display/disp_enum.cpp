@@ -3,7 +3,7 @@
 #include "display/disp_enum.h"
 
 #include "core/debug.h"
-#include "core/disp_exception.h"
+#include "display/disp_exception.h"
 #include "core/reg_store.h"
 #include "core/render_options.h"
 #include "display/disp_diag.h"

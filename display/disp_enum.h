@@ -1,7 +1,7 @@
 #pragma once
 // The display tree: every driver, device, colour depth and screen size the
 // display layer could open, built at start-up. Throws the display
-// exceptions (core/disp_exception.h).
+// exceptions (display/disp_exception.h).
 #include "core/list.h"
 #include "display/disp_services.h"
 #include "platform/plat_display.h"

@@ -4,7 +4,7 @@
 #include "display/disp_open.h"
 
 #include "core/debug.h"
-#include "core/disp_exception.h"
+#include "display/disp_exception.h"
 #include "core/reg_store.h"
 #include "core/sat_convert.h"
 #include "display/disp_diag.h"

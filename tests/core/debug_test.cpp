@@ -1,5 +1,4 @@
 #include "core/debug.h"
-#include "core/disp_exception.h"
 #include "platform/plat_debug.h"
 
 #include <gtest/gtest.h>
@@ -108,26 +107,6 @@ TEST(DebugLog, OnlyARegularFileIsWritten)
     }
     unsetenv("OSTREVANE_LOG_DIR");
     std::filesystem::remove_all(dir);
-}
-
-TEST(DisplayException, MessagesThroughTheBase)
-{
-    auto message_of = [](auto thrower) -> std::string {
-        try {
-            thrower();
-        } catch (const dulvo_exception& e) {
-            return e.message();
-        }
-        return "not thrown";
-    };
-    EXPECT_EQ(message_of([] { throw d3d_exception("CreateDevice", 0x887600E1u); }), "CreateDevice()");
-    EXPECT_EQ(message_of([] { throw ddraw_exception("SetDisplayMode", 5); }), "SetDisplayMode()");
-    EXPECT_EQ(message_of([] { throw display_exception("No texture format"); }), "No texture format");
-
-    d3d_exception original("copy", 3);
-    d3d_exception copy = original;
-    EXPECT_EQ(copy.message(), "copy()");
-    EXPECT_EQ(copy.result(), 3u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The display tree built from the headless back end, the comparisons the
 // choice uses, the texture-format choosers and the diagnostics file.
-#include "core/disp_exception.h"
+#include "display/disp_exception.h"
 #include "core/render_options.h"
 #include "display/disp_diag.h"
 #include "display/disp_enum.h"
@@ -342,6 +342,26 @@ TEST_F(DisplayTree, DiagnosticsRecordAModeThatWouldNotOpen)
     EXPECT_NE(file.find(opened), std::string::npos);
     EXPECT_NE(file.find(refused), std::string::npos);
     EXPECT_EQ(file.rfind("unnamed", 0), 0u) << "a machine without a name";
+}
+
+TEST(DisplayException, MessagesThroughTheBase)
+{
+    auto message_of = [](auto thrower) -> std::string {
+        try {
+            thrower();
+        } catch (const dulvo_exception& e) {
+            return e.message();
+        }
+        return "not thrown";
+    };
+    EXPECT_EQ(message_of([] { throw d3d_exception("CreateDevice", 0x887600E1u); }), "CreateDevice()");
+    EXPECT_EQ(message_of([] { throw ddraw_exception("SetDisplayMode", 5); }), "SetDisplayMode()");
+    EXPECT_EQ(message_of([] { throw display_exception("No texture format"); }), "No texture format");
+
+    d3d_exception original("copy", 3);
+    d3d_exception copy = original;
+    EXPECT_EQ(copy.message(), "copy()");
+    EXPECT_EQ(copy.result(), 3u);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "core/disp_exception.h"
+#include "display/disp_exception.h"
 
 #include "core/debug.h"
 
