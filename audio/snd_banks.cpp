@@ -25,7 +25,7 @@ void sample_fill(SoundSample* s, u8* block)
     s->handle = h;
     s->block = block;
     s->dataSize = _VSD_GetDataSize(h);
-    s->pitch = u16(i32(_VSD_GetSampleRate(h)) * 4096 / 44100);
+    s->pitch = snd_pitch_of_rate(_VSD_GetSampleRate(h));
     s->volume = _VSD_GetADSVolume(h);
     s->flags = _VSD_GetADSFlags(h);
     s->loopType = _VSD_GetLoopType(h);

@@ -24,6 +24,14 @@ struct SoundSample {
     u32 handle;   // library sample
 };
 
+// A sample's pitch from its file's rate (4096 at 44,100 Hz). A rate past
+// 705,600 Hz, which only a damaged file claims, is held at the top.
+inline u16 snd_pitch_of_rate(u32 rate)
+{
+    u64 pitch = u64(rate) * 4096 / 44100;
+    return pitch > 0xFFFF ? u16(0xFFFF) : u16(pitch);
+}
+
 struct VoiceSlot;
 
 struct SoundVoice {

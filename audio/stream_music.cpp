@@ -32,7 +32,7 @@ bool load_file(SoundSample* s, const char* path, bool loop)
     *s = SoundSample{};
     s->handle = handle;
     s->dataSize = _VSD_GetDataSize(handle);
-    s->pitch = u16(u64(_VSD_GetSampleRate(handle)) * 4096 / 44100);
+    s->pitch = snd_pitch_of_rate(_VSD_GetSampleRate(handle));
     s->volume = 127;
     s->flags = SND_CH_MUSIC_GROUP;
     s->loopType = loop ? 1 : 0;

@@ -42,13 +42,15 @@ std::string sample(u32 rate, u16 flags, u16 loop, u32 frames, i16 value = 100)
 
 TEST_F(SndBanks, LevelEffectsFillTheirRecordsFromTheLibrary)
 {
-    std::string payload = sound_smpc({sample(22050, 0x104, 1, 56), sample(48000, 0, 0, 28), sample(44100, 0x10, 0, 1)});
+    // The last claims a rate whose pitch would overflow: held at the top.
+    std::string payload = sound_smpc({sample(22050, 0x104, 1, 56), sample(48000, 0, 0, 28), sample(44100, 0x10, 0, 1),
+                                      sample(33642010, 0, 0, 1)});
     EXPECT_EQ(load_level(SND_BANK_EFFECTS, payload), 0u);
-    ASSERT_EQ(level.effects_count, 3u);
-    EXPECT_EQ(manager.bankCount[SND_BANK_EFFECTS], 3u);
+    ASSERT_EQ(level.effects_count, 4u);
+    EXPECT_EQ(manager.bankCount[SND_BANK_EFFECTS], 4u);
     const struct { u16 pitch; u32 size; u32 flags; u16 loop; } expect[] = {
-        {2048, 32, 0x104, 1}, {4458, 16, 0, 0}, {4096, 16, 0x10, 0}};
-    for (u32 i = 0; i < 3; ++i) {
+        {2048, 32, 0x104, 1}, {4458, 16, 0, 0}, {4096, 16, 0x10, 0}, {0xFFFF, 16, 0, 0}};
+    for (u32 i = 0; i < 4; ++i) {
         SoundSample* s = snd_level_sample(&level, i);
         ASSERT_NE(s, nullptr);
         EXPECT_NE(s->handle, 0u);
@@ -62,7 +64,7 @@ TEST_F(SndBanks, LevelEffectsFillTheirRecordsFromTheLibrary)
         std::memcpy(words, s->block, 8);
         EXPECT_EQ(words[0] | words[1], 0u);
     }
-    EXPECT_EQ(snd_level_sample(&level, 3), nullptr);
+    EXPECT_EQ(snd_level_sample(&level, 4), nullptr);
     snd_free_level_effects(&level);
     EXPECT_EQ(vsd_samples_held(), 0u);
     EXPECT_EQ(level.effects_bank, nullptr);
