@@ -113,6 +113,14 @@ void load_effects(LevelRecord* level, ByteReader* r)
             delete s;
             break;
         }
+        // The library takes a block led by the front-end tag for a front-end
+        // one and would read 20 bytes past this one's end: such an entry is
+        // skipped and its id plays nothing.
+        if (first == VSD_FE_BLOCK_TAG) {
+            delete[] block;
+            delete s;
+            continue;
+        }
         std::memcpy(block, &first, 4);
         std::memcpy(block + 4, &n, 4);
         sample_fill(s, block);

@@ -83,9 +83,13 @@ TEST_F(SndBanks, CorruptLevelEffectsLoadWhatFitsAndEndAtTheBound)
     // Room for a third entry's count check, but only a few bytes of it.
     std::string one_more = two + "abc";
     one_more[0] = 3;
+    std::string front_tag = two;
+    const u32 tag = VSD_FE_BLOCK_TAG;
+    std::memcpy(&front_tag[4], &tag, 4); // the first entry's first word
     const struct { const char* name; std::string payload; u32 loaded; bool bank; } cases[] = {
         {"second n past the payload", long_entry, 1, true},
         {"refused by the library", refused, 1, true},
+        {"first word is the front-end tag", front_tag, 1, true},
         {"count beyond the payload", huge_count, 0, false},
         {"count one past the entries", one_more, 2, true},
         {"count one past, nothing after", [&] { std::string t = two; t[0] = 3; return t; }(), 2, true},
