@@ -31,8 +31,8 @@ bool run_frame()
     mem_frame_reset();
     gRender.otable_clear();
     // The play mode queues its overlays after its handlers, and before them
-    // too while its exit codes 8 and 9 run.
-    if (gGameMode != MODE_PLAY || gPlayExitCode == 8 || gPlayExitCode == 9)
+    // too while a quit from the pause menu runs.
+    if (gGameMode != MODE_PLAY || gPlayExitCode == PLAY_EXIT_QUIT_GAME || gPlayExitCode == PLAY_EXIT_QUIT_TO_MAP)
         gRender.screen_draw_overlays();
     if (gGameFlow.mode_frame() != 0)
         return true;

@@ -54,9 +54,9 @@ void outro_panel()
     u8 flags = map >= 0 ? gMapFlags[map] : 0;
     centred_ratio(kUiCoinsCollected, coins, static_cast<i32>(gPrevCoinTotal), 110);
     gStatsMarkClock++;
-    if (flags & 1)
+    if (flags & MAP_FLAG_FOUND)
         hud_draw_flag1_mark(gStatsMarkClock);
-    if (flags & 2)
+    if (flags & MAP_FLAG_ALL_COINS)
         hud_draw_flag2_mark(gStatsMarkClock);
     centred_ratio(kUiSecretsFound, static_cast<i32>(gSecretsFound), static_cast<i32>(gPrevSecretTotal), 130);
     if (gOutroConfirmOpen) {

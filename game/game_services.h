@@ -30,16 +30,37 @@ extern i32 gGameMode;
 extern i32 gNextMode;
 extern i32 gModeSwitchPending;
 extern i32 gModeAfterFade;
+// What the option menus leave in gModeAfterFade when they are left; the
+// options mode then fades to the title.
+constexpr i32 kModeAfterMenus = MODE_BOOT;
 // The transition kind of a requested switch (the map-select key writes 3).
 extern i32 gModeSwitchKind;
 extern i32 gLeaveFrameLoop;
-// How scripts end the play mode (0, 2, 6, 7, 10).
+// How the play mode is to end; scripts write 0, 2, 6, 7 and 10, the menus
+// 8 and 9, the credits sequence 4. The play update reads it
+// (game/play_exit.h holds each code's fade and next mode).
+enum PlayExitCode : i32 {
+    PLAY_EXIT_NONE = 0,          // keep playing
+    PLAY_EXIT_SPRITE_PANEL = 1,  // nothing writes it
+    PLAY_EXIT_GAME_OVER = 2,
+    PLAY_EXIT_RESTART = 3,  // restart the level; nothing writes it
+    PLAY_EXIT_CREDITS = 4,
+    PLAY_EXIT_REPLAY = 5,  // replay in place, no load; nothing writes it
+    PLAY_EXIT_HOLD = 6,    // faded out by a script: black until it fades in
+    PLAY_EXIT_AFTER_OUTRO = 7,  // a marker only: play goes on after the outro
+    PLAY_EXIT_QUIT_GAME = 8,
+    PLAY_EXIT_QUIT_TO_MAP = 9,
+    PLAY_EXIT_LEVEL_DONE = 10
+};
 extern i32 gPlayExitCode;
 extern i32 gPaused;
 // The effects-volume option (0..128), applied whenever the settings are saved.
 extern u16 gSaveEffectsVolume;
-// Bit 0 keeps lives from dropping; bit 3 marks a left map complete.
+// The hidden features, bit n switched by the title's sequence n (0..5).
 extern u32 gHiddenFeatures;
+constexpr u32 HIDDEN_NO_LIFE_LOSS = 1u << 0;
+constexpr u32 HIDDEN_CREDITS = 1u << 2;  // switching it on fades to the credits
+constexpr u32 HIDDEN_MAPS_COMPLETE = 1u << 3;  // a map left is marked found and all coins
 extern i32 gLanguage;
 // The heads-up display's first sprite texture and its sprite table, both
 // filled from the level wad's 'SPRT' chunk.
@@ -144,9 +165,31 @@ constexpr u32 kProgressMapsPerLevel = 6;
 extern i32 gHealth;
 extern i32 gHealthMax;
 extern u8 gMapFlags[kProgressMaps];
+constexpr u8 MAP_FLAG_FOUND = 0x01;      // the map's find mark
+constexpr u8 MAP_FLAG_ALL_COINS = 0x02;  // every coin of the map collected
 extern i32 gMapCoins[kProgressMaps];
-extern u32 gHudFlags;     // bit word
-extern u32 gHudItemMask;  // bit word
+// What the heads-up display shows, set by scripts (and the slot menu).
+extern u32 gHudFlags;
+constexpr u32 HUD_FLAG_COLUMNS = 0x1000;  // the two character columns
+constexpr u32 HUD_FLAG_TALLY_FRAMES = 0x2000;  // the game tally's second set of frames
+constexpr u32 HUD_FLAG_COLUMN_COUNTER = 0x4000;
+constexpr u32 HUD_FLAG_EXTRA_ITEM = 0x8000;  // the extra item icon; hides the find counter unless paused
+constexpr u32 HUD_FLAG_SECRET_BANNER = 0x20000;
+constexpr u32 HUD_FLAG_CHECKPOINT_BANNER = 0x40000;  // shown once each time the bit is set
+constexpr u32 HUD_FLAG_BAR_COLOURS_1 = 0x80000;  // the bar's fill colours: this,
+constexpr u32 HUD_FLAG_BAR_COLOURS_2 = 0x100000;  // else this, else the usual ones
+// Which counters the heads-up display may show.
+extern u32 gHudItemMask;
+constexpr u32 HUD_ITEM_HEALTH = 0x1000;
+constexpr u32 HUD_ITEM_BAR = 0x2000;
+constexpr u32 HUD_ITEM_COINS = 0x4000;
+constexpr u32 HUD_ITEM_TALLY = 0x8000;
+constexpr u32 HUD_ITEM_GAME_TALLY = 0x10000;  // and the column counter
+constexpr u32 HUD_ITEM_FINDS = 0x20000;
+constexpr u32 HUD_ITEM_KEEP_BAR = 0x40000;  // the bar stays up without a marker or change
+// A reset shows every counter; the bar goes when it settles.
+constexpr u32 HUD_ITEMS_ON_RESET = HUD_ITEM_HEALTH | HUD_ITEM_BAR | HUD_ITEM_COINS | HUD_ITEM_TALLY |
+                                   HUD_ITEM_GAME_TALLY | HUD_ITEM_FINDS;
 extern i32 gColumnLeft;
 extern i32 gColumnRight;
 extern i32 gMenuEvent;

@@ -51,7 +51,7 @@ void coins(u32 f, bool paused)
         c.timer = kHudShowFrames;
     }
     slide(c, e);
-    if (!((value != 0 || paused) && (gHudItemMask & 0x4000) && e.y > -32))
+    if (!((value != 0 || paused) && (gHudItemMask & HUD_ITEM_COINS) && e.y > -32))
         return;
     e.frame = 10 + (f & 7);
     e.x = 440 + kHudCoinX[f & 7];
@@ -74,7 +74,7 @@ void tally(u32 f)
         c.timer = kHudShowFrames;
     }
     slide(c, e);
-    if (!(gLevelTally != 0 && (gHudItemMask & 0x8000) && e.y > -32))
+    if (!(gLevelTally != 0 && (gHudItemMask & HUD_ITEM_TALLY) && e.y > -32))
         return;
     e.frame = 19 + f;
     e.x = 388 + kTallyX[f];
@@ -93,12 +93,12 @@ void find(u32 f, bool paused)
     if (v != c.snapshot) {
         i32 map = hud_current_map();
         if (v > c.snapshot && map >= 0)
-            gMapFlags[map] |= 1;
+            gMapFlags[map] |= MAP_FLAG_FOUND;
         c.snapshot = v;
         c.timer = kHudShowFrames;
     }
     slide(c, e);
-    if (!(gFindCount != 0 && (gHudItemMask & 0x20000) && (!(gHudFlags & 0x8000) || paused) && e.y > -32))
+    if (!(gFindCount != 0 && (gHudItemMask & HUD_ITEM_FINDS) && (!(gHudFlags & HUD_FLAG_EXTRA_ITEM) || paused) && e.y > -32))
         return;
     e.frame = 65 + kHudFindFrame[f & 7];
     hud_draw_number(284, e.y + 18, v, 127);
@@ -115,9 +115,9 @@ void game_tally(u32 f)
         c.timer = kHudShowFrames;
     }
     slide(c, e);
-    if (!(gGameTally >= 0x1000 && (gHudItemMask & 0x10000) && e.y > -32))
+    if (!(gGameTally >= 0x1000 && (gHudItemMask & HUD_ITEM_GAME_TALLY) && e.y > -32))
         return;
-    e.frame = ((gHudFlags & 0x2000) ? 90u : 35u) + f;
+    e.frame = ((gHudFlags & HUD_FLAG_TALLY_FRAMES) ? 90u : 35u) + f;
     e.x = 336 + kGameTallyX[f];
     hud_draw_number(336, e.y + 18, v, 127);
     hud_draw_element(&e, 0);
@@ -128,12 +128,12 @@ void bar()
     HudCounterState& c = gHudCounters[HC_BAR];
     HudElement& icon = gHudElements[HUD_BAR_ICON];
     i32 v = whole(gBarValue), m = whole(gBarMarker);
-    if (gBarMarker > 0 || (gHudItemMask & 0x40000) || v != c.snapshot) {
+    if (gBarMarker > 0 || (gHudItemMask & HUD_ITEM_KEEP_BAR) || v != c.snapshot) {
         c.snapshot = v;
         c.timer = kHudShowFrames;
     }
     slide(c, icon);
-    if (!(icon.y >= -31 && gBarValue > 0 && (gHudItemMask & 0x2000)))
+    if (!(icon.y >= -31 && gBarValue > 0 && (gHudItemMask & HUD_ITEM_BAR)))
         return;
     for (u32 i = HUD_BAR_ICON; i <= HUD_BAR_MARKER; ++i) {
         gHudElements[i].y = icon.y;
@@ -145,9 +145,9 @@ void bar()
     gHudElements[HUD_BAR_FILL2].right = 48 + m;
     gHudElements[HUD_BAR_MARKER].x = v + 46;
     u32 fill = 3, fill2 = 2;
-    if (gHudFlags & 0x80000)
+    if (gHudFlags & HUD_FLAG_BAR_COLOURS_1)
         fill = 7, fill2 = 6;
-    else if (gHudFlags & 0x100000)
+    else if (gHudFlags & HUD_FLAG_BAR_COLOURS_2)
         fill = 9, fill2 = 8;
     gHudElements[HUD_BAR_FILL].frame = fill;
     gHudElements[HUD_BAR_FILL2].frame = fill2;
@@ -164,7 +164,7 @@ void health()
         c.timer = kHudShowFrames;
     slide(c, back);
     digit.y = back.y;
-    if (!(back.y > -32 && (gHudItemMask & 0x1000)))
+    if (!(back.y > -32 && (gHudItemMask & HUD_ITEM_HEALTH)))
         return;
     u32 phase = back.frame;
     bool draw_digit = true;
@@ -202,7 +202,7 @@ void health()
 
 void columns(bool paused)
 {
-    if (!(gHudFlags & 0x1000) || paused)
+    if (!(gHudFlags & HUD_FLAG_COLUMNS) || paused)
         return;
     gRender.text_print_markup_grey("Tamlo", 32, 80);
     gRender.text_print_markup_grey("Grusk", 424, 80);
@@ -215,7 +215,7 @@ void columns(bool paused)
 
 void column_counter(u32 f)
 {
-    if (!(gHudFlags & 0x4000))
+    if (!(gHudFlags & HUD_FLAG_COLUMN_COUNTER))
         return;
     HudCounterState& c = gHudCounters[HC_COLUMN];
     HudElement& e = gHudElements[HUD_COLUMN];
@@ -231,7 +231,7 @@ void column_counter(u32 f)
     } else if (e.y >= -31) {
         e.y--;
     }
-    if (!(e.y >= -31 && gColumnLeft != 0 && (gHudItemMask & 0x10000)))
+    if (!(e.y >= -31 && gColumnLeft != 0 && (gHudItemMask & HUD_ITEM_GAME_TALLY)))
         return;
     e.frame = 90 + (f & 15);
     hud_draw_number(336, e.y + 18, v, 127);
@@ -242,7 +242,7 @@ void extra(u32 f, bool paused)
 {
     HudCounterState& c = gHudCounters[HC_EXTRA];
     HudElement& e = gHudElements[HUD_EXTRA];
-    if (gHudFlags & 0x8000) {
+    if (gHudFlags & HUD_FLAG_EXTRA_ITEM) {
         if (c.step < 16)
             e.y = kHudSlide[c.step++] - 64;
     } else if (c.step > 0) {

@@ -108,7 +108,7 @@ void hud_draw_banners()
 {
     if (gPaused)
         return;
-    if (gHudFlags & 0x20000) {
+    if (gHudFlags & HUD_FLAG_SECRET_BANNER) {
         if (gSecretsFound != gHudSecretSnapshot) {
             gHudSecretSnapshot = gSecretsFound;
             gHudSecretTimer = kHudBannerFrames;
@@ -116,7 +116,7 @@ void hud_draw_banners()
     } else {
         gHudSecretTimer = 0;
     }
-    if (gHudFlags & 0x40000) {
+    if (gHudFlags & HUD_FLAG_CHECKPOINT_BANNER) {
         if (!gHudCheckpointLatch) {
             gHudCheckpointLatch = 1;
             gHudCheckpointTimer = kHudBannerFrames;
@@ -175,7 +175,7 @@ void hud_reset(i32 kind)
     gHudFlags = 0;
     gColumnLeft = gColumnRight = 0;
     gHudRequest = 0;
-    gHudItemMask = 0x3F000;
+    gHudItemMask = HUD_ITEMS_ON_RESET;
     initial_elements();
     for (u32 i : {HUD_HEALTH_BACK, HUD_HEALTH_DIGIT, HUD_COIN, HUD_TALLY, HUD_FIND, HUD_GAME_TALLY, HUD_COLUMN,
                   HUD_EXTRA})

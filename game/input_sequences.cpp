@@ -50,7 +50,7 @@ void input_match_button_sequences(i32 first)
         if (n == static_cast<i32>(kCreditsSequence)) {
             gRender.screen_start_transition(1);
             gModeAfterFade = MODE_CREDITS;
-            gPlayExitCode = 4;
+            gPlayExitCode = PLAY_EXIT_CREDITS;
         }
     }
 }

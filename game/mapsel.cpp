@@ -129,13 +129,13 @@ void icons(i32 level, i32 map)
     i32 index = save_map_index(static_cast<u32>(level + 1), static_cast<u32>(map));
     u8 flags = index >= 0 ? gMapFlags[index] : 0;
     const TileImage* coin = &gTileImages[kMapSelCoinFirst + gMapSelIconClock / 4];
-    if (flags & 2)
+    if (flags & MAP_FLAG_ALL_COINS)
         gRender.tile_draw_image(coin, 138, 127, 0, 0, 127, 101, 21);
     else
         gRender.tile_draw_image(coin, 138, 127, 0, 0, 128, 128, 128);
-    if (flags & 1)
+    if (flags & MAP_FLAG_FOUND)
         gRender.tile_draw_image(&gTileImages[kMapSelFindFirst + gMapSelIconClock / 8], 85, 125, 0, 0, 128, 128, 128);
-    if ((flags & 3) == 3 && gMapSelIconClock > 16)
+    if ((flags & (MAP_FLAG_FOUND | MAP_FLAG_ALL_COINS)) == (MAP_FLAG_FOUND | MAP_FLAG_ALL_COINS) && gMapSelIconClock > 16)
         text5(ui_text(kUiGallery), 75, 128, 174);
 }
 

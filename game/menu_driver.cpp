@@ -197,7 +197,7 @@ i32 menu_run_options()
         menu_sound(kMenuSoundMove);
         settings_save();
         if (gMenuCurrent == &gMenuMain) {
-            gModeAfterFade = 1;
+            gModeAfterFade = kModeAfterMenus;
             if (gPaused)
                 menu_unpause();
             return MENU_LEFT_MENUS;
@@ -280,7 +280,7 @@ u32 menu_back(u32)
 
 u32 menu_leave(u32)
 {
-    gModeAfterFade = 1;
+    gModeAfterFade = kModeAfterMenus;
     settings_save();
     if (gPaused)
         gPauseMenuOpen = kLeaveMenuOpen;

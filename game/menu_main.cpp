@@ -94,12 +94,12 @@ u32 menu_open_quit_to_map(u32)
 
 u32 menu_confirm_quit_game(u32 argument)
 {
-    gPlayExitCode = 8;
+    gPlayExitCode = PLAY_EXIT_QUIT_GAME;
     return menu_leave(argument);
 }
 
 u32 menu_confirm_quit_to_map(u32 argument)
 {
-    gPlayExitCode = 9;
+    gPlayExitCode = PLAY_EXIT_QUIT_TO_MAP;
     return menu_leave(argument);
 }

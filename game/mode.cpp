@@ -106,7 +106,7 @@ bool mode_enter()
     if (mode_shut_down())
         return true;
     gRender.render_configure();
-    gRender.otable_setup(gWorldFlags & 0x800, 1, 0.01f, 5.0f);
+    gRender.otable_setup(gWorldFlags & WORLD_ORDERING, 1, 0.01f, 5.0f);
     gRender.render_reset_states();
     gRender.sprite_reset_clip();
     textbox_reset_all();

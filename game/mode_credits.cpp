@@ -5,12 +5,6 @@
 #include "game/mode_handlers.h"
 #include "render/render_services.h"
 
-namespace {
-
-constexpr u32 kHiddenCredits = 1u << 2;
-
-}  // namespace
-
 void mode_credits_enter()
 {
     gGameFlow.credits_start();
@@ -32,8 +26,8 @@ i32 mode_credits_update()
         return 0;
     mode_leave(gGameMode);
     gGameFlow.movie_play("CREDITS.dat");
-    if (gHiddenFeatures & kHiddenCredits) {
-        gHiddenFeatures &= ~kHiddenCredits;
+    if (gHiddenFeatures & HIDDEN_CREDITS) {
+        gHiddenFeatures &= ~HIDDEN_CREDITS;
         gModeAfterFade = MODE_TITLE;
     } else {
         gModeAfterFade = MODE_MAP_SELECT;

@@ -50,7 +50,7 @@ bool cursor_map_complete()
 {
     // The level cursor counts from 0, the map table's levels from 1.
     i32 index = save_map_index(gMapSelLevel + 1u, gMapSelMap);
-    return index >= 0 && (gMapFlags[index] & 3) == 3;
+    return index >= 0 && (gMapFlags[index] & (MAP_FLAG_FOUND | MAP_FLAG_ALL_COINS)) == (MAP_FLAG_FOUND | MAP_FLAG_ALL_COINS);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ i32 mode_map_select_update()
         if (!gRender.screen_get_transition_done())
             return 0;
         mode_leave(gModeAfterFade);
-        gPlayExitCode = 0;
+        gPlayExitCode = PLAY_EXIT_NONE;
         return 1;
     }
     if (gMapSelectConfirmOpen) {

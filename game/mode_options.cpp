@@ -18,7 +18,7 @@ void mode_options_enter()
     Zvk.DB.Level = 6;
     Zvk.DB.Map = 2;
     Zvk.DB.Type = 0;
-    gPlayExitCode = 0;
+    gPlayExitCode = PLAY_EXIT_NONE;
     mode_demo_enter();
     if (mode_shut_down())
         return;
@@ -40,7 +40,7 @@ i32 mode_options_update()
             gRender.screen_start_transition(1);
         return r == kMenuReenter ? 1 : 0;
     }
-    if (!gRender.screen_get_transition_done() || gModeAfterFade != 1)
+    if (!gRender.screen_get_transition_done() || gModeAfterFade != kModeAfterMenus)
         return 0;
     // Music and ambience play on into the title, which restarts the sound.
     gGameMode = MODE_TITLE;

@@ -57,7 +57,7 @@ void mode_outro_next()
 {
     if (gReturnToMapSelect != 1) {
         gModeAfterFade = MODE_PLAY;
-        gPlayExitCode = 7;
+        gPlayExitCode = PLAY_EXIT_AFTER_OUTRO;
     } else {
         gModeAfterFade = MODE_MAP_SELECT;
     }

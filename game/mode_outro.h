@@ -8,6 +8,6 @@ extern u32 gOutroConfirmYes;
 // 1 after a save that failed: the prompt stays, with a line saying why
 // (save_write_error), until a save succeeds or the player goes on.
 extern u32 gOutroSaveFailed;
-// The next level (exit code 7) unless the level sends the player back to
+// The next level (PLAY_EXIT_AFTER_OUTRO) unless the level sends the player back to
 // the map select.
 void mode_outro_next();

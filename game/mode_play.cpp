@@ -90,7 +90,7 @@ void mode_play_enter()
         std::snprintf(movie, sizeof movie, "%u%u%uINTRO.DAT", Zvk.DB.Tribe, Zvk.DB.Level, Zvk.DB.Map);
         gGameFlow.movie_play(movie);
     }
-    if (gPlayExitCode == 5) {
+    if (gPlayExitCode == PLAY_EXIT_REPLAY) {
         gRender.world_restore_region();
         if (gMap)
             strat_pool_init(gMap);
@@ -103,7 +103,7 @@ void mode_play_enter()
                            static_cast<i32>(Zvk.DB.Map), 0))
             return;
     }
-    gPlayExitCode = 0;
+    gPlayExitCode = PLAY_EXIT_NONE;
     if (gMap) {
         strat_pool_init(gMap);
         strat_camera_reset();
@@ -177,7 +177,7 @@ i32 mode_play_update()
     if (!gRender.screen_transition_running()) {
         if (const PlayExit* exit = play_exit_find(gPlayExitCode)) {
             gRender.screen_start_transition(exit->fade_kind);
-            gModeAfterFade = exit->code == 10 ? mode_pick_after_level() : exit->next_mode;
+            gModeAfterFade = exit->code == PLAY_EXIT_LEVEL_DONE ? mode_pick_after_level() : exit->next_mode;
         }
         if (gPadSourceState < 2 || (gPadButtons & kPadQuitButtons) != kPadQuitButtons) {
             gQuitHoldFrames = 0;
@@ -190,9 +190,9 @@ i32 mode_play_update()
     if (!gRender.screen_get_transition_done())
         return 0;
     gRender.screen_tint_off();
-    if (gPlayExitCode == 10)
+    if (gPlayExitCode == PLAY_EXIT_LEVEL_DONE)
         gModeAfterFade = mode_pick_after_level_saved();
-    if (gPlayExitCode == 6)
+    if (gPlayExitCode == PLAY_EXIT_HOLD)
         return 0;
     mode_leave(gModeAfterFade);
     return 1;
@@ -219,7 +219,7 @@ i32 mode_demo_update()
 
 void mode_restart_enter()
 {
-    gPlayExitCode = 0;
+    gPlayExitCode = PLAY_EXIT_NONE;
 }
 
 i32 mode_restart_update()

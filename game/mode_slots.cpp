@@ -44,7 +44,7 @@ void mode_slots_enter()
         gFindCount = 0;
     }
     Zvk.DB.Type = 0;
-    gPlayExitCode = 0;
+    gPlayExitCode = PLAY_EXIT_NONE;
     show_level_start_info = 0;
     mode_demo_enter();
     if (mode_shut_down())

@@ -144,7 +144,7 @@ void mode_title_enter()
     show_level_start_info = 0;
     gReturnToMapSelect = 0;
     Zvk.DB.Tribe = Zvk.DB.Level = Zvk.DB.Map = 0;
-    gPlayExitCode = 0;
+    gPlayExitCode = PLAY_EXIT_NONE;
     gAudio.snd_start();
     if (!mode_load_wad(0, 0, 0, kFrontEndWad))
         return;

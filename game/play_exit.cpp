@@ -5,17 +5,16 @@ namespace {
 
 constexpr i32 kLastLevel = 8;
 constexpr i32 kLastMap = 6;
-constexpr i32 kLevelDone = 10;
 
 const PlayExit kPlayExits[] = {
-    {1, 8, MODE_SPRITE_PANEL},
-    {kLevelDone, 1, MODE_OUTRO},
-    {2, 1, MODE_GAME_OVER},
-    {8, 1, MODE_TITLE},
-    {4, 1, MODE_CREDITS},
-    {3, 1, MODE_RESTART},
-    {5, 1, MODE_PLAY},
-    {9, 1, MODE_MAP_SELECT},
+    {PLAY_EXIT_SPRITE_PANEL, 8, MODE_SPRITE_PANEL},
+    {PLAY_EXIT_LEVEL_DONE, 1, MODE_OUTRO},
+    {PLAY_EXIT_GAME_OVER, 1, MODE_GAME_OVER},
+    {PLAY_EXIT_QUIT_GAME, 1, MODE_TITLE},
+    {PLAY_EXIT_CREDITS, 1, MODE_CREDITS},
+    {PLAY_EXIT_RESTART, 1, MODE_RESTART},
+    {PLAY_EXIT_REPLAY, 1, MODE_PLAY},
+    {PLAY_EXIT_QUIT_TO_MAP, 1, MODE_MAP_SELECT},
 };
 
 i32 after_level(u32 level, u32 map)

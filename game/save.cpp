@@ -250,7 +250,7 @@ void save_reset_progress()
         s = SaveSlot{};
     gHealthMax = gHealth = kStartHealth;
     gGameTally = gLevelTally = 0;
-    gPlayExitCode = 0;
+    gPlayExitCode = PLAY_EXIT_NONE;
     for (i32& coins : gMapCoins)
         coins = 0;
     gProgressSpare = 0;
@@ -287,7 +287,7 @@ void save_count_collected()
     u32 count = 0;
     for (u32 level = 1; level <= 8; level++)
         for (u32 map = 1; map <= 5; map++)
-            if (gMapFlags[save_map_index(level, map)] & 2)
+            if (gMapFlags[save_map_index(level, map)] & MAP_FLAG_ALL_COINS)
                 count++;
     gGoldCoinCount = count;
 }

@@ -15,7 +15,6 @@ u8 gSaveMenuSteps[2];
 namespace {
 
 constexpr u32 kKeyLeft = 0x80, kKeyRight = 0x20;
-constexpr u32 kHudSlotColumns = 0x1000;
 constexpr i32 kPromptGrey = 128;
 constexpr u32 kTextSave = 114, kTextLoadUsed = 109, kTextErase = 110, kTextStartNew = 111, kTextChoose = 137;
 
@@ -46,7 +45,7 @@ void save_menu_cursor()
 
 void save_menu_start()
 {
-    gHudFlags = kHudSlotColumns;
+    gHudFlags = HUD_FLAG_COLUMNS;
     gSaveMenuState = kSaveMenuChoosing;
     save_menu_cursor();
 }

@@ -36,7 +36,7 @@ void save_slot_clamp(SaveSlot* s)
     s->resume[2] = clamp_u8(s->resume[2], 1, kLastResumeMap);
     s->resume[3] = 0;
     for (u8& flags : s->map_flags)
-        flags &= 3;
+        flags &= MAP_FLAG_FOUND | MAP_FLAG_ALL_COINS;
     s->completed[0] = 1;
     s->completed[1] = clamp_u8(s->completed[1], 1, kLastLevel);
     s->completed[2] = clamp_u8(s->completed[2], 1, kLastCompletedMap);

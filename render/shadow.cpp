@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr u32 STATE_SHADOW = 0x20;
-constexpr u32 STATE_NO_SHADOW = 0x1000000;
 constexpr i32 kMinSize = 0x80;
 constexpr i64 kReach = 0x4000;  // 4.0 units from the camera strat on each axis
 constexpr i32 kUseZoneHeight = -4096;
@@ -110,7 +108,7 @@ void shadow_draw_strats()
     // Bounded by the pool's size, so a looped list cannot hang the frame.
     Strat* s = strat_at(gStratList);
     for (u32 n = 0; s && n < gStratPoolSize; ++n, s = strat_at(s->next)) {
-        if (!(s->stateFlags & STATE_SHADOW) || (s->stateFlags & STATE_NO_SHADOW) ||
+        if (!(s->stateFlags & STATE_HAS_FACES) || (s->stateFlags & STATE_STOOD_ON) ||
             !(s->stateFlags & STATE_ZONE_VISIBLE) || static_cast<i32>(s->shadowSize & 0xFFFFFF) < kMinSize)
             continue;
         const CollisionRecord* c = strat_collision(s);

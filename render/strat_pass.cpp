@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr u32 STATE_FOLLOWS_PARENT = 0x40000000;
-constexpr u32 STATE_NOT_DRAWN = 0x8000;
-constexpr u32 STATE_FACETED = 0x80000;
-constexpr u32 RUN_HIDDEN = 0x1000004;
-constexpr u32 RUN_LIFTED = 0x20;
 constexpr double kTurnToRadians = 6.283185307179586 / 16777216.0;
 
 bool strat_visible(const Strat* s)
@@ -81,7 +76,7 @@ bool world_draw_strats()
             continue;
         }
         s->stateFlags &= ~STATE_NOT_DRAWN;
-        if (s->model && !(s->runFlags & RUN_HIDDEN) && s->opacity != 0)
+        if (s->model && !(s->runFlags & (RUN_HIDDEN | RUN_REMOVE)) && s->opacity != 0)
             draw_strat(s);
     }
     return true;

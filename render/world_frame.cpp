@@ -39,7 +39,6 @@ namespace {
 // distance, as last applied.
 i32 sFogLow, sRangeLow, sFogHigh, sRangeHigh;
 
-constexpr i32 kModeWorld2 = 2, kModeWorld5 = 5, kModeWorld6 = 6;
 constexpr u32 kDemoText = 103;
 // Region data can put the far plane at or before the near one; the depth
 // scales then need a range to divide by.
@@ -111,10 +110,10 @@ void world_draw_frame()
 {
     ++gWorldFrameCount;
     switch (gGameMode) {
-    case kModeWorld2:
+    case MODE_TITLE:
     case MODE_PLAY:
-    case kModeWorld5:
-    case kModeWorld6:
+    case MODE_OPTIONS:
+    case MODE_SLOT_SELECT:
         draw_world();
         break;
     case MODE_DEMO: {

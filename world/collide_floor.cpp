@@ -6,10 +6,6 @@
 #include "world/collide_record.h"
 #include "world/strat.h"
 
-constexpr u32 RUN_SKIP_STRAT_FLOORS = 0x400;
-constexpr u32 RUN_CEILING_SEARCH = 0x200000;
-// Walls tested or strat walls skipped: the strat keeps to solid ground.
-constexpr u32 RUN_SOLID_GROUND = 0x40200;
 constexpr i32 kNoFloorHeight = -65536;
 
 static void search_init(FloorSearch* out, bool ceilingOn)

@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstddef>
 
-constexpr u32 RUN_SWAP_IGNORED = 0x8000000;
-
 bool collide_model_mesh(u32 model, CollideMesh* out)
 {
     // Only the collision fields of the record are read: the searches visit

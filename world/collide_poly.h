@@ -29,19 +29,6 @@ static_assert(sizeof(CollisionPoly) == kCollisionPolySize);
 
 constexpr u8 COLL_TYPE_NEVER_FLOOR = 30;
 
-// Hit kinds of a strat that others touch (run flags): touching marks both
-// (0x4000), it hits the player (0x10000), the player hits it (0x20000), the
-// touch's depth is recorded (0x100000). A player with 0x10000000 hits what
-// hits it instead.
-constexpr u32 RUN_HIT_MUTUAL = 0x4000;
-constexpr u32 RUN_HITS_PLAYER = 0x10000;
-constexpr u32 RUN_HIT_BY_PLAYER = 0x20000;
-constexpr u32 RUN_HIT_DEPTH = 0x100000;
-constexpr u32 RUN_HITS_OTHERS = 0x10000000;
-// A strat that keeps its floor record when no floor is found, and for
-// which map walls of any slope count.
-constexpr u32 STATE_STEADY = 0x100;
-
 // The collision polygons of one model, stored unaligned.
 struct CollideMesh {
     const u8* polys;

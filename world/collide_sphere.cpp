@@ -9,12 +9,6 @@
 #include "world/collide_poly.h"
 #include "world/strat.h"
 
-constexpr u32 RUN_HIT_KINDS = RUN_HIT_MUTUAL | RUN_HITS_PLAYER | RUN_HIT_BY_PLAYER | RUN_HIT_DEPTH;
-// On the player: strats at any distance are tested (0x10000), nothing
-// marks it hit (0x40000000).
-constexpr u32 RUN_ANY_DISTANCE = 0x10000;
-constexpr u32 RUN_NEVER_HIT = 0x40000000;
-
 void collide_sphere_world(i32 out[4], const Strat* s, u32 i)
 {
     i32 o[3] = {s->centreOffset[0], s->centreOffset[1], s->centreOffset[2]};

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-constexpr u32 RUN_SKIP_STRAT_WALLS = 0x200;
-
 // The wall probe in a polygon frame: the lifted position and its move
 // since the last tick.
 struct WallProbe {
@@ -151,7 +149,7 @@ void collide_walls_strats(Strat* s, std::span<Strat* const> candidates, WallSums
 // A strat that walls collide against and that hits: both sides learn of it.
 static void wall_hit_events(Strat* s, Strat* t)
 {
-    if (!(s->runFlags & RUN_PLAYER) || !(t->runFlags & (RUN_HIT_MUTUAL | RUN_HITS_PLAYER | RUN_HIT_BY_PLAYER)))
+    if (!(s->runFlags & RUN_PLAYER) || !(t->runFlags & RUN_TOUCH_HITS))
         return;
     u32 playerId = playerstrat ? playerstrat->idWord : 0;
     if (t->runFlags & RUN_HIT_DEPTH)

@@ -11,8 +11,8 @@ struct MapRegion {
     u32 tile[3];       // the region's tile coordinates
     u32 position[3];   // 20.12, where an entering strat is put
     u32 word6;
-    u32 flag_yaw;      // bits 0-1 tile rule, bits 4-11 yaw in steps of 16
-    u32 flags;         // bit 2 does not move a strat, bit 3 start region
+    u32 flag_yaw;      // REGION_TILE_*, and REGION_YAW: a yaw in steps of 16
+    u32 flags;         // REGION_FLAG_*
     u32 word9;
     u32 sky_model;     // address of a strat model in the strat block, 0 none
     u32 sky_yaw;
@@ -29,6 +29,13 @@ struct MapRegion {
 };
 static_assert(sizeof(MapRegion) == 92);
 
+// The region search's tile rule: the region's tile must lie above the
+// position's (ABOVE), may lie one below it (BELOW, which also keeps an
+// entering strat in place), else at or above it.
+constexpr u32 REGION_TILE_ABOVE = 0x1;
+constexpr u32 REGION_TILE_BELOW = 0x2;
+constexpr u32 REGION_YAW = 0xFF0;
+constexpr u32 REGION_FLAG_NO_MOVE = 0x4;  // entering does not move the strat
 constexpr u32 REGION_FLAG_START = 0x8;
 
 struct Waypoint {
@@ -57,12 +64,16 @@ struct MapStrat {
     u32 extra_length;
     u32 first_waypoint;  // address, 0 when none
     u32 last_waypoint;   // address, 0 when none
-    u16 flags;           // bit 1: not spawned at level start
+    u16 flags;           // MAPSTRAT_*
     u16 spare;
 };
 static_assert(sizeof(MapStrat) == 72);
 
 constexpr u16 MAPSTRAT_NOT_AT_START = 0x2;
+// Marks the placed strat's script sets and reads back, so that they outlive
+// the strat.
+constexpr u16 MAPSTRAT_MARK_4 = 0x4;
+constexpr u16 MAPSTRAT_MARK_8 = 0x8;
 
 struct MapPiece {
     u32 angle[3];  // the second is the yaw, a 12-bit angle

@@ -33,7 +33,7 @@ MapRegion* map_find_region_under(const Strat* s)
         MapRegion& r = regions[i];
         if (static_cast<i32>(r.tile[0]) != tx || static_cast<i32>(r.tile[2]) != tz)
             continue;
-        i32 level = (r.flag_yaw & 1) ? ty + 1 : (r.flag_yaw & 2) ? ty - 1 : ty;
+        i32 level = (r.flag_yaw & REGION_TILE_ABOVE) ? ty + 1 : (r.flag_yaw & REGION_TILE_BELOW) ? ty - 1 : ty;
         i32 y = static_cast<i32>(r.tile[1]);
         if (y >= level && (!best || y < static_cast<i32>(best->tile[1])))
             best = &r;

@@ -11,13 +11,13 @@ static void set_flag(u32& word, u32 flag, bool on)
 }
 
 // Operand non-zero sets the flag, zero clears it.
-void stSetHidden(Strat* s, i16 on) { set_flag(s->runFlags, 0x1000000, on); }
-void stSetRunFlag20(Strat* s, i16 on) { set_flag(s->runFlags, 0x20, on); }
-void stSetStateFlag10000(Strat* s, i16 on) { set_flag(s->stateFlags, 0x10000, on); }
+void stSetHidden(Strat* s, i16 on) { set_flag(s->runFlags, RUN_HIDDEN, on); }
+void stSetRunFlag20(Strat* s, i16 on) { set_flag(s->runFlags, RUN_LIFTED, on); }
+void stSetStateFlag10000(Strat* s, i16 on) { set_flag(s->stateFlags, STATE_PAUSE_UNSEEN, on); }
 void stSetStateFlag2(Strat* s, i16 on) { set_flag(s->stateFlags, STATE_CARRIED, on); }
-void stSetRunFlag80000000(Strat* s, i16 on) { set_flag(s->runFlags, 0x80000000, on); }
-void stSetStateFlag100(Strat* s, i16 on) { set_flag(s->stateFlags, 0x100, on); }
-void stSetStateFlag200000(Strat* s, i16 on) { set_flag(s->stateFlags, 0x200000, on); }
+void stSetRunFlag80000000(Strat* s, i16 on) { set_flag(s->runFlags, RUN_SCRIPT_80000000, on); }
+void stSetStateFlag100(Strat* s, i16 on) { set_flag(s->stateFlags, STATE_STEADY, on); }
+void stSetStateFlag200000(Strat* s, i16 on) { set_flag(s->stateFlags, STATE_SCRIPT_200000, on); }
 
 // Tracking the player waits until there is one.
 void stSetStateFlag4000(Strat* s, i16 on)
@@ -29,21 +29,21 @@ void stSetStateFlag4000(Strat* s, i16 on)
     set_flag(s->stateFlags, STATE_TRACK_PLAYER, on);
 }
 
-void stSetStateFlag200(Strat* s) { set_flag(s->stateFlags, 0x200, vm_fetch(s)); }
-void stSetStateFlag80(Strat* s) { set_flag(s->stateFlags, 0x80, vm_fetch(s)); }
-void stSetStateFlag400000(Strat* s) { set_flag(s->stateFlags, 0x400000, vm_fetch(s)); }
-void stSetRunFlag1000(Strat* s) { set_flag(s->runFlags, 0x1000, vm_fetch(s)); }
+void stSetStateFlag200(Strat* s) { set_flag(s->stateFlags, STATE_SCRIPT_200, vm_fetch(s)); }
+void stSetStateFlag80(Strat* s) { set_flag(s->stateFlags, STATE_SCRIPT_80, vm_fetch(s)); }
+void stSetStateFlag400000(Strat* s) { set_flag(s->stateFlags, STATE_SCRIPT_400000, vm_fetch(s)); }
+void stSetRunFlag1000(Strat* s) { set_flag(s->runFlags, RUN_SCRIPT_1000, vm_fetch(s)); }
 
 // Hit kinds that track the player switch the distance tracking on.
 void stOrRunFlags(Strat* s)
 {
     s->runFlags |= vm_fetch(s);
-    if (s->runFlags & 0x34000)
+    if (s->runFlags & RUN_TOUCH_HITS)
         s->stateFlags |= STATE_TRACK_PLAYER;
 }
 
 void stClearRunFlags(Strat* s) { s->runFlags &= ~vm_fetch(s); }
-void stClearHitKinds(Strat* s) { s->runFlags &= ~0x7E000u; }
+void stClearHitKinds(Strat* s) { s->runFlags &= ~(RUN_SCRIPT_2000 | RUN_TOUCH_HITS | RUN_FLOOR_TEST | RUN_WALL_TEST); }
 void stSetRunFlag40(Strat* s) { s->runFlags |= RUN_TRIGGERS_OFF; }
 void stClearRunFlag40(Strat* s) { s->runFlags &= ~(RUN_TRIGGERS_OFF | RUN_TRIGGER4); }
 void stStopAnim(Strat* s) { s->runFlags &= ~RUN_ANIMATING; }
@@ -58,24 +58,24 @@ void stDropAnim(Strat* s)
 void stSetShape(Strat* s)
 {
     u32 n = strat_pop(s);
-    s->stateFlags &= ~(0x400u | STATE_HAS_FACES | 0x8u | 0x4u);
+    s->stateFlags &= ~(STATE_SHAPE_2 | STATE_HAS_FACES | STATE_SHAPE_1 | STATE_SPAWNED);
     switch (n) {
-    case 1: s->stateFlags |= 0x8; break;
-    case 2: s->stateFlags |= 0x400; break;
+    case 1: s->stateFlags |= STATE_SHAPE_1; break;
+    case 2: s->stateFlags |= STATE_SHAPE_2; break;
     case 3: s->stateFlags |= STATE_HAS_FACES; break;
     case 4: break;
-    default: s->stateFlags |= 0x4; break;
+    default: s->stateFlags |= STATE_SPAWNED; break;
     }
 }
 
 void stSetStateFlagPair(Strat* s)
 {
     u32 n = strat_pop(s);
-    s->stateFlags &= ~(0x80000u | 0x100000u);
+    s->stateFlags &= ~(STATE_FACETED | STATE_SCRIPT_100000);
     if (n == 1)
-        s->stateFlags |= 0x80000;
+        s->stateFlags |= STATE_FACETED;
     else if (n == 2)
-        s->stateFlags |= 0x100000;
+        s->stateFlags |= STATE_SCRIPT_100000;
 }
 
 // Placed strats only.
@@ -85,5 +85,5 @@ static void mark_placement(Strat* s, u16 flag)
         m->flags |= flag;
 }
 
-void stMarkPlacement8(Strat* s) { mark_placement(s, 8); }
-void stMarkPlacement4(Strat* s) { mark_placement(s, 4); }
+void stMarkPlacement8(Strat* s) { mark_placement(s, MAPSTRAT_MARK_8); }
+void stMarkPlacement4(Strat* s) { mark_placement(s, MAPSTRAT_MARK_4); }

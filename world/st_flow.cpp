@@ -34,20 +34,20 @@ void stPlaceSpeech(Strat* s)
     gAudio.stream_set_speech_position(gSpeechLine, s->pose.pos);
 }
 
-// A level already ending toward the next one (7, 10) keeps its exit code.
+// A level already ending toward the next one keeps its exit code.
 void stFadeOut(Strat* s)
 {
     i32 kind = st_pop_int(s);
     gRender.screen_start_transition(kind == 1 ? 1 : kind == 2 ? 5 : kind == 3 ? 11 : 3);
-    if (gPlayExitCode != 7 && gPlayExitCode != 10)
-        gPlayExitCode = 6;
+    if (gPlayExitCode != PLAY_EXIT_AFTER_OUTRO && gPlayExitCode != PLAY_EXIT_LEVEL_DONE)
+        gPlayExitCode = PLAY_EXIT_HOLD;
 }
 
 void stFadeIn(Strat* s)
 {
     i32 kind = st_pop_int(s);
     gRender.screen_start_transition(kind == 1 ? 2 : kind == 3 ? 10 : 4);
-    gPlayExitCode = 0;
+    gPlayExitCode = PLAY_EXIT_NONE;
 }
 
 void stTint(Strat* s)
@@ -92,12 +92,12 @@ void stDrawSlotSummary(Strat* s) { gGameFlow.front_draw_slot_summary(st_pop_int(
 // from ending.
 void stLoseLife(Strat*)
 {
-    if (gGameMode != MODE_PLAY || (gHiddenFeatures & 1))
+    if (gGameMode != MODE_PLAY || (gHiddenFeatures & HIDDEN_NO_LIFE_LOSS))
         return;
     if (gHealth != 0)
         gHealth = sub32(gHealth, 4096);
     else
-        gPlayExitCode = 2;
+        gPlayExitCode = PLAY_EXIT_GAME_OVER;
 }
 
 void stGainLife(Strat*)
@@ -126,7 +126,7 @@ void stEnterFixedLevel(Strat*)
     Zvk.DB.Level = 1;
     Zvk.DB.Map = 1;
     Zvk.DB.Type = 0;
-    gPlayExitCode = 7;
+    gPlayExitCode = PLAY_EXIT_AFTER_OUTRO;
 }
 
 // The map just left: all coins collected (or the hidden feature) marks it.
@@ -139,10 +139,10 @@ static void mark_map_left(u32 level, u32 map)
     u8& flags = gMapFlags[flagIndex];
     if (totalIndex < kMapCoinTotals && (gMapCoins[flagIndex] >> 12) == gMapCoinTotals[totalIndex]) {
         debug_print("***** All coins collected ******\n");
-        flags |= 2;
+        flags |= MAP_FLAG_ALL_COINS;
     }
-    if (gHiddenFeatures & 8)
-        flags |= 3;
+    if (gHiddenFeatures & HIDDEN_MAPS_COMPLETE)
+        flags |= MAP_FLAG_FOUND | MAP_FLAG_ALL_COINS;
 }
 
 // Ends the level toward (tribe, level, map); the target (7, 7, 7) ends a
@@ -163,7 +163,7 @@ void stExitLevel(Strat* s)
     Zvk.DB.Level = level;
     Zvk.DB.Map = map;
     Zvk.DB.Type = 0;
-    gPlayExitCode = 10;
+    gPlayExitCode = PLAY_EXIT_LEVEL_DONE;
 
     mark_map_left(L, M);
     gGameFlow.save_count_collected();

@@ -88,10 +88,10 @@ void strat_apply_region(Strat* s, const MapRegion* r)
     }
     gZoneHeight = static_cast<u32>(-65536);
     gZoneHeightOverride = 0;
-    if (!(r->flags & 4)) {
+    if (!(r->flags & REGION_FLAG_NO_MOVE)) {
         for (int k = 0; k < 3; ++k)
             s->pose.pos[k] = static_cast<i32>(r->position[k] & 0x0FFFFF00);
-        s->pose.angle[1] = static_cast<i32>((r->flag_yaw & 0xFF0) << 12);
+        s->pose.angle[1] = static_cast<i32>((r->flag_yaw & REGION_YAW) << 12);
     }
     gRender.world_apply_region(0);
     if (gGameMode == MODE_PLAY && r->music != 0 && r->music != gModeMusicTrack) {
@@ -129,7 +129,7 @@ void stEnterRegion(Strat* s)
         return;
     gStartRegion = r;
     strat_apply_region(s, r);
-    if (r->flag_yaw & 2)
+    if (r->flag_yaw & REGION_TILE_BELOW)
         return;
     gRegionStep = r->step;
     i32 yaw = s->pose.angle[1] >> 12;

@@ -25,7 +25,7 @@ void stBecomePlayer(Strat* s)
 void stBecomeCamera(Strat* s)
 {
     gCameraStrat = s;
-    s->runFlags |= 0x8000000;
+    s->runFlags |= RUN_SWAP_IGNORED;
 }
 
 void stBecomeCameraTarget(Strat* s) { gCameraTargetStrat = s; }
@@ -34,7 +34,7 @@ void stSetRegister2(Strat* s) { gStratRegister2 = s; }
 void stSetRegister3(Strat* s) { gStratRegister3 = s; }
 
 // Collision then ignores polygon type 18 instead of 17.
-void stSwapIgnoredType(Strat* s) { s->runFlags |= 0x8000000; }
+void stSwapIgnoredType(Strat* s) { s->runFlags |= RUN_SWAP_IGNORED; }
 
 void stPushPlayer(Strat* s)
 {

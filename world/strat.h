@@ -91,29 +91,76 @@ static_assert(sizeof(Strat) == 340);
 constexpr i32 kStratStackWords = 20;
 constexpr u32 kStratPoolSpare = 30;
 
-// Run flags.
-constexpr u32 RUN_YIELD = 0x02;
-constexpr u32 RUN_REMOVE = 0x04;
+// Run flags (runFlags). Bits the engine never reads are the scripts' own:
+// they set them with commands named after the bit and read them back.
+constexpr u32 RUN_YIELD = 0x02;  // the script's turn ends this tick
+constexpr u32 RUN_REMOVE = 0x04;  // freed at the strat's next update
 constexpr u32 RUN_ANIMATING = 0x08;
-constexpr u32 RUN_HALT = 0x10;
+constexpr u32 RUN_HALT = 0x10;  // the script does not run
+constexpr u32 RUN_LIFTED = 0x20;  // drawn 1/256 of a unit higher
 constexpr u32 RUN_TRIGGERS_OFF = 0x40;
-constexpr u32 RUN_FACING = 0x80;
-constexpr u32 RUN_PLAYER = 0x800;
-constexpr u32 RUN_FLOOR_TEST = 0x8000;
-constexpr u32 RUN_WALL_TEST = 0x40000;
-constexpr u32 RUN_RIDER = 0x400000;
-constexpr u32 RUN_RIDER_PLAYER = 0x800000;
-constexpr u32 RUN_TRIGGER4 = 0x4000000;
-// State flags.
-constexpr u32 STATE_CARRIED = 0x02;
+constexpr u32 RUN_FACING = 0x80;  // drawn facing the camera
+constexpr u32 RUN_SKIP_STRAT_WALLS = 0x200;
+constexpr u32 RUN_SKIP_STRAT_FLOORS = 0x400;
+constexpr u32 RUN_PLAYER = 0x800;  // the player: its wall contacts raise hits
+constexpr u32 RUN_SCRIPT_1000 = 0x1000;
+constexpr u32 RUN_SCRIPT_2000 = 0x2000;
+// Hit kinds of a strat that others touch: touching marks both, it hits the
+// player, the player hits it, the touch's depth is recorded. Any of the
+// first three keeps its distance to the player and lets a player's wall
+// contact with it raise hits; any of the four puts it in the sphere pass.
+constexpr u32 RUN_HIT_MUTUAL = 0x4000;
+constexpr u32 RUN_HITS_PLAYER = 0x10000;
+constexpr u32 RUN_HIT_BY_PLAYER = 0x20000;
+constexpr u32 RUN_HIT_DEPTH = 0x100000;
+constexpr u32 RUN_TOUCH_HITS = RUN_HIT_MUTUAL | RUN_HITS_PLAYER | RUN_HIT_BY_PLAYER;
+constexpr u32 RUN_HIT_KINDS = RUN_TOUCH_HITS | RUN_HIT_DEPTH;
+// On the player: strats at any distance are tested.
+constexpr u32 RUN_ANY_DISTANCE = RUN_HITS_PLAYER;
+constexpr u32 RUN_FLOOR_TEST = 0x8000;  // each tick
+constexpr u32 RUN_WALL_TEST = 0x40000;  // each tick
+// Kept on solid ground: stopped where no floor is found, never dropped
+// onto a floor above.
+constexpr u32 RUN_SOLID_GROUND = RUN_WALL_TEST | RUN_SKIP_STRAT_WALLS;
+constexpr u32 RUN_CEILING_SEARCH = 0x200000;
+constexpr u32 RUN_RIDER = 0x400000;  // a carried rider stands on this strat
+constexpr u32 RUN_RIDER_PLAYER = 0x800000;  // the carried rider is the player
+constexpr u32 RUN_HIDDEN = 0x1000000;  // not drawn
+constexpr u32 RUN_TRIGGER4 = 0x4000000;  // hit this tick: fires trigger type 4
+// Collision ignores polygon type 18 instead of 17; the camera has it.
+constexpr u32 RUN_SWAP_IGNORED = 0x8000000;
+constexpr u32 RUN_HITS_OTHERS = 0x10000000;  // a player that hits what hits it
+constexpr u32 RUN_NEVER_HIT = 0x40000000;  // on the player: nothing marks it hit
+constexpr u32 RUN_SCRIPT_80000000 = 0x80000000;
+// State flags (stateFlags).
+constexpr u32 STATE_CARRIED = 0x02;  // carried by the strat it stands on
+// Set at spawn: the sphere shape, the one the player's spheres test.
 constexpr u32 STATE_SPAWNED = 0x04;
+constexpr u32 STATE_SHAPE_1 = 0x08;
+// A model with faces: solid to other strats, and it casts a shadow.
 constexpr u32 STATE_HAS_FACES = 0x20;
-constexpr u32 STATE_RIDER_WALLS = 0x40;
-constexpr u32 STATE_TRACK_PLAYER = 0x4000;
-constexpr u32 STATE_FROZEN = 0x8000 | 0x10000;
+constexpr u32 STATE_RIDER_WALLS = 0x40;  // a wall-testing rider stands on it
+constexpr u32 STATE_SCRIPT_80 = 0x80;
+// Keeps its floor record when no floor is found; map walls of any slope count.
+constexpr u32 STATE_STEADY = 0x100;
+constexpr u32 STATE_SCRIPT_200 = 0x200;
+constexpr u32 STATE_SHAPE_2 = 0x400;
+constexpr u32 STATE_TRACK_PLAYER = 0x4000;  // the distance to the player is kept
+constexpr u32 STATE_NOT_DRAWN = 0x8000;  // set by the strat pass each frame
+constexpr u32 STATE_PAUSE_UNSEEN = 0x10000;
+// Not drawn while it pauses unseen: skipped by every pass.
+constexpr u32 STATE_FROZEN = STATE_NOT_DRAWN | STATE_PAUSE_UNSEEN;
+constexpr u32 STATE_ZONE_VISIBLE = 0x40000;  // in a zone seen this frame
+constexpr u32 STATE_FACETED = 0x80000;  // faceted lighting
+constexpr u32 STATE_SCRIPT_100000 = 0x100000;  // the other choice beside faceted
+constexpr u32 STATE_SCRIPT_200000 = 0x200000;
+constexpr u32 STATE_SCRIPT_400000 = 0x400000;
+// Something stands on this strat; it then casts no shadow.
 constexpr u32 STATE_STOOD_ON = 0x1000000;
 constexpr u32 STATE_PLAYER_ON = 0x2000000;
-constexpr u32 STATE_MOVED = 0x20000000;
+constexpr u32 STATE_MOVED = 0x20000000;  // this tick
+// Drawn when the parent is, not by its own distance.
+constexpr u32 STATE_FOLLOWS_PARENT = 0x40000000;
 // Creation flags.
 constexpr u32 CREATE_FULL_COLLISION = 0x40000;
 constexpr u32 CREATE_FLOOR_COLLISION = 0x80000 | 0x8000;
