@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 u32 plat_depth_bit(u32 bits)
 {
@@ -397,17 +398,44 @@ static BlitStep blit_step(u32 from, u32 to)
     return BlitStep{from / to, from % to, to};
 }
 
+// Pixels of a known size as whole loads and stores: surface memory is
+// little-endian, as the host is, so a native load reads what
+// plat_read_pixel reads.
+static_assert(std::endian::native == std::endian::little);
+template <u32 Bytes>
+static u32 load_pixel(const u8* p)
+{
+    if constexpr (Bytes == 3) {
+        return plat_read_pixel(p, 3);
+    } else {
+        std::conditional_t<Bytes == 1, u8, std::conditional_t<Bytes == 2, u16, u32>> v;
+        std::memcpy(&v, p, Bytes);
+        return v;
+    }
+}
+
+template <u32 Bytes>
+static void store_pixel(u8* p, u32 v)
+{
+    if constexpr (Bytes == 3) {
+        plat_write_pixel(p, 3, v);
+    } else {
+        auto narrow = static_cast<std::conditional_t<Bytes == 1, u8, std::conditional_t<Bytes == 2, u16, u32>>>(v);
+        std::memcpy(p, &narrow, Bytes);
+    }
+}
+
 // One destination row from a source row; keyed rows skip source pixels in
 // the key's range.
 template <u32 Bytes, bool Keyed>
-static void blit_row(u8* d, const u8* s, u32 count, BlitStep step, u32 key_lo, u32 key_hi)
+static void blit_row(u8* __restrict d, const u8* __restrict s, u32 count, BlitStep step, u32 key_lo, u32 key_hi)
 {
     std::size_t at = 0;
     u32 carry = 0;
     for (u32 x = 0; x < count; ++x, d += Bytes) {
-        u32 v = plat_read_pixel(s + at, Bytes);
+        u32 v = load_pixel<Bytes>(s + at);
         if (!Keyed || v < key_lo || v > key_hi)
-            plat_write_pixel(d, Bytes, v);
+            store_pixel<Bytes>(d, v);
         at += static_cast<std::size_t>(step.whole) * Bytes;
         carry += step.rem;
         if (carry >= step.to) {
@@ -571,24 +599,25 @@ u32 plat_evict_managed_textures(PlatDriver* driver)
 // One row of the shown surface into the presented frame, through the ramp:
 // 16-bit pixels through the mode's table (or only masked when the ramp is
 // the identity), 32-bit ones channel by channel, others as they are.
-static void present_row(const PlatDriver* driver, const PlatPixelFormat& f, u8* out, const u8* in, u32 w, u32 bytes)
+static void present_row(const PlatDriver* driver, const PlatPixelFormat& f, u8* __restrict out,
+                        const u8* __restrict in, u32 w, u32 bytes)
 {
     bool table = bytes == 2 && !driver->gamma_lut.empty();
     if (table && !driver->gamma_plain) {
         const u16* lut = driver->gamma_lut.data();
-        for (u32 x = 0; x < w; ++x)
-            plat_write_pixel(out + 2 * x, 2, lut[plat_read_pixel(in + 2 * x, 2)]);
+        for (std::size_t x = 0; x < w; ++x)
+            store_pixel<2>(out + 2 * x, lut[load_pixel<2>(in + 2 * x)]);
     } else if (table && driver->gamma_keep != 0xFFFF) {
         u32 keep = driver->gamma_keep;
-        for (u32 x = 0; x < w; ++x)
-            plat_write_pixel(out + 2 * x, 2, plat_read_pixel(in + 2 * x, 2) & keep);
+        for (std::size_t x = 0; x < w; ++x)
+            store_pixel<2>(out + 2 * x, load_pixel<2>(in + 2 * x) & keep);
     } else if (bytes == 4) {
-        for (u32 x = 0; x < w; ++x) {
-            u32 v = plat_read_pixel(in + 4 * x, 4);
+        for (std::size_t x = 0; x < w; ++x) {
+            u32 v = load_pixel<4>(in + 4 * x);
             v = plat_pack_rgb(driver->ramp.red[expand_channel(v, f.r_mask)] >> 8,
                               driver->ramp.green[expand_channel(v, f.g_mask)] >> 8,
                               driver->ramp.blue[expand_channel(v, f.b_mask)] >> 8, f);
-            plat_write_pixel(out + 4 * x, 4, v);
+            store_pixel<4>(out + 4 * x, v);
         }
     } else {
         std::memcpy(out, in, static_cast<std::size_t>(w) * bytes);
