@@ -398,17 +398,30 @@ static BlitStep blit_step(u32 from, u32 to)
     return BlitStep{from / to, from % to, to};
 }
 
+// How many source pixels the next destination pixel moves on.
+static inline u32 blit_advance(const BlitStep& step, u32* carry)
+{
+    *carry += step.rem;
+    if (*carry < step.to)
+        return step.whole;
+    *carry -= step.to;
+    return step.whole + 1;
+}
+
 // Pixels of a known size as whole loads and stores: surface memory is
 // little-endian, as the host is, so a native load reads what
 // plat_read_pixel reads.
 static_assert(std::endian::native == std::endian::little);
+template <u32 Bytes>
+using PixelWord = std::conditional_t<Bytes == 1, u8, std::conditional_t<Bytes == 2, u16, u32>>;
+
 template <u32 Bytes>
 static u32 load_pixel(const u8* p)
 {
     if constexpr (Bytes == 3) {
         return plat_read_pixel(p, 3);
     } else {
-        std::conditional_t<Bytes == 1, u8, std::conditional_t<Bytes == 2, u16, u32>> v;
+        PixelWord<Bytes> v;
         std::memcpy(&v, p, Bytes);
         return v;
     }
@@ -420,7 +433,7 @@ static void store_pixel(u8* p, u32 v)
     if constexpr (Bytes == 3) {
         plat_write_pixel(p, 3, v);
     } else {
-        auto narrow = static_cast<std::conditional_t<Bytes == 1, u8, std::conditional_t<Bytes == 2, u16, u32>>>(v);
+        auto narrow = static_cast<PixelWord<Bytes>>(v);
         std::memcpy(p, &narrow, Bytes);
     }
 }
@@ -436,12 +449,7 @@ static void blit_row(u8* __restrict d, const u8* __restrict s, u32 count, BlitSt
         u32 v = load_pixel<Bytes>(s + at);
         if (!Keyed || v < key_lo || v > key_hi)
             store_pixel<Bytes>(d, v);
-        at += static_cast<std::size_t>(step.whole) * Bytes;
-        carry += step.rem;
-        if (carry >= step.to) {
-            carry -= step.to;
-            at += Bytes;
-        }
+        at += static_cast<std::size_t>(blit_advance(step, &carry)) * Bytes;
     }
 }
 
@@ -490,12 +498,7 @@ u32 plat_surface_blt(PlatSurface* dst, const PlatRect* dst_rect, PlatSurface* sr
     u32 carry = 0;
     for (u32 y = 0; y < dh; ++y) {
         row(drow + y * dpitch, srow + at, dw, across, src->desc.ckey_lo, src->desc.ckey_hi);
-        at += down.whole * spitch;
-        carry += down.rem;
-        if (carry >= down.to) {
-            carry -= down.to;
-            at += spitch;
-        }
+        at += blit_advance(down, &carry) * spitch;
     }
     return PLAT_OK;
 }
