@@ -56,6 +56,8 @@ bool start(const std::string& work, i32 mode, bool rgb555)
     headless_input_reset();
     headless_display_reset();
     headless_clock_manual(1000000);
+    // The previous run's shut-down is not this one's.
+    gShutdownDone = 0;
     if (rgb555)
         setenv("OSTREVANE_PIXEL_LAYOUT", "555", 1);
     else

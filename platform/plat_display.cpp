@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 u32 plat_depth_bit(u32 bits)
 {
@@ -176,6 +177,10 @@ static void build_gamma_lut(PlatDriver* driver)
         u32 b = driver->ramp.blue[expand_channel(p, f.b_mask)] >> 8;
         driver->gamma_lut[p] = static_cast<u16>(plat_pack_rgb(r, g, b, f));
     }
+    driver->gamma_keep = static_cast<u16>(f.r_mask | f.g_mask | f.b_mask);
+    driver->gamma_plain = true;
+    for (u32 p = 0; p < 65536 && driver->gamma_plain; ++p)
+        driver->gamma_plain = driver->gamma_lut[p] == (p & driver->gamma_keep);
 }
 
 u32 plat_set_display_mode(PlatDriver* driver, u32 width, u32 height, u32 bpp, u32 refresh)
@@ -348,6 +353,19 @@ static bool surface_rect(const PlatSurface* s, const PlatRect* rect, PlatRect* o
            out->right <= static_cast<i32>(s->desc.width) && out->bottom <= static_cast<i32>(s->desc.height);
 }
 
+// The pixel written once, then the written part copied onto the rest, so a
+// row of any pixel size fills at copy speed.
+static void fill_row(u8* row, u32 count, u32 bytes, u32 value)
+{
+    plat_write_pixel(row, bytes, value);
+    std::size_t done = bytes, total = static_cast<std::size_t>(count) * bytes;
+    while (done < total) {
+        std::size_t n = std::min(done, total - done);
+        std::memcpy(row + done, row, n);
+        done += n;
+    }
+}
+
 u32 plat_surface_fill(PlatSurface* surface, const PlatRect* rect, u32 value)
 {
     PlatRect r;
@@ -358,13 +376,91 @@ u32 plat_surface_fill(PlatSurface* surface, const PlatRect* rect, u32 value)
     plat_surface_settle(surface);
     ++surface->revision;
     u32 bytes = bytes_per_pixel(surface);
-    for (i32 y = r.top; y < r.bottom; ++y) {
-        u8* row = surface->pixels.data() + static_cast<std::size_t>(y) * surface->desc.pitch;
-        for (i32 x = r.left; x < r.right; ++x)
-            plat_write_pixel(row + static_cast<std::size_t>(x) * bytes, bytes, value);
-    }
+    std::size_t pitch = surface->desc.pitch, row_bytes = static_cast<std::size_t>(r.right - r.left) * bytes;
+    u8* first = surface->pixels.data() + static_cast<std::size_t>(r.top) * pitch + static_cast<std::size_t>(r.left) * bytes;
+    fill_row(first, static_cast<u32>(r.right - r.left), bytes, value);
+    for (i32 y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(first + static_cast<std::size_t>(y - r.top) * pitch, first, row_bytes);
     return PLAT_OK;
 }
+
+// Nearest-neighbour stepping: source pixel x of a row is floor(x * from / to),
+// reached by adding whole pixels and carrying a remainder, with no divide per
+// pixel.
+struct BlitStep {
+    u32 whole;
+    u32 rem;
+    u32 to;
+};
+
+static BlitStep blit_step(u32 from, u32 to)
+{
+    return BlitStep{from / to, from % to, to};
+}
+
+// How many source pixels the next destination pixel moves on.
+static inline u32 blit_advance(const BlitStep& step, u32* carry)
+{
+    *carry += step.rem;
+    if (*carry < step.to)
+        return step.whole;
+    *carry -= step.to;
+    return step.whole + 1;
+}
+
+// Pixels of a known size as whole loads and stores: surface memory is
+// little-endian, as the host is, so a native load reads what
+// plat_read_pixel reads.
+static_assert(std::endian::native == std::endian::little);
+template <u32 Bytes>
+using PixelWord = std::conditional_t<Bytes == 1, u8, std::conditional_t<Bytes == 2, u16, u32>>;
+
+template <u32 Bytes>
+static u32 load_pixel(const u8* p)
+{
+    if constexpr (Bytes == 3) {
+        return plat_read_pixel(p, 3);
+    } else {
+        PixelWord<Bytes> v;
+        std::memcpy(&v, p, Bytes);
+        return v;
+    }
+}
+
+template <u32 Bytes>
+static void store_pixel(u8* p, u32 v)
+{
+    if constexpr (Bytes == 3) {
+        plat_write_pixel(p, 3, v);
+    } else {
+        auto narrow = static_cast<PixelWord<Bytes>>(v);
+        std::memcpy(p, &narrow, Bytes);
+    }
+}
+
+// One destination row from a source row; keyed rows skip source pixels in
+// the key's range.
+template <u32 Bytes, bool Keyed>
+static void blit_row(u8* __restrict d, const u8* __restrict s, u32 count, BlitStep step, u32 key_lo, u32 key_hi)
+{
+    std::size_t at = 0;
+    u32 carry = 0;
+    for (u32 x = 0; x < count; ++x, d += Bytes) {
+        u32 v = load_pixel<Bytes>(s + at);
+        if (!Keyed || v < key_lo || v > key_hi)
+            store_pixel<Bytes>(d, v);
+        at += static_cast<std::size_t>(blit_advance(step, &carry)) * Bytes;
+    }
+}
+
+using BlitRowFn = void (*)(u8* d, const u8* s, u32 count, BlitStep step, u32 key_lo, u32 key_hi);
+// By pixel size less one, then keyed.
+static const BlitRowFn kBlitRows[4][2] = {
+    {blit_row<1, false>, blit_row<1, true>},
+    {blit_row<2, false>, blit_row<2, true>},
+    {blit_row<3, false>, blit_row<3, true>},
+    {blit_row<4, false>, blit_row<4, true>},
+};
 
 u32 plat_surface_blt(PlatSurface* dst, const PlatRect* dst_rect, PlatSurface* src, const PlatRect* src_rect, u32 flags)
 {
@@ -388,17 +484,21 @@ u32 plat_surface_blt(PlatSurface* dst, const PlatRect* dst_rect, PlatSurface* sr
     if (src == dst)
         copy = src->pixels;
     const u8* source = src == dst ? copy.data() : src->pixels.data();
+    std::size_t spitch = src->desc.pitch, dpitch = dst->desc.pitch;
+    const u8* srow = source + static_cast<std::size_t>(s.top) * spitch + static_cast<std::size_t>(s.left) * bytes;
+    u8* drow = dst->pixels.data() + static_cast<std::size_t>(d.top) * dpitch + static_cast<std::size_t>(d.left) * bytes;
+    if (!keyed && sw == dw && sh == dh) {
+        for (u32 y = 0; y < dh; ++y)
+            std::memcpy(drow + y * dpitch, srow + y * spitch, static_cast<std::size_t>(dw) * bytes);
+        return PLAT_OK;
+    }
+    BlitRowFn row = kBlitRows[bytes - 1][keyed];
+    BlitStep across = blit_step(sw, dw), down = blit_step(sh, dh);
+    std::size_t at = 0;
+    u32 carry = 0;
     for (u32 y = 0; y < dh; ++y) {
-        u32 sy = static_cast<u32>(s.top) + static_cast<u32>(static_cast<u64>(y) * sh / dh);
-        const u8* srow = source + static_cast<std::size_t>(sy) * src->desc.pitch;
-        u8* drow = dst->pixels.data() + static_cast<std::size_t>(d.top + static_cast<i32>(y)) * dst->desc.pitch;
-        for (u32 x = 0; x < dw; ++x) {
-            u32 sx = static_cast<u32>(s.left) + static_cast<u32>(static_cast<u64>(x) * sw / dw);
-            u32 v = plat_read_pixel(srow + static_cast<std::size_t>(sx) * bytes, bytes);
-            if (keyed && v >= src->desc.ckey_lo && v <= src->desc.ckey_hi)
-                continue;
-            plat_write_pixel(drow + (static_cast<std::size_t>(d.left) + x) * bytes, bytes, v);
-        }
+        row(drow + y * dpitch, srow + at, dw, across, src->desc.ckey_lo, src->desc.ckey_hi);
+        at += blit_advance(down, &carry) * spitch;
     }
     return PLAT_OK;
 }
@@ -499,6 +599,34 @@ u32 plat_evict_managed_textures(PlatDriver* driver)
     return PLAT_OK;
 }
 
+// One row of the shown surface into the presented frame, through the ramp:
+// 16-bit pixels through the mode's table (or only masked when the ramp is
+// the identity), 32-bit ones channel by channel, others as they are.
+static void present_row(const PlatDriver* driver, const PlatPixelFormat& f, u8* __restrict out,
+                        const u8* __restrict in, u32 w, u32 bytes)
+{
+    bool table = bytes == 2 && !driver->gamma_lut.empty();
+    if (table && !driver->gamma_plain) {
+        const u16* lut = driver->gamma_lut.data();
+        for (std::size_t x = 0; x < w; ++x)
+            store_pixel<2>(out + 2 * x, lut[load_pixel<2>(in + 2 * x)]);
+    } else if (table && driver->gamma_keep != 0xFFFF) {
+        u32 keep = driver->gamma_keep;
+        for (std::size_t x = 0; x < w; ++x)
+            store_pixel<2>(out + 2 * x, load_pixel<2>(in + 2 * x) & keep);
+    } else if (bytes == 4) {
+        for (std::size_t x = 0; x < w; ++x) {
+            u32 v = load_pixel<4>(in + 4 * x);
+            v = plat_pack_rgb(driver->ramp.red[expand_channel(v, f.r_mask)] >> 8,
+                              driver->ramp.green[expand_channel(v, f.g_mask)] >> 8,
+                              driver->ramp.blue[expand_channel(v, f.b_mask)] >> 8, f);
+            store_pixel<4>(out + 4 * x, v);
+        }
+    } else {
+        std::memcpy(out, in, static_cast<std::size_t>(w) * bytes);
+    }
+}
+
 u32 plat_flip(PlatSurface* primary, PlatSurface* target, bool wait)
 {
     PlatSurface* shown = target ? target : primary->back_buffer;
@@ -511,23 +639,15 @@ u32 plat_flip(PlatSurface* primary, PlatSurface* target, bool wait)
     plat_surface_settle(shown);
     PlatDriver* driver = primary->driver;
     u32 w = shown->desc.width, h = shown->desc.height, bytes = bytes_per_pixel(shown);
-    const PlatPixelFormat& f = shown->desc.format;
-    driver->presented.assign(static_cast<std::size_t>(w) * h, 0);
-    for (u32 y = 0; y < h; ++y) {
-        const u8* row = shown->pixels.data() + static_cast<std::size_t>(y) * shown->desc.pitch;
-        for (u32 x = 0; x < w; ++x) {
-            u32 v = plat_read_pixel(row + static_cast<std::size_t>(x) * bytes, bytes);
-            if (bytes == 2 && !driver->gamma_lut.empty())
-                v = driver->gamma_lut[v];
-            else if (bytes == 4)
-                v = plat_pack_rgb(driver->ramp.red[expand_channel(v, f.r_mask)] >> 8,
-                                  driver->ramp.green[expand_channel(v, f.g_mask)] >> 8,
-                                  driver->ramp.blue[expand_channel(v, f.b_mask)] >> 8, f);
-            driver->presented[static_cast<std::size_t>(y) * w + x] = v;
-        }
-    }
+    std::size_t row_bytes = static_cast<std::size_t>(w) * bytes;
+    // Same size as the last frame: no reallocation, no clearing.
+    driver->presented.resize(row_bytes * h);
+    for (u32 y = 0; y < h; ++y)
+        present_row(driver, shown->desc.format, driver->presented.data() + y * row_bytes,
+                    shown->pixels.data() + static_cast<std::size_t>(y) * shown->desc.pitch, w, bytes);
     driver->presented_width = w;
     driver->presented_height = h;
+    driver->presented_bytes = bytes;
     plat_be_present(driver);
     return PLAT_OK;
 }
@@ -536,7 +656,8 @@ bool plat_presented_pixel(PlatDriver* driver, u32 x, u32 y, u32* pixel)
 {
     if (!driver || x >= driver->presented_width || y >= driver->presented_height || driver->presented.empty())
         return false;
-    *pixel = driver->presented[static_cast<std::size_t>(y) * driver->presented_width + x];
+    std::size_t at = (static_cast<std::size_t>(y) * driver->presented_width + x) * driver->presented_bytes;
+    *pixel = plat_read_pixel(driver->presented.data() + at, driver->presented_bytes);
     return true;
 }
 

@@ -19,9 +19,16 @@ struct PlatDriver {
     PlatPixelFormat mode_format;
     PlatGammaRamp ramp;
     std::vector<u16> gamma_lut; // 16-bit pixel to 16-bit pixel through the ramp
-    std::vector<u32> presented;
+    // The table is the identity but for bits outside the channel masks
+    // (gamma_keep): present masks instead of looking up.
+    bool gamma_plain;
+    u16 gamma_keep;
+    // The last presented frame: rows of presented_width pixels of
+    // presented_bytes each, no padding, in the shown surface's pixel size.
+    std::vector<u8> presented;
     u32 presented_width;
     u32 presented_height;
+    u32 presented_bytes;
     std::vector<PlatSurface*> surfaces;
 };
 

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,7 +20,6 @@ static SDL_Window* sWindow;
 static bool sOwnWindow;  // made here: no window layer window existed
 static SDL_Renderer* sRenderer;
 static SDL_Texture* sTexture;
-static std::vector<u16> sUpload;
 
 bool plat_be_start()
 {
@@ -221,14 +221,18 @@ void plat_be_restore_display_mode(PlatDriver* driver)
     destroy_texture();
 }
 
+// The presented frame is already in the texture's layout: uploaded as it
+// is, no larger than the texture.
 void plat_be_present(PlatDriver* driver)
 {
-    if (!sTexture || !sRenderer)
+    if (!sTexture || !sRenderer || driver->presented_bytes != 2 || driver->presented.empty())
         return;
-    sUpload.resize(driver->presented.size());
-    for (std::size_t i = 0; i < sUpload.size(); ++i)
-        sUpload[i] = static_cast<u16>(driver->presented[i]);
-    SDL_UpdateTexture(sTexture, nullptr, sUpload.data(), static_cast<int>(driver->presented_width * 2));
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(sTexture, nullptr, nullptr, &tw, &th) != 0)
+        return;
+    SDL_Rect area{0, 0, std::min(tw, static_cast<int>(driver->presented_width)),
+                  std::min(th, static_cast<int>(driver->presented_height))};
+    SDL_UpdateTexture(sTexture, &area, driver->presented.data(), static_cast<int>(driver->presented_width * 2));
     SDL_RenderClear(sRenderer);
     SDL_RenderCopy(sRenderer, sTexture, nullptr, nullptr);
     SDL_RenderPresent(sRenderer);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,34 @@ protected:
         PlatSurface* s = nullptr;
         EXPECT_EQ(plat_surface_create(driver, desc, &s), PLAT_OK);
         return s;
+    }
+    PlatSurface* make(u32 w, u32 h, const PlatPixelFormat& format)
+    {
+        PlatSurfaceDesc desc{};
+        desc.flags = SD_WIDTH | SD_HEIGHT | SD_CAPS | SD_PIXELFORMAT;
+        desc.width = w;
+        desc.height = h;
+        desc.caps = SC_OFFSCREEN | SC_SYSTEMMEMORY;
+        desc.format = format;
+        PlatSurface* s = nullptr;
+        EXPECT_EQ(plat_surface_create(driver, desc, &s), PLAT_OK);
+        return s;
+    }
+    // A whole surface's memory, padding included.
+    static std::vector<u8> memory(PlatSurface* s)
+    {
+        PlatLock lock;
+        EXPECT_EQ(plat_surface_lock(s, true, &lock), PLAT_OK);
+        std::vector<u8> bytes(lock.bits, lock.bits + static_cast<std::size_t>(lock.pitch) * lock.height);
+        plat_surface_unlock(s);
+        return bytes;
+    }
+    static void set_memory(PlatSurface* s, const std::vector<u8>& bytes)
+    {
+        PlatLock lock;
+        ASSERT_EQ(plat_surface_lock(s, true, &lock), PLAT_OK);
+        std::memcpy(lock.bits, bytes.data(), bytes.size());
+        plat_surface_unlock(s);
     }
     static u16 pixel(PlatSurface* s, u32 x, u32 y)
     {
@@ -92,6 +121,141 @@ TEST_F(DisplaySurfaces, SourceColourKeySkipsKeyedPixels)
     ASSERT_EQ(plat_surface_blt(dst, nullptr, src, nullptr, BLT_KEYSRC), PLAT_OK);
     EXPECT_EQ(pixel(dst, 0, 0), 0x7777);
     EXPECT_EQ(pixel(dst, 1, 0), 0x1234);
+}
+
+PlatPixelFormat format_of_bits(u32 bits)
+{
+    switch (bits) {
+    case 8: return PlatPixelFormat{32, PF_RGB | PF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0};
+    case 16: return headless_rgb_format(16, 0xF800, 0x07E0, 0x001F, 0);
+    case 24: return headless_rgb_format(24, 0xFF0000, 0xFF00, 0xFF, 0);
+    default: return headless_rgb_format(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    }
+}
+
+// Bytes from a fixed sequence, each pixel one of eight values a little above
+// `base`, so that a key range of a few values catches some of them.
+void scribble(std::vector<u8>& bytes, u32 pitch, u32 width, u32 pixel_bytes, u32 base, u32 seed)
+{
+    for (std::size_t row = 0; row + pitch <= bytes.size(); row += pitch)
+        for (u32 x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            u32 v = base + ((seed >> 16) & 7);
+            for (u32 i = 0; i < pixel_bytes; ++i)
+                bytes[row + x * pixel_bytes + i] = static_cast<u8>(v >> (8 * i));
+        }
+}
+
+u32 read_le(const u8* p, u32 bytes)
+{
+    u32 v = 0;
+    for (u32 i = 0; i < bytes; ++i)
+        v |= static_cast<u32>(p[i]) << (8 * i);
+    return v;
+}
+
+struct BlitCase {
+    const char* what;
+    u32 bits;
+    u32 src_w, src_h;
+    PlatRect src_rect;
+    u32 dst_w, dst_h;
+    PlatRect dst_rect;
+    bool keyed;
+};
+
+// Every blit against the plain formula: destination pixel (x, y) of the
+// rectangle takes source pixel (x * sw / dw, y * sh / dh) of its rectangle,
+// unless the key covers it; nothing outside the rectangle changes.
+TEST_F(DisplaySurfaces, BlitsMatchTheNearestNeighbourFormula)
+{
+    const BlitCase cases[] = {
+        {"same size, rows copied", 16, 37, 23, {3, 5, 20, 18}, 41, 29, {7, 2, 24, 15}, false},
+        {"same size keyed", 16, 37, 23, {3, 5, 20, 18}, 41, 29, {7, 2, 24, 15}, true},
+        {"stretched up, keyed", 16, 11, 9, {1, 2, 8, 7}, 29, 21, {3, 1, 26, 18}, true},
+        {"shrunk", 16, 31, 19, {0, 0, 31, 19}, 9, 7, {0, 0, 9, 7}, false},
+        {"wider and shorter, keyed", 16, 13, 11, {0, 0, 13, 3}, 17, 13, {2, 1, 7, 12}, true},
+        {"8-bit keyed", 8, 15, 7, {1, 1, 14, 6}, 19, 9, {0, 2, 13, 7}, true},
+        {"24-bit stretched, keyed", 24, 7, 5, {0, 0, 7, 5}, 13, 11, {1, 1, 12, 10}, true},
+        {"24-bit same size", 24, 9, 5, {0, 0, 9, 5}, 11, 7, {1, 1, 10, 6}, false},
+        {"32-bit shrunk, keyed", 32, 23, 17, {2, 2, 23, 17}, 9, 5, {0, 0, 9, 5}, true},
+    };
+    for (const BlitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatPixelFormat format = format_of_bits(c.bits);
+        u32 bytes = c.bits / 8, base = c.bits == 8 ? 0x40 : 0x1230;
+        PlatSurface* src = make(c.src_w, c.src_h, format);
+        PlatSurface* dst = make(c.dst_w, c.dst_h, format);
+        std::vector<u8> s = memory(src), d = memory(dst);
+        PlatSurfaceDesc sd, dd;
+        plat_surface_desc(src, &sd);
+        plat_surface_desc(dst, &dd);
+        scribble(s, sd.pitch, c.src_w, bytes, base, 1);
+        scribble(d, dd.pitch, c.dst_w, bytes, base + 0x100, 2);
+        set_memory(src, s);
+        set_memory(dst, d);
+        plat_surface_set_color_key(src, base + 2, base + 4);
+
+        std::vector<u8> want = d;
+        i32 sw = c.src_rect.right - c.src_rect.left, sh = c.src_rect.bottom - c.src_rect.top;
+        i32 dw = c.dst_rect.right - c.dst_rect.left, dh = c.dst_rect.bottom - c.dst_rect.top;
+        for (i32 y = 0; y < dh; ++y)
+            for (i32 x = 0; x < dw; ++x) {
+                i32 sx = c.src_rect.left + x * sw / dw, sy = c.src_rect.top + y * sh / dh;
+                const u8* from = s.data() + sy * sd.pitch + sx * bytes;
+                u32 v = read_le(from, bytes);
+                if (c.keyed && v >= base + 2 && v <= base + 4)
+                    continue;
+                std::memcpy(want.data() + (c.dst_rect.top + y) * dd.pitch + (c.dst_rect.left + x) * bytes, from, bytes);
+            }
+        ASSERT_EQ(plat_surface_blt(dst, &c.dst_rect, src, &c.src_rect, c.keyed ? u32{BLT_KEYSRC} : 0u), PLAT_OK);
+        EXPECT_EQ(memory(dst), want);
+        plat_surface_release(src);
+        plat_surface_release(dst);
+    }
+}
+
+// A surface blitted onto itself reads its pixels as they were before.
+TEST_F(DisplaySurfaces, OverlappingBlitOntoItselfReadsTheOldPixels)
+{
+    PlatSurface* s = make(9, 7);
+    std::vector<u8> before = memory(s);
+    PlatSurfaceDesc desc;
+    plat_surface_desc(s, &desc);
+    scribble(before, desc.pitch, 9, 2, 0x500, 3);
+    set_memory(s, before);
+    const PlatRect from{0, 0, 6, 5}, to{2, 1, 8, 6};
+    std::vector<u8> want = before;
+    for (u32 y = 0; y < 5; ++y)
+        std::memcpy(want.data() + (y + 1) * desc.pitch + 4, before.data() + y * desc.pitch, 12);
+    ASSERT_EQ(plat_surface_blt(s, &to, s, &from, 0), PLAT_OK);
+    EXPECT_EQ(memory(s), want);
+}
+
+// A fill writes the value's low bytes into every pixel of the rectangle, at
+// each pixel size, and leaves the rest, padding included.
+TEST_F(DisplaySurfaces, FillWritesOnlyTheRectangle)
+{
+    for (u32 bits : {8u, 16u, 24u, 32u}) {
+        SCOPED_TRACE(bits);
+        u32 bytes = bits / 8;
+        PlatSurface* s = make(13, 6, format_of_bits(bits));
+        std::vector<u8> before = memory(s);
+        PlatSurfaceDesc desc;
+        plat_surface_desc(s, &desc);
+        scribble(before, desc.pitch, 13, bytes, 0x20, 4);
+        set_memory(s, before);
+        const PlatRect r{3, 1, 12, 5};
+        const u32 value = 0xA1B2C3D4;
+        std::vector<u8> want = before;
+        for (i32 y = r.top; y < r.bottom; ++y)
+            for (i32 x = r.left; x < r.right; ++x)
+                for (u32 i = 0; i < bytes; ++i)
+                    want[y * desc.pitch + x * bytes + i] = static_cast<u8>(value >> (8 * i));
+        ASSERT_EQ(plat_surface_fill(s, &r, value), PLAT_OK);
+        EXPECT_EQ(memory(s), want);
+        plat_surface_release(s);
+    }
 }
 
 TEST_F(DisplaySurfaces, RectanglesOutsideTheSurfaceAreRefused)
@@ -140,6 +304,68 @@ TEST_F(DisplaySurfaces, PresentAppliesTheGammaRamp)
     ASSERT_EQ(plat_flip(primary, back, true), PLAT_OK);
     ASSERT_TRUE(plat_presented_pixel(driver, 0, 0, &shown));
     EXPECT_EQ(shown, 0xF800u | 0x0400u);
+}
+
+// The presented frame of a surface of any size, pixel for pixel: as it is
+// under the identity ramp but for the bit outside RGB 555's channels, and
+// through the ramp otherwise (red full, green as it is, blue off).
+TEST_F(DisplaySurfaces, PresentShowsEveryPixelThroughTheRamp)
+{
+    struct Layout {
+        const char* what;
+        PlatPixelFormat format;
+        u32 keep, red, green;
+    };
+    const Layout layouts[] = {
+        {"565", headless_rgb_format(16, 0xF800, 0x07E0, 0x001F, 0), 0xFFFF, 0xF800, 0x07E0},
+        {"555", headless_rgb_format(16, 0x7C00, 0x03E0, 0x001F, 0), 0x7FFF, 0x7C00, 0x03E0},
+    };
+    PlatGammaRamp identity, ramp;
+    for (u32 i = 0; i < 256; ++i) {
+        identity.red[i] = identity.green[i] = identity.blue[i] = static_cast<u16>(i * 257);
+        ramp.red[i] = 0xFFFF;
+        ramp.green[i] = static_cast<u16>(i * 257);
+        ramp.blue[i] = 0;
+    }
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        HeadlessDriver tree = headless_software_driver(1024, 768);
+        for (PlatSurfaceDesc& mode : tree.modes)
+            mode.format = l.format;
+        headless_display_set_drivers({tree});
+        ASSERT_EQ(plat_set_display_mode(driver, 320, 200, 16, 60), PLAT_OK);
+        PlatSurface* primary = nullptr;
+        PlatSurface* back = nullptr;
+        make_flip_chain(&primary, &back);
+        PlatSurface* shown = make(37, 11);
+        std::vector<u8> bytes = memory(shown);
+        PlatSurfaceDesc desc;
+        plat_surface_desc(shown, &desc);
+        u32 seed = 5;
+        for (u32 y = 0; y < 11; ++y)
+            for (u32 x = 0; x < 37; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                u16 v = static_cast<u16>(seed >> 12);
+                std::memcpy(bytes.data() + y * desc.pitch + x * 2, &v, 2);
+            }
+        set_memory(shown, bytes);
+        for (bool plain : {true, false}) {
+            ASSERT_EQ(plat_gamma_set(primary, plain ? identity : ramp, 0), PLAT_OK);
+            ASSERT_EQ(plat_flip(primary, shown, true), PLAT_OK);
+            for (u32 y = 0; y < 11; ++y)
+                for (u32 x = 0; x < 37; ++x) {
+                    u32 v = read_le(bytes.data() + y * desc.pitch + x * 2, 2), got = 0;
+                    ASSERT_TRUE(plat_presented_pixel(driver, x, y, &got));
+                    u32 want = plain ? v & l.keep : l.red | (v & l.green);
+                    ASSERT_EQ(got, want) << x << "," << y << (plain ? " identity" : " ramp");
+                }
+            u32 outside;
+            EXPECT_FALSE(plat_presented_pixel(driver, 37, 0, &outside));
+            EXPECT_FALSE(plat_presented_pixel(driver, 0, 11, &outside));
+        }
+        plat_surface_release(shown);
+        plat_surface_release(primary);
+    }
 }
 
 // New entries show on every surface the palette is on; a range past entry
