@@ -9,11 +9,9 @@
 #include "platform/plat_quit.h"
 #include "platform/plat_window_backend.h"
 #include "platform/sdl/plat_sdl_failure.h"
-
-#include <SDL.h>
+#include "platform/sdl/plat_window_sdl.h"
 
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -27,22 +25,10 @@ bool named(const char* variable)
     return value && *value;
 }
 
-// The drivers of the displays the environment names, in SDL's own order;
-// "" when it names none.
-std::string display_drivers()
-{
-    std::string list;
-    if (named("DISPLAY"))
-        list = "x11";
-    if (named("WAYLAND_DISPLAY"))
-        list += list.empty() ? "wayland" : ",wayland";
-    return list;
-}
-
 bool start_video()
 {
     if (!named("SDL_VIDEODRIVER")) {
-        std::string drivers = display_drivers();
+        std::string drivers = plat_sdl_display_drivers();
         if (drivers.empty()) {
             plat_failure_note("no display",
                               "set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=offscreen to run unseen");
@@ -61,6 +47,16 @@ bool start_video()
 }
 
 }  // namespace
+
+std::string plat_sdl_display_drivers()
+{
+    std::string list;
+    if (named("DISPLAY"))
+        list = "x11";
+    if (named("WAYLAND_DISPLAY"))
+        list += list.empty() ? "wayland" : ",wayland";
+    return list;
+}
 
 bool plat_be_video_probe()
 {

@@ -118,6 +118,10 @@ SDL_MessageBoxData plat_sdl_message_box_data(const char* text, const char* capti
 
 bool plat_be_message_box(const char* text, const char* caption, PlatBoxIcon icon, bool owned)
 {
+    // Where no display is named, SDL would still run a dialog program
+    // that can only fail, in words of its own on standard error.
+    if (plat_sdl_display_drivers().empty())
+        return false;
     SDL_MessageBoxData box = plat_sdl_message_box_data(text, caption, icon, owned);
     int button;
     return SDL_ShowMessageBox(&box, &button) == 0;
