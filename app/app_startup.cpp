@@ -1,6 +1,7 @@
 // Start-up, in its fixed order, and what follows the main loop.
 #include "app/app.h"
 #include "audio/audio_services.h"
+#include "core/debug.h"
 #include "display/disp_exception.h"
 #include "core/mem_pools.h"
 #include "core/render_options.h"
@@ -95,6 +96,8 @@ bool app_create_window()
     i32 x, y, width, height;
     plat_screen_rect(&x, &y, &width, &height);
     gApp.window = plat_window_create(kShortName, x, y, width, height, app_window_proc);
+    if (gApp.window)
+        debug_log_video_driver();
     return gApp.window != nullptr;
 }
 

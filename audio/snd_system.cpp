@@ -10,6 +10,7 @@
 #include "audio/snd_channel.h"
 #include "audio/stream_music.h"
 #include "audio/stream_speech.h"
+#include "core/debug.h"
 #include "core/reg_store.h"
 #include "core/sat_convert.h"
 #include "game/game_services.h"
@@ -25,6 +26,8 @@ struct ProviderEntry {
 };
 ProviderEntry sProviders[SND_MAX_PROVIDERS];
 SoundManager* sManagerMemory; // kept so that a shut-down can free it
+// Every start tries the device again; the player hears of its absence once.
+bool sSilenceTold;
 
 const SoundManagerStart kManagerStart{24, 5};
 const EffectPlayerStart kEffectStart{64, 256, 30, 16384};
@@ -100,6 +103,9 @@ void snd_init_driver(SoundManager* memory, const SoundManagerStart* start)
     config.format = {1, 2, 44100, 176400, 4, 16, 0};
     _VSD_InitDriver(&config);
     if (_VSD_GetDeviceId(1) == -1) {
+        if (!sSilenceTold)
+            debug_warning("no audio device: the game runs silent");
+        sSilenceTold = true;
         gSoundEnabled = 0;
         _VSD_Quit();
         return;

@@ -1,6 +1,7 @@
 #include "core/debug.h"
 
 #include "platform/plat_debug.h"
+#include "platform/plat_window.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -42,6 +43,12 @@ void debug_log_start()
         return;
     std::fclose(f);
     debug_log("Logfile %s started now/today (write this code!)\n", debug_log_path());
+    debug_log_video_driver();
+}
+
+void debug_log_video_driver()
+{
+    debug_log("Video driver: %s\n", plat_video_driver());
 }
 
 static int debug_log_append(const char* line)

@@ -6,13 +6,16 @@
 // format longer than 1023 characters prints nothing.
 void debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Truncates the debug log and writes its first line (the tile-pack loader
-// starts it). Only a regular file is written: a link, pipe or device at the
+// Truncates the debug log and writes its first lines (the tile-pack loader
+// starts it): its name, then the video driver. Only a regular file is written: a link, pipe or device at the
 // log's path is left alone, here and by every append.
 void debug_log_start();
 // Prints to standard output and appends to the debug log; returns the
 // result of closing the log, 0 when it could not be opened.
 int debug_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Logs the video driver in use: whether anything of the game can be seen
+// depends on it.
+void debug_log_video_driver();
 // A line that the player should see even without a debugger: to standard
 // error and appended to the debug log, with a newline added.
 void debug_warning(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -45,6 +45,11 @@ bool plat_video_probe()
     return plat_be_video_probe();
 }
 
+const char* plat_video_driver()
+{
+    return plat_be_video_driver();
+}
+
 void plat_screen_rect(i32* x, i32* y, i32* width, i32* height)
 {
     plat_be_screen_rect(x, y, width, height);

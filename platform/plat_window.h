@@ -31,8 +31,13 @@ struct PlatMsg {
 // The window procedure: every message for the window goes through it.
 using PlatWindowProc = i64 (*)(PlatWindow* window, u32 kind, u64 wparam, i64 lparam);
 
-// True when the video layer starts on this machine.
+// Starts the video layer for the rest of the run; false when it cannot
+// start, the cause noted (plat_failure.h), "no display: ..." when the
+// environment names none.
 bool plat_video_probe();
+// The video driver in use ("x11", "wayland", "offscreen", ...; "headless"
+// in the headless back end); "" while the video layer is not started.
+const char* plat_video_driver();
 // The primary screen's bounds.
 void plat_screen_rect(i32* x, i32* y, i32* width, i32* height);
 

@@ -4,6 +4,7 @@
 
 bool plat_be_video_probe();
 void plat_be_screen_rect(i32* x, i32* y, i32* width, i32* height);
+const char* plat_be_video_driver();
 // The back end's window; false when it cannot be made.
 bool plat_be_window_create(const char* title, i32 x, i32 y, i32 width, i32 height);
 void plat_be_window_destroy();

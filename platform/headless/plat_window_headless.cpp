@@ -132,6 +132,11 @@ bool plat_be_video_probe()
     return !sVideoFails;
 }
 
+const char* plat_be_video_driver()
+{
+    return "headless";
+}
+
 void plat_be_screen_rect(i32* x, i32* y, i32* width, i32* height)
 {
     *x = 0;

@@ -74,10 +74,13 @@ u32 plat_be_enum_drivers(PlatDriverEnumFn fn, void* ctx)
     }
     for (int i = 0; i < count && i < 256; ++i) {
         Guid guid = display_guid(static_cast<u32>(i));
-        const char* name = SDL_GetDisplayName(i);
+        const char* display = SDL_GetDisplayName(i);
         char description[64];
         std::snprintf(description, sizeof description, "Display %d", i + 1);
-        PlatDriverInfo info{i == 0 ? nullptr : &guid, description, name ? name : "display", static_cast<u32>(i)};
+        // The name says which video driver shows the display.
+        char name[128];
+        std::snprintf(name, sizeof name, "%s on %s", display ? display : "display", SDL_GetCurrentVideoDriver());
+        PlatDriverInfo info{i == 0 ? nullptr : &guid, description, name, static_cast<u32>(i)};
         if (!fn(info, ctx))
             break;
     }

@@ -1,6 +1,7 @@
 #include "platform/plat_system.h"
 
 #include "platform/plat_quit.h"
+#include "platform/sdl/plat_quiet_sdl.h"
 #include "platform/sdl/plat_sdl_failure.h"
 
 bool plat_init()
@@ -9,6 +10,7 @@ bool plat_init()
     // the process, and SDL's would make one event that a pump before the
     // window drops.
     plat_quit_watch_signals();
+    plat_sdl_quiet_libraries();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0 || plat_sdl_failed("SDL");
 }

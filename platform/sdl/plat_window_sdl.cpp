@@ -17,28 +17,6 @@ SDL_Window* plat_sdl_window()
     return sWindow;
 }
 
-bool plat_be_video_probe()
-{
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return plat_sdl_failed("SDL video");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
-}
-
-void plat_be_screen_rect(i32* x, i32* y, i32* width, i32* height)
-{
-    SDL_Rect r = {0, 0, 640, 480};
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        if (SDL_GetDisplayBounds(0, &r) != 0)
-            r = {0, 0, 640, 480};
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    *x = r.x;
-    *y = r.y;
-    *width = r.w;
-    *height = r.h;
-}
-
 bool plat_be_window_create(const char* title, i32 x, i32 y, i32 width, i32 height)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -140,6 +118,10 @@ SDL_MessageBoxData plat_sdl_message_box_data(const char* text, const char* capti
 
 bool plat_be_message_box(const char* text, const char* caption, PlatBoxIcon icon, bool owned)
 {
+    // Where no display is named, SDL would still run a dialog program
+    // that can only fail, in words of its own on standard error.
+    if (plat_sdl_display_drivers().empty())
+        return false;
     SDL_MessageBoxData box = plat_sdl_message_box_data(text, caption, icon, owned);
     int button;
     return SDL_ShowMessageBox(&box, &button) == 0;

@@ -63,7 +63,7 @@ TEST(DebugLog, EachStartLeavesOneFirstLine)
         std::ifstream in(path);
         std::stringstream text;
         text << in.rdbuf();
-        EXPECT_EQ(text.str(), "Logfile " + path + " started now/today (write this code!)\n");
+        EXPECT_EQ(text.str(), "Logfile " + path + " started now/today (write this code!)\nVideo driver: headless\n");
     }
     EXPECT_EQ(debug_log("value %d\n", 7), 0);
     std::string out = testing::internal::GetCapturedStdout();

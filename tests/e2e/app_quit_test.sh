@@ -18,16 +18,6 @@ long_movie=${5:-}
 cp "$program" game/ostrevane
 program=$work/game/ostrevane
 
-# Waits, with a generous limit, until `$1` (a shell condition) holds while
-# the started copy runs.
-wait_for() {
-  for _ in $(seq 600); do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
-    eval "$1" && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for: $1"
-}
 movie_open() { ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "movies/marbecklogompeg.dat"; }
 # Sound runs from the opening slideshow until the logos.
 sound_on() { grep -qs '^SDLAudio' /proc/"$pid"/task/*/comm; }

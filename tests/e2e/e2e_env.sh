@@ -4,7 +4,10 @@
 # cleanup that kills a started copy ($pid) and removes the folder, and
 # fail MESSAGE, which prints what the runs wrote on standard error;
 # stop_started [SECONDS] sends the started copy SIGTERM and checks it exits
-# with 0 within SECONDS (10 unless given; a decimal fraction will do).
+# with 0 within SECONDS (10 unless given; a decimal fraction will do);
+# wait_for CONDITION [SECONDS] waits until CONDITION (a shell command)
+# holds while the started copy runs, for at most SECONDS (60 unless given:
+# a limit for a stall, never reached by a slow but working machine).
 program=$(realpath "$1")
 work=$(mktemp -d)
 pid=
@@ -34,4 +37,14 @@ stop_started() {
   wait "$pid" || status=$?
   pid=
   [ "$status" -eq 0 ] || fail "exit code $status after SIGTERM"
+}
+
+wait_for() {
+  local limit=${2:-60} start
+  start=$(date +%s)
+  until eval "$1"; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+    [ $(( $(date +%s) - start )) -lt "$limit" ] || fail "no sign within $limit s of: $1"
+    sleep 0.05
+  done
 }

@@ -1,5 +1,6 @@
 // The SDL window layer on the dummy video driver: the one pump turns system
 // events and signals into window messages and hands keys to the keyboard.
+#include "platform/plat_failure.h"
 #include "platform/plat_input.h"
 #include "platform/plat_quit.h"
 #include "platform/plat_system.h"
@@ -10,6 +11,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -128,6 +132,57 @@ TEST_F(SdlWindow, AMessageBoxCarriesItsIconAndOwner)
     SDL_MessageBoxData plain = plat_sdl_message_box_data("text", "caption", PLAT_BOX_PLAIN, false);
     EXPECT_EQ(plain.flags, 0u);
     EXPECT_EQ(plain.window, nullptr);
+}
+
+// An environment variable set (or removed, for null) for as long as the
+// record lives.
+class EnvSetting {
+public:
+    EnvSetting(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~EnvSetting() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Unless SDL_VIDEODRIVER names a driver, video starts only on a display
+// that the environment names: SDL would otherwise fall back to its
+// offscreen driver, and the game would run where nobody sees it.
+TEST(SdlVideo, StartsOnlyOnADisplayTheEnvironmentNames)
+{
+    const std::string no_display =
+        "no display: set DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER=offscreen to run unseen";
+    struct Case {
+        const char* video_driver;
+        const char* display;
+        const char* wayland_display;
+        std::string driver_or_failure;
+    };
+    const Case cases[] = {
+        {"dummy", nullptr, nullptr, "dummy"},
+        {"offscreen", ":ostrevane-no-such-display", nullptr, "offscreen"},
+        {nullptr, nullptr, nullptr, no_display},
+        {"", "", "", no_display},
+        {nullptr, ":ostrevane-no-such-display", nullptr, "SDL video: x11 not available"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver_or_failure);
+        EnvSetting video_driver("SDL_VIDEODRIVER", c.video_driver);
+        EnvSetting display("DISPLAY", c.display);
+        EnvSetting wayland_display("WAYLAND_DISPLAY", c.wayland_display);
+        ASSERT_TRUE(plat_init());
+        plat_failure_clear();
+        bool started = plat_video_probe();
+        EXPECT_EQ(started ? plat_video_driver() : plat_failure_text(), c.driver_or_failure);
+        EXPECT_EQ(plat_video_driver(), std::string(started ? c.driver_or_failure : ""));
+        plat_shutdown();
+    }
 }
 
 // A signal wakes no SDL wait: the wait for messages (the main loop's while

@@ -141,7 +141,7 @@ TEST_F(TilePackTest, ANegativeSizeEndsTheLoadKeepingWhatCameBefore)
 }
 
 // Loading a pack starts a new debug log, found or not: what an earlier run
-// wrote is gone and the log holds its first line alone.
+// wrote is gone and the log holds its first lines alone.
 TEST_F(TilePackTest, LoadingAPackStartsTheDebugLog)
 {
     for (const char* pack : {"TEST9.TLE", "NOPE.TLE"}) {
@@ -153,7 +153,8 @@ TEST_F(TilePackTest, LoadingAPackStartsTheDebugLog)
         tile_load_pack(pack);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(dir.read("wendmoor_dbg.txt"),
-                  "Logfile " + std::string(debug_log_path()) + " started now/today (write this code!)\n");
+                  "Logfile " + std::string(debug_log_path()) +
+                      " started now/today (write this code!)\nVideo driver: headless\n");
     }
 }
 
