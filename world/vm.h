@@ -73,6 +73,7 @@ void vm_store(u32 addr, u32 value);
 u32 vm_word_address(u32* word);
 
 // Script variables 0..265 of `target`, read for `caller`.
+constexpr i32 kVmVarCount = 266;
 void vm_read_var(Strat* caller, Strat* target, i32 number);
 u32 vm_var_value(Strat* caller, Strat* target, i32 number);
 // The address of a writable variable, 0 for the others.
