@@ -8,9 +8,11 @@
 #include "render/render_services.h"
 #include "tests/fixtures/service_scope.h"
 #include "tests/world/world_fixture.h"
+#include "world/collide.h"
 #include "world/collide_record.h"
 #include "world/fx.h"
 #include "world/map_lookup.h"
+#include "world/textbox.h"
 
 #include <climits>
 #include <functional>
@@ -50,6 +52,8 @@ protected:
         map.placements = {placed};
         map.last_word = 0x1234;
         ASSERT_TRUE(load_level(block_, map, [](ScriptAssembler& a) { a.halt(); }));
+        textbox_reset_all();
+        collide_clear_slope_cache();
         set_globals();
     }
 
@@ -82,6 +86,8 @@ protected:
         set(gPadStickDirection, 1024);
         set(gCameraPose.angle[1], 3584);
         set(gCameraPose.pos[0], 40 * 4096);
+        set(gCameraPose.pos[1], 0);
+        set(gCameraPose.pos[2], 0);
         set(gCameraAimPoint[0], 0x58000);
         set(gCameraAimPoint[1], 0x59000);
         set(gCameraAimPoint[2], 0x60000);
