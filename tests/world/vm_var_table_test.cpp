@@ -219,6 +219,12 @@ bool is_undefined(i32 n)
     return false;
 }
 
+std::string name_of(i32 n)
+{
+    const VmVarRow* r = vm_var_row(n);
+    return std::to_string(n) + " " + (r && r->name ? r->name : "(none)");
+}
+
 TEST_F(VmVarTable, EveryNumberReadsItsValue)
 {
     ServiceScope<AudioServices> audio(gAudio);
@@ -282,7 +288,7 @@ TEST_F(VmVarTable, EveryNumberReadsItsValue)
     };
     i32 next = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.number);
+        SCOPED_TRACE(name_of(c.number));
         for (; next < c.number; ++next)
             EXPECT_TRUE(is_undefined(next)) << next << " is neither a variable nor listed as none";
         ++next;
@@ -381,7 +387,7 @@ TEST_F(VmVarTable, WritableNumbersStoreIntoTheirWord)
     };
     i32 next = -1;
     for (const auto& x : writable) {
-        SCOPED_TRACE(x.number);
+        SCOPED_TRACE(name_of(x.number));
         for (; next < x.number; ++next)
             EXPECT_EQ(vm_var_address(s, s, next), 0u) << next << " is read-only";
         ++next;
