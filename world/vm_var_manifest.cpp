@@ -77,7 +77,7 @@ constexpr u32 kPrevPose = offsetof(Strat, prevPose);
 constexpr u32 kAngle = offsetof(Pose, angle);
 constexpr u32 kPos = offsetof(Pose, pos);
 constexpr u32 kScale = offsetof(Strat, scale);
-constexpr u32 kBonePoint = offsetof(Strat, var54);
+constexpr u32 kBonePoint = offsetof(Strat, bonePoint);
 constexpr u32 kWpAngle = offsetof(Waypoint, angle);
 constexpr u32 kWpPos = offsetof(Waypoint, position);
 

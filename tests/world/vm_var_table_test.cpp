@@ -153,9 +153,9 @@ protected:
         s->centreRadius = -3;
         s->hitDepth = 7;
         s->hitDirection = 0x123;
-        s->var54 = 0x54000;
-        s->var55 = 0x55000;
-        s->var56 = 0x56000;
+        s->bonePoint[0] = 0x54000;
+        s->bonePoint[1] = 0x55000;
+        s->bonePoint[2] = 0x56000;
         s->opacity = 0x800;
         s->animSet = gStratCode + block_.set_offsets[0];
         s->animFrame = 3;
