@@ -106,6 +106,35 @@ void BM_VmReferenceLoop(benchmark::State& state)
 }
 BENCHMARK(BM_VmReferenceLoop);
 
+// Script variables of every kind a script reads most: strat fields,
+// collision, computed distances and flags, pad and game-wide words; then
+// two addresses and a store. Items are variable accesses.
+constexpr i16 kReadVars[] = {34, 35, 36, 37, 38, 14, 15, 16, 45, 5, 107, 31, 42, 160, 189, 242};
+constexpr i64 kVarAccesses = std::size(kReadVars) + 3;
+
+void BM_VmVariables(benchmark::State& state)
+{
+    ScriptAssembler a;
+    a.label("top").push(0);
+    for (i16 n : kReadVars)
+        a.var(n).op(73);
+    a.setLocal(0);
+    a.varAddr(34).varAddr(160).op(73).setLocal(1);
+    a.local(0).setVar(187);
+    a.to(43, "top");
+    set_up_level(a, 1);
+    Strat* s = spawn_at(gStratCode, 2);
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            s->runFlags &= ~RUN_YIELD;
+            vm_run(s);
+        }
+    }
+    state.SetItemsProcessed(static_cast<i64>(state.iterations()) * 1000 * kVarAccesses);
+    tear_down_level();
+}
+BENCHMARK(BM_VmVariables);
+
 // Every strat of the pool moves, turns, counts and yields each tick.
 void BM_StratUpdateAllFullPool(benchmark::State& state)
 {

@@ -72,16 +72,15 @@ void stRemoveSphere(Strat* s)
 
 void stSetRadius(Strat* s) { s->centreRadius = static_cast<i16>(strat_pop(s)); }
 
-// The point lands in the three words that variables 54, 55 and 56 read.
+// The point lands where script variables 54, 55 and 56 read it.
 void stBonePoint(Strat* s)
 {
     u32 bone = static_cast<u32>(st_pop_int(s));
     i32 p[3];
     if (!strat_bone_point(s, bone, p))
         return;
-    s->var54 = static_cast<u32>(p[0]);
-    s->var55 = static_cast<u32>(p[1]);
-    s->var56 = static_cast<u32>(p[2]);
+    for (int i = 0; i < 3; ++i)
+        s->bonePoint[i] = static_cast<u32>(p[i]);
 }
 
 void stFindFloor(Strat* s)

@@ -51,7 +51,7 @@ struct Strat {
     i16 centreRadius;
     i16 hitDepth;
     u16 hitDirection;  // 12-bit angle
-    u32 var54, var55, var56;
+    u32 bonePoint[3];  // where stBonePoint last found a bone, 20.12
     u32 spare2;
     u32 runFlags;
     u32 stateFlags;

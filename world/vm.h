@@ -73,6 +73,7 @@ void vm_store(u32 addr, u32 value);
 u32 vm_word_address(u32* word);
 
 // Script variables 0..265 of `target`, read for `caller`.
+constexpr i32 kVmVarCount = 266;
 void vm_read_var(Strat* caller, Strat* target, i32 number);
 u32 vm_var_value(Strat* caller, Strat* target, i32 number);
 // The address of a writable variable, 0 for the others.
@@ -101,3 +102,30 @@ struct VmOpRow {
 };
 
 const VmOpRow& vm_op_row(u32 opcode);
+
+// The variable manifest (world/vm_var_manifest.cpp): one row per number
+// 0..265. A row's accessors take the row itself, whose `arg` and `word` say
+// which field, index, mask or game-wide word they serve.
+struct VmVarRow;
+using VmVarRead = u32 (*)(const VmVarRow& row, Strat* caller, Strat* target);
+using VmVarAddress = u32 (*)(const VmVarRow& row, Strat* caller, Strat* target);
+
+// How far left what a row's reader gives is shifted: whole numbers are
+// handed to scripts as 20.12.
+enum VmVarScale : u8 {
+    VAR_RAW = 0,
+    VAR_X4096 = 12,
+};
+
+struct VmVarRow {
+    u16 number;
+    VmVarScale scale;
+    const char* name;      // null for a number without a variable
+    VmVarRead read;        // null for a number without a variable
+    VmVarAddress address;  // null for a read-only variable
+    u32 arg;               // a field offset, an index, a mask or a metric
+    void* word;            // a game-wide word, or the special strat pointer
+};
+
+// The row of `number`, null outside 0..265.
+const VmVarRow* vm_var_row(i32 number);

@@ -258,15 +258,15 @@ TEST_F(StAnim, BonePointLandsInTheStratsWords)
     s_->animSet = four_;
     s_->animFrame = 1;
     call(stBonePoint, {1 * 4096});
-    EXPECT_EQ(static_cast<i32>(s_->var54), 4096 + 1028 * 4096);
-    EXPECT_EQ(static_cast<i32>(s_->var55), 1029 * 4096);
-    EXPECT_EQ(static_cast<i32>(s_->var56), -1030 * 4096);
-    s_->var54 = 7;
+    EXPECT_EQ(static_cast<i32>(s_->bonePoint[0]), 4096 + 1028 * 4096);
+    EXPECT_EQ(static_cast<i32>(s_->bonePoint[1]), 1029 * 4096);
+    EXPECT_EQ(static_cast<i32>(s_->bonePoint[2]), -1030 * 4096);
+    s_->bonePoint[0] = 7;
     call(stBonePoint, {2 * 4096});
-    EXPECT_EQ(s_->var54, 7u) << "bone 2 of 2";
+    EXPECT_EQ(s_->bonePoint[0], 7u) << "bone 2 of 2";
     s_->animSet = 0;
     call(stBonePoint, {0});
-    EXPECT_EQ(s_->var54, 7u) << "no set";
+    EXPECT_EQ(s_->bonePoint[0], 7u) << "no set";
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(StratPool, RecycledRecordStartsClean)
     Strat* s = spawn(gStratCode);
     s->animFrame = 7;
     s->hitBy = 9;
-    s->var54 = 3;
+    s->bonePoint[0] = 3;
     s->word133 = 5;
     strat_update_all();
     strat_update_all();
@@ -148,7 +148,7 @@ TEST_F(StratPool, RecycledRecordStartsClean)
     ASSERT_EQ(t, s);
     EXPECT_EQ(t->animFrame, 0);
     EXPECT_EQ(t->hitBy, 0u);
-    EXPECT_EQ(t->var54, 0u);
+    EXPECT_EQ(t->bonePoint[0], 0u);
     EXPECT_EQ(t->word133, 0);
 }
 
