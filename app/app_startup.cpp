@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "audio/audio_services.h"
 #include "core/debug.h"
+#include "core/frame_clock.h"
 #include "core/mem_pools.h"
 #include "core/render_options.h"
 #include "core/settings.h"
@@ -225,6 +226,7 @@ i32 WinMain(i32 argc, char** argv)
     // The settings read again below decide the language when they hold one.
     app_reset_language();
     gShell = {app_shutdown, app_shutdown_done, app_reset_frame_clock, gApp.keys, gApp.joy_state};
+    frame_clock_reset();
     gGameFlow.mode_init();
     level_load_default_anims();
     settings_load();

@@ -9,3 +9,6 @@ extern i32 gFrameTicks;
 extern u32 gTickTotal;
 // Advances by 2 per tick.
 extern u32 gFrameClock;
+
+// No time passed yet: how every run of the program starts.
+void frame_clock_reset();

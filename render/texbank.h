@@ -143,6 +143,9 @@ bool texbank_load_file(ByteReader* r, u32 size);
 // Frees the parsed bank and forgets the image and the array (the level
 // arena is rewound next).
 void texbank_clear();
+// Forgets every record of the bank without freeing any: for a bank whose
+// records belong to someone else, or were freed already.
+void texbank_reset();
 
 // Parses the image into palettes, pages, textures and animations, then
 // builds the bank; false when there is no image or anything fails.

@@ -103,5 +103,10 @@ void texbank_clear()
 {
     // The parsed records live on the heap, not in the arena.
     texbank_free();
+    texbank_reset();
+}
+
+void texbank_reset()
+{
     gTextureBank = {};
 }

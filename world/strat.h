@@ -210,6 +210,9 @@ extern Strat* gStratRegister3;
 extern u32 gCameraSaveStack[16];
 extern i32 gCameraSaveDepth;
 
+// No pool and no strat named anywhere: what a level starts from, and what
+// is left when the memory the pool's strats point into goes away.
+void strat_pool_reset();
 void strat_pool_init(MapRecord* map);
 Strat* strat_spawn(const SpawnRequest& request, const Pose& pose, u32 script, u32 locals, u32 parentFlag);
 void strat_spawn_placed(MapRecord* map);

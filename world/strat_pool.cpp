@@ -181,9 +181,7 @@ void strat_clear(Strat* s)
     s->byteFF[0] = s->byteFF[1] = 0xFF;
 }
 
-// The pool is sized from the map's limit plus the spare records; the map's
-// own limit stays as loaded, so replaying a level does not grow the pool.
-void strat_pool_init(MapRecord* map)
+void strat_pool_reset()
 {
     gCameraSaveDepth = 0;
     gStratTintOn = 0;
@@ -194,6 +192,13 @@ void strat_pool_init(MapRecord* map)
     gStratCount = 0;
     gStratPool = nullptr;
     gStratPoolSize = 0;
+}
+
+// The pool is sized from the map's limit plus the spare records; the map's
+// own limit stays as loaded, so replaying a level does not grow the pool.
+void strat_pool_init(MapRecord* map)
+{
+    strat_pool_reset();
     mem_heap_reset();
 
     u8* slot = static_cast<u8*>(addr_slot_take(ADDR_SLOT_STRATS));

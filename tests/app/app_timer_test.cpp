@@ -22,9 +22,7 @@ protected:
         headless_clock_manual(kStep);
         headless_clock_without_counter(GetParam());
         app_reset_frame_clock();
-        gFrameTicks = 0;
-        gTickTotal = 0;
-        gFrameClock = 0;
+        frame_clock_reset();
     }
     void TearDown() override { headless_clock_system(); }
 

@@ -23,13 +23,8 @@ struct HudTest : OverlayScreen {
         gLetterboxHeight = 0;
         gPagedTextBox.state = 0;
         gPanelDisplay = 0;
-        Zvk.DB.Level = 1, Zvk.DB.Map = 1;
-        for (i32& c : gMapCoins)
-            c = 0;
-        for (u8& f : gMapFlags)
-            f = 0;
-        gFindCount = gLevelTally = gGameTally = gBarValue = gBarMarker = 0;
-        gSecretsFound = 0;
+        save_reset_progress();
+        gFindCount = gBarValue = gBarMarker = 0;
         gLevelCoinTotal = 55;
         hud_reset(0);
     }

@@ -35,17 +35,13 @@ struct MapSelTest : OverlayScreen {
         render->screen_start_transition = [](i32) {};
         render->screen_transition_running = [] { return sTransition; };
         audio->snd_play_effect = [](Strat*, u8 id, u32) -> i8 { return sEffects += id == 128, 0; };
-        gHighestLevel = 1, gHighestMap = 1;
-        gMapSelLevel = 0, gMapSelMap = 1;
+        save_reset_progress();
         gReturnToMapSelect = 0;
         gMapSelectConfirmOpen = 0;
-        for (u8& f : gMapFlags)
-            f = 0;
     }
     void TearDown() override
     {
-        gHighestLevel = 1, gHighestMap = 1;
-        gMapSelLevel = 0, gMapSelMap = 1;
+        save_reset_progress();
         gMapZoom = 256;
         OverlayScreen::TearDown();
     }

@@ -27,7 +27,7 @@ struct TitleFixture : ModeFixture {
         gGameMode = MODE_TITLE;
         gTitleCursor = 0;
         gQuitPromptOpen = gQuitPromptYes = 0;
-        gFrameClock = 0;
+        frame_clock_reset();
         gTitleIdleStart = 0;
         gDemoTableIndex = 0;
         gModeAfterFade = 0;
@@ -36,7 +36,7 @@ struct TitleFixture : ModeFixture {
     void TearDown() override
     {
         gPadPressed = 0;
-        gFrameClock = 0;
+        frame_clock_reset();
         Zvk = {};
         ModeFixture::TearDown();
     }

@@ -85,10 +85,7 @@ struct OverlayScreen : RegistryTest {
     {
         otable_clear();
         mem_frame_destroy();
-        gTextureBank.textures = nullptr;
-        gTextureBank.texture_count = 0;
-        gTextureBank.pages = nullptr;
-        gTextureBank.page_count = 0;
+        texbank_reset();
         gScreenMetrics = saved_metrics_;
         gRenderFeatures = saved_features_;
         RegistryTest::TearDown();

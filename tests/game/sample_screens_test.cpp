@@ -28,11 +28,8 @@ protected:
     void TearDown() override
     {
         tile_free_pack();
-        gHighestLevel = 1, gHighestMap = 1;
-        gMapSelLevel = 0, gMapSelMap = 1;
+        save_reset_progress();
         gMapZoom = 256;
-        for (i32& c : gMapCoins)
-            c = 0;
         SampleLevelScreen::TearDown();
     }
 

@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         InputTest::SetUp();
-        playerstrat = nullptr;
+        strat_pool_reset();
         gCameraPose = {};
         gStratDebug = 0;
         gVibration = 0;
@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        playerstrat = nullptr;
+        strat_pool_reset();
         InputTest::TearDown();
     }
     void hold(const std::vector<u32>& codes)

@@ -15,12 +15,12 @@ struct CameraTest : ::testing::Test {
     {
         saved_ = gCamera;
         gCamera = &camera_;
-        gCameraStrat = nullptr;
+        strat_pool_reset();
     }
     void TearDown() override
     {
         gCamera = saved_;
-        gCameraStrat = nullptr;
+        strat_pool_reset();
     }
     Camera camera_{0, 0, 0, 0, 0, 0, 0.05f, 100.0f, 60.0f, 0, 0};
     Camera* saved_ = nullptr;

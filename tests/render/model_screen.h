@@ -74,8 +74,6 @@ protected:
     }
     void TearDown() override
     {
-        gTextureBank.textures = nullptr;
-        gTextureBank.texture_count = 0;
         gCamera = saved_camera_;
         std::memcpy(gBlendRows, saved_rows_, sizeof saved_rows_);
         std::memcpy(gBlendRowsVertexAlpha, saved_rows_alpha_, sizeof saved_rows_alpha_);

@@ -33,12 +33,6 @@ protected:
         gTextureBank.pages = &page_;
         gTextureBank.page_count = 1;
     }
-    void TearDown() override
-    {
-        gTextureBank.textures = nullptr;
-        gTextureBank.texture_count = 0;
-        RenderScreen::TearDown();
-    }
     static Texture texture(i8 page, float u0, float u1, float v0, float v1)
     {
         return Texture{0, page, -1, std::bit_cast<u32>(u0), std::bit_cast<u32>(u1), std::bit_cast<u32>(v0),

@@ -50,10 +50,7 @@ protected:
         gRenderFeatures = saved_features_;
         gClearColour = 0;
         gRenderPending = 0;
-        gTextureBank.pages = nullptr;
-        gTextureBank.page_count = 0;
-        gTextureBank.palettes = nullptr;
-        gTextureBank.palette_count = 0;
+        texbank_reset();
         gOverlayClip = OverlayClip{};
         RegistryTest::TearDown();
     }

@@ -34,11 +34,8 @@ protected:
         if (gLevel.loaded)
             level_reset(&gLevel, 0, 0, 0, 0);
         plat_set_program_dir(nullptr);
-        gMap = nullptr;
-        gStratPool = nullptr;
-        gStratPoolSize = 0;
-        gStratList = gStratFreeList = 0;
-        playerstrat = gCameraStrat = gCameraTargetStrat = nullptr;
+        map_reset_globals();
+        strat_pool_reset();
         gGameMode = 0;
         gCamera = saved_camera_;
         mem_heap_destroy();

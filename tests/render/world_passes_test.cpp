@@ -30,10 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        gCameraStrat = nullptr;
-        gStratPool = nullptr;
-        gStratPoolSize = 0;
-        gStratList = gStratFreeList = 0;
+        strat_pool_reset();
         mem_heap_destroy();
         ModelScreen::TearDown();
     }
@@ -168,7 +165,7 @@ protected:
     }
     void TearDown() override
     {
-        gMapModels = gMapModelCount = 0;
+        map_reset_globals();
         gZoneMask = 0xFFFFFFFF;
         gFlickerIndex = 0;
         ModelScreen::TearDown();

@@ -48,7 +48,6 @@ protected:
     }
     void TearDown() override
     {
-        gZoneTable = 0;
         gZoneHeightOverride = 0;
         gCameraPose = Pose{};
         WorldTest::TearDown();

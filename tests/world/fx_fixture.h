@@ -18,18 +18,18 @@ struct FxTest : ::testing::Test {
     {
         ASSERT_TRUE(addr_space_init());
         rand_seed(7);
-        gMap = nullptr;
-        gCameraStrat = nullptr;
+        map_reset_globals();
+        strat_pool_reset();
         gParticleCount = 200;
         gDropCount = 100;
+        frame_clock_reset();
         gFrameTicks = 1;
-        gTickTotal = 0;
         gFxDirIndex = 0;
         fx_level_init();
         s = Strat{};
         s.emitters[0] = s.emitters[1] = s.emitters[2] = s.emitters[3] = kNoEmitter;
     }
-    void TearDown() override { gCameraStrat = nullptr; }
+    void TearDown() override { strat_pool_reset(); }
 
     static std::vector<Particle*> live()
     {

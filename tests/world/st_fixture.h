@@ -5,6 +5,7 @@
 // service calls recorded.
 #include "core/rand.h"
 #include "game/game_services.h"
+#include "game/save.h"
 #include "tests/world/service_recorder.h"
 #include "tests/world/world_fixture.h"
 #include "world/strat_cmd.h"
@@ -24,23 +25,15 @@ protected:
         recorder_reset();
         rand_seed(1);
         gGameMode = MODE_PLAY;
-        gPlayExitCode = 0;
+        save_reset_progress();
+        Zvk = {};
         gPaused = 0;
         gModeMusicTrack = 0;
-        gSpeechLine = -1;
-        gHealth = gHealthMax = 5 * 4096;
         gHiddenFeatures = 0;
         gLetterboxRequest = 0;
-        gSecretsFound = 0;
         gLevelCounter = 0;
         gRegionStep = 0;
-        Zvk = {};
-        gCompletedTribe = gCompletedLevel = gCompletedMap = 1;
-        gCompletedType = 0;
-        gHighestLevel = gHighestMap = 1;
         gReturnToMapSelect = 0;
-        std::memset(gMapCoins, 0, sizeof gMapCoins);
-        std::memset(gMapFlags, 0, sizeof gMapFlags);
         gStartRegion = nullptr;
         gCheckpointRegion = 0;
         ScriptAssembler a;

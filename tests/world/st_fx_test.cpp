@@ -10,7 +10,7 @@ struct StFx : WorldTest {
     void SetUp() override
     {
         WorldTest::SetUp();
-        gCameraStrat = nullptr;
+        strat_pool_reset();
         gParticleCount = 200;
         gDropCount = 100;
         fx_level_init();

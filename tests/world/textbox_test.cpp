@@ -59,7 +59,7 @@ struct TextBoxes : WorldTest {
         textbox_reset_all();
         gTextAutoAdvance = 0;
         gLetterboxHeight = 32;
-        gFrameClock = 0;
+        frame_clock_reset();
         gSpeechLine = -1;
     }
     void TearDown() override

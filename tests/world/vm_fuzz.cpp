@@ -96,10 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         strat_camera_to_listener();
         textbox_update_all();
     }
-    playerstrat = gCameraStrat = gStratRegister1 = gCameraTargetStrat = nullptr;
-    gStratRegister2 = gStratRegister3 = gSavedPlayerStrat = nullptr;
-    gMap = nullptr;
-    gStratCode = gStratCodeSize = 0;
+    strat_pool_reset();
+    map_reset_globals();
     plat_debug_set_hook(nullptr);
     return 0;
 }

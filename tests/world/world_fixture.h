@@ -45,15 +45,10 @@ protected:
         plat_debug_set_hook(nullptr);
         if (gLevel.loaded)
             level_reset(&gLevel, 0, 0, 0, 0);
-        gMap = nullptr;
-        gStratCode = gStratCodeSize = 0;
+        map_reset_globals();
         gDefaultAnims = 0;
         gDefaultAnimCount = 0;
-        playerstrat = gCameraStrat = gCameraTargetStrat = nullptr;
-        gStratRegister1 = gStratRegister2 = gStratRegister3 = nullptr;
-        gStratPool = nullptr;
-        gStratPoolSize = 0;
-        gStratList = gStratFreeList = 0;
+        strat_pool_reset();
         mem_heap_destroy();
         mem_level_destroy();
     }
