@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cmath>
 
-// Measured with bench_raster's BM_BandSplit: below this much work a second
-// thread's wake-up and the bands' extra passes over the calls cost more
-// than the half of the drawing it takes over.
+// Below this much work a second thread's wake-up and the bands' extra
+// passes over the calls cost more than the half of the drawing it takes
+// over; bench_raster's BM_BandSplit shows where that lies.
 double gRasterBandWork = 60000.0;
 
 // A triangle's set-up, sort and pass over its rows, in pixels drawn in the
