@@ -172,7 +172,8 @@ i32 WinMain(i32 argc, char** argv)
         gAppEnd = APP_END_ALREADY_RUNNING;
         return 0;
     }
-    // The software rasterizer draws a frame on every core.
+    // The software rasterizer draws a frame on every core unless the
+    // settings name a count.
     gSoftThreads = static_cast<i32>(std::max(1u, std::thread::hardware_concurrency()));
     for (i32 i = 1; i < argc; i++) {
         if (strcasecmp(argv[i], "-display_diagnostics") == 0)

@@ -6,8 +6,8 @@
 // and screenshots need it. Without a GL context the GL run is skipped.
 // Scenes: 1,500 mixed quads, 5,000 small lit textured triangles opaque and
 // alpha-blended, and the large lit triangles front to back and back to
-// front (bench/large_scene.h). The software device runs on 1 thread and on
-// 8 (gSoftThreads, bands); llvmpipe's threads follow LP_NUM_THREADS.
+// front (bench/large_scene.h). The software device runs on 1, 2, 4 and 8
+// threads (gSoftThreads, bands); llvmpipe's threads follow LP_NUM_THREADS.
 #include "bench/large_scene.h"
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
@@ -153,9 +153,11 @@ void run(benchmark::State& state, bool gl, Scene which = QUADS, i32 threads = 1)
     headless_display_set_drivers({gl ? headless_gl_driver(kWidth, kHeight) : headless_software_driver(kWidth, kHeight)});
     std::string driver = reg_guid_text(nullptr);
     std::string device = reg_guid_text(gl ? &kPlatGlDeviceGuid : &kPlatSoftwareDeviceGuid);
-    if (!disp_enumerate() ||
-        !disp_open_choice(driver.c_str(), device.c_str(), 16, 16, {kWidth, kHeight}, {kWidth, kHeight}) ||
-        prim_software() == gl) {
+    gSoftThreads = threads;
+    const bool open = disp_enumerate() &&
+                      disp_open_choice(driver.c_str(), device.c_str(), 16, 16, {kWidth, kHeight}, {kWidth, kHeight});
+    gSoftThreads = 1;
+    if (!open || prim_software() == gl) {
         state.SkipWithError("the device did not open");
     } else {
         texbank_clear();
@@ -165,7 +167,6 @@ void run(benchmark::State& state, bool gl, Scene which = QUADS, i32 threads = 1)
         texbank_load_file(&r, static_cast<u32>(bank.size()));
         texbank_parse();
         render_reset_states();
-        gSoftThreads = threads;
         const std::vector<Quad> scene = make_scene();
         const std::vector<LargeTriangle> large = large_triangles(which == LARGE_FRONT_TO_BACK);
         for (auto _ : state) {
@@ -185,7 +186,6 @@ void run(benchmark::State& state, bool gl, Scene which = QUADS, i32 threads = 1)
                 plat_surface_unlock(gRenderTarget);
             }
         }
-        gSoftThreads = 1;
         state.counters["primitives"] = static_cast<double>(which == QUADS                                ? scene.size()
                                                            : which == MODELS || which == MODELS_BLENDED ? 5000
                                                                                                         : large.size());
@@ -218,14 +218,15 @@ BENCHMARK_CAPTURE(run, models_software, false, MODELS)->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(run, models_gl, true, MODELS)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run, models_blended_software, false, MODELS_BLENDED)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(run, models_blended_gl, true, MODELS_BLENDED)->Unit(benchmark::kMillisecond);
-// The software device on eight threads.
-BENCHMARK_CAPTURE(run, models_software_8, false, MODELS, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(run, models_blended_software_8, false, MODELS_BLENDED, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(run, large_front_to_back_software_8, false, LARGE_FRONT_TO_BACK, 8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(run, large_back_to_front_software_8, false, LARGE_BACK_TO_FRONT, 8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// The software device on 2, 4 and 8 threads.
+#define SOFTWARE_THREADS(name, which)                                                                          \
+    BENCHMARK_CAPTURE(run, name##_software_2, false, which, 2)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK_CAPTURE(run, name##_software_4, false, which, 4)->Unit(benchmark::kMillisecond)->UseRealTime(); \
+    BENCHMARK_CAPTURE(run, name##_software_8, false, which, 8)->Unit(benchmark::kMillisecond)->UseRealTime()
+SOFTWARE_THREADS(quads, QUADS);
+SOFTWARE_THREADS(models, MODELS);
+SOFTWARE_THREADS(models_blended, MODELS_BLENDED);
+SOFTWARE_THREADS(large_front_to_back, LARGE_FRONT_TO_BACK);
+SOFTWARE_THREADS(large_back_to_front, LARGE_BACK_TO_FRONT);
 
 } // namespace

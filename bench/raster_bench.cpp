@@ -6,6 +6,7 @@
 // specialised loops are measured. Each iteration clears the frame first;
 // the clear is measured on its own.
 #include "bench/large_scene.h"
+#include "core/work_pool.h"
 #include "raster/raster.h"
 #include "raster/raster_fast.h"
 #include "raster/raster_queue.h"
@@ -272,25 +273,85 @@ void BM_SceneGeneric(benchmark::State& state, int which, bool rgb565)
     report(state, s);
 }
 
-// A scene recorded in a frame list and drawn in bands on `threads` threads
-// (wall time): the recording (vertex copies) is measured with it.
-void BM_SceneBands(benchmark::State& state, int which, bool rgb565, i32 threads)
+// The work pool open on `threads` threads for one benchmark, and the band
+// threshold as shipped or forced to 0 (every flush on every thread).
+struct BandThreads {
+    double saved = gRasterBandWork;
+    BandThreads(i32 threads, bool forced)
+    {
+        work_pool_open(threads);
+        if (forced)
+            gRasterBandWork = 0.0;
+    }
+    ~BandThreads()
+    {
+        gRasterBandWork = saved;
+        work_pool_close();
+    }
+};
+
+void record(RasterQueue& q, const Scene& s, bool rgb565, const RasterTarget& t)
 {
-    const Scene& s = scene(which);
+    for (const Batch& b : s.batches) {
+        RasterPage page = page_of(b);
+        raster_queue_push(q, rgb565, t, b.textured ? &page : nullptr, b.v.data(), static_cast<i32>(b.v.size()),
+                          b.polygon_flag, b.flags);
+    }
+}
+
+void run_bands(benchmark::State& state, const Scene& s, bool rgb565)
+{
     Frame f;
     RasterQueue q;
+    record(q, s, rgb565, f.target());
+    state.counters["work"] = raster_queue_work(q, INFINITY);
+    q = RasterQueue{};
     for (auto _ : state) {
         f.clear();
-        const RasterTarget t = f.target();
-        for (const Batch& b : s.batches) {
-            RasterPage page = page_of(b);
-            raster_queue_push(q, rgb565, t, b.textured ? &page : nullptr, b.v.data(), static_cast<i32>(b.v.size()),
-                              b.polygon_flag, b.flags);
-        }
-        raster_queue_flush(q, threads);
+        record(q, s, rgb565, f.target());
+        raster_queue_flush(q);
         benchmark::DoNotOptimize(f.colour.data());
     }
-    report(state, s);
+}
+
+// A scene recorded in a frame list and drawn on a pool of `threads` threads
+// with the shipped threshold (wall time): the recording (vertex copies) is
+// measured with it.
+void BM_SceneBands(benchmark::State& state, int which, bool rgb565, i32 threads)
+{
+    const BandThreads pool(threads, false);
+    run_bands(state, scene(which), rgb565);
+    report(state, scene(which));
+}
+
+// The first triangles of a scene of triangle lists.
+Scene first_triangles(const Scene& whole, size_t triangles)
+{
+    Scene s;
+    for (const Batch& b : whole.batches) {
+        if (triangles == 0)
+            break;
+        Batch part = b;
+        part.v.resize(std::min(part.v.size(), triangles * 3));
+        triangles -= part.v.size() / 3;
+        s.batches.push_back(part);
+    }
+    return s;
+}
+
+// Where bands start to pay: the first triangles of the small models
+// (costly pixels, many set-ups) and of the large triangles front to back
+// (the cheapest pixels: most fail the depth test eight at a time), always
+// split over every thread, against one thread. The smallest work per
+// thread at which 2 and 8 threads beat 1 in both sets bounds
+// gRasterBandWork from below.
+void BM_BandSplit(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    const i32 threads = static_cast<i32>(state.range(2));
+    const BandThreads pool(threads, true);
+    run_bands(state, first_triangles(scene(which), static_cast<size_t>(state.range(1))), true);
+    state.counters["work/thread"] = state.counters["work"] / threads;
 }
 
 void BM_Clear(benchmark::State& state)
@@ -334,13 +395,23 @@ BENCHMARK_CAPTURE(BM_SceneGeneric, large_back_to_front_generic_555, 6, false);
 BENCHMARK_CAPTURE(BM_Scene, large_back_to_front_565, 6, true);
 BENCHMARK_CAPTURE(BM_SceneScalar, large_back_to_front_scalar_565, 6, true);
 BENCHMARK_CAPTURE(BM_SceneGeneric, large_back_to_front_generic_565, 6, true);
-BENCHMARK_CAPTURE(BM_SceneBands, models_bands1_565, 0, true, 1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SceneBands, models_bands8_565, 0, true, 8)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SceneBands, effects_bands1_565, 3, true, 1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SceneBands, effects_bands8_565, 3, true, 8)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SceneBands, large_front_to_back_bands1_565, 5, true, 1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SceneBands, large_front_to_back_bands8_565, 5, true, 8)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SceneBands, large_back_to_front_bands1_565, 6, true, 1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SceneBands, large_back_to_front_bands8_565, 6, true, 8)->UseRealTime();
+// Every scene on 1, 2, 4 and 8 threads.
+#define SCENE_BANDS(name, which)                                                                 \
+    BENCHMARK_CAPTURE(BM_SceneBands, name##_bands1_565, which, true, 1)->UseRealTime(); \
+    BENCHMARK_CAPTURE(BM_SceneBands, name##_bands2_565, which, true, 2)->UseRealTime(); \
+    BENCHMARK_CAPTURE(BM_SceneBands, name##_bands4_565, which, true, 4)->UseRealTime(); \
+    BENCHMARK_CAPTURE(BM_SceneBands, name##_bands8_565, which, true, 8)->UseRealTime()
+SCENE_BANDS(models, 0);
+SCENE_BANDS(sky, 1);
+SCENE_BANDS(overlay, 2);
+SCENE_BANDS(effects, 3);
+SCENE_BANDS(untextured, 4);
+SCENE_BANDS(large_front_to_back, 5);
+SCENE_BANDS(large_back_to_front, 6);
+BENCHMARK(BM_BandSplit)
+    ->ArgsProduct({{0}, {5, 10, 20, 40, 80, 160, 320, 640, 1280, 2560, 5000}, {1, 2, 8}})
+    ->ArgsProduct({{5}, {1, 2, 4, 8, 16, 32, 64, 200}, {1, 2, 8}})
+    ->ArgNames({"scene", "triangles", "threads"})
+    ->UseRealTime();
 
 }  // namespace

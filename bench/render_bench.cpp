@@ -1,5 +1,5 @@
-// One rendered frame on the software device (RGB 565, 640 x 480), on one
-// core: the sample level as the camera strat sees it after a second of
+// One rendered frame on the software device (RGB 565, 640 x 480), on 1, 2,
+// 4 and 8 threads (wall time): the sample level as the camera strat sees it after a second of
 // play, and a large generated level of floor cells and pillars seen across
 // its width.
 #include "audio/audio_services.h"
@@ -30,7 +30,7 @@ constexpr u32 kWidth = 640, kHeight = 480;
 constexpr i32 kUnit = 4096;
 
 // The headless software display, the pools and the lists a level needs.
-bool open_screen(const TempDir& dir)
+bool open_screen(const TempDir& dir, i32 threads)
 {
     setenv("OSTREVANE_REGISTRY", dir.file("registry.txt").c_str(), 1);
     setenv("OSTREVANE_LOG_DIR", dir.path.c_str(), 1);
@@ -47,7 +47,10 @@ bool open_screen(const TempDir& dir)
     if (!disp_enumerate())
         return false;
     std::string driver = reg_guid_text(nullptr), device = reg_guid_text(&kPlatSoftwareDeviceGuid);
-    return disp_open_choice(driver.c_str(), device.c_str(), 16, 16, {kWidth, kHeight}, {kWidth, kHeight});
+    gSoftThreads = threads;
+    const bool open = disp_open_choice(driver.c_str(), device.c_str(), 16, 16, {kWidth, kHeight}, {kWidth, kHeight});
+    gSoftThreads = 1;
+    return open;
 }
 
 void close_screen()
@@ -121,7 +124,7 @@ std::vector<u8> large_level(u32 n)
 void BM_RenderSampleLevelFrame(benchmark::State& state)
 {
     TempDir dir;
-    if (!open_screen(dir)) {
+    if (!open_screen(dir, static_cast<i32>(state.range(0)))) {
         state.SkipWithError("no display");
         return;
     }
@@ -138,12 +141,19 @@ void BM_RenderSampleLevelFrame(benchmark::State& state)
     frames(state);
     close_screen();
 }
-BENCHMARK(BM_RenderSampleLevelFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSampleLevelFrame)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RenderLargeLevelFrame(benchmark::State& state)
 {
     TempDir dir;
-    if (!open_screen(dir)) {
+    if (!open_screen(dir, static_cast<i32>(state.range(1)))) {
         state.SkipWithError("no display");
         return;
     }
@@ -167,6 +177,10 @@ void BM_RenderLargeLevelFrame(benchmark::State& state)
     state.counters["pieces"] = static_cast<double>(gMap ? gMap->piece_count : 0);
     close_screen();
 }
-BENCHMARK(BM_RenderLargeLevelFrame)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLargeLevelFrame)
+    ->ArgsProduct({{64, 128}, {1, 2, 4, 8}})
+    ->ArgNames({"cells", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

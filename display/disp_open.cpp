@@ -7,8 +7,10 @@
 #include "display/disp_exception.h"
 #include "core/reg_store.h"
 #include "core/sat_convert.h"
+#include "core/work_pool.h"
 #include "display/disp_diag.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,7 @@ u8 gDeviceCaps[kDeviceCapCount];
 PlatPixelFormat gModePixelFormat;
 TextureFormats gTextureFormats;
 u16* gSoftDepthBuffer;
+i32 gSoftThreads = 1;
 
 // GUID texts are at most 38 characters; a longer wanted text matches none.
 constexpr std::size_t kGuidTextSize = 64;
@@ -246,6 +249,7 @@ bool disp_set_mode(DisplayFormat* format, DisplayResolution* res, DisplayDriver*
 
 void disp_release_device()
 {
+    work_pool_close();
     if (gD3dDevice && gD3dViewport) {
         gDirect3D->delete_viewport(gD3dDevice, gD3dViewport);
         gDirect3D->release_viewport(gD3dViewport);
@@ -282,6 +286,8 @@ static void open_device_steps(RenderDevice* device)
         // the configuration would force indexed pages it cannot convert.
         caps[CAP_PLAIN_TEXTURES] = 1;
         caps[CAP_INDEXED_TEXTURES] = 0;
+        const u32 named = reg_word("SoftwareThreads", 0);
+        work_pool_open(named ? static_cast<i32>(std::min<u32>(named, kWorkPoolMaxThreads)) : gSoftThreads);
         return;
     }
     if (u32 r = gDirect3D->create_device(gDirectDraw, *device->guid, gRenderTarget, &gD3dDevice))

@@ -82,6 +82,12 @@ extern u8 gScreen565;
 extern PlatPixelFormat gModePixelFormat;
 extern TextureFormats gTextureFormats;
 extern u16* gSoftDepthBuffer;
+// Threads the software rasterizer draws on, the caller among them, when the
+// settings store names no count ("SoftwareThreads"): the device starts its
+// helpers (core/work_pool.h) as it opens and joins them as it closes. The
+// program sets the machine's core count; 1, the default, draws each
+// primitive at once on the caller.
+extern i32 gSoftThreads;
 
 bool disp_open_choice(const char* driver_text, const char* device_text, u32 hardware_bpp, u32 software_bpp,
                       DisplaySize hardware_size, DisplaySize software_size);

@@ -1,9 +1,21 @@
 // The frame list and its banded flush.
 #include "raster/raster_queue.h"
 
+#include "core/sat_convert.h"
+#include "core/work_pool.h"
+
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <cmath>
+
+// Below this much work a second thread's wake-up and the bands' extra
+// passes over the calls cost more than the half of the drawing it takes
+// over; bench_raster's BM_BandSplit shows where that lies.
+double gRasterBandWork = 60000.0;
+
+// A triangle's set-up, sort and pass over its rows, in pixels drawn in the
+// same time.
+constexpr double kTriangleWork = 40.0;
 
 void raster_queue_push(RasterQueue& q, bool rgb565, const RasterTarget& target, const RasterPage* page,
                        const TlVertex* vertices, i32 count, u32 polygon_flag, RasterFlags flags)
@@ -15,6 +27,35 @@ void raster_queue_push(RasterQueue& q, bool rgb565, const RasterTarget& target, 
                        static_cast<u32>(q.vertices.size()), count, polygon_flag, flags};
     q.vertices.insert(q.vertices.end(), vertices, vertices + count);
     q.draws.push_back(d);
+}
+
+// Covered pixels, at most the triangle's box on the target; a NaN counts
+// nothing.
+static double triangle_pixels(const TlVertex& a, const TlVertex& b, const TlVertex& c, double width, double height)
+{
+    const double box_w = std::min(double(std::max({a.x, b.x, c.x})), width) - std::max(double(std::min({a.x, b.x, c.x})), 0.0);
+    const double box_h = std::min(double(std::max({a.y, b.y, c.y})), height) - std::max(double(std::min({a.y, b.y, c.y})), 0.0);
+    if (!(box_w > 0.0 && box_h > 0.0))
+        return 0.0;
+    const double area = 0.5 * std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y));
+    const double pixels = std::min(area, box_w * box_h);
+    return pixels > 0.0 ? pixels : 0.0;
+}
+
+double raster_queue_work(const RasterQueue& q, double enough)
+{
+    double work = 0.0;
+    for (const RasterQueuedDraw& d : q.draws) {
+        const TlVertex* v = q.vertices.data() + d.first;
+        const double width = d.target.width, height = d.target.height;
+        // A polygon flag of 0 draws triples, any other a fan.
+        const bool list = d.polygon_flag == 0;
+        for (i32 i = 0; d.count - i >= 3; i += list ? 3 : 1)
+            work += kTriangleWork + triangle_pixels(v[list ? i : 0], v[i + 1], v[i + 2], width, height);
+        if (work >= enough)
+            break;
+    }
+    return work;
 }
 
 static void queue_draw_band(const RasterQueue& q, i32 row_lo, i32 row_hi)
@@ -41,9 +82,10 @@ struct QueueBands {
     std::atomic<i64> next{0};
 };
 
-static void queue_take_bands(QueueBands* bands)
+static void queue_take_bands(void* arg)
 {
-    for (i64 b; (b = bands->next.fetch_add(1)) < bands->count;) {
+    QueueBands* bands = static_cast<QueueBands*>(arg);
+    for (i64 b; (b = bands->next.fetch_add(1, std::memory_order_relaxed)) < bands->count;) {
         // The first band starts above the target and the last ends below
         // it, so each call's own window decides the outer rows.
         const i32 lo = b == 0 ? INT32_MIN : static_cast<i32>(bands->height * b / bands->count);
@@ -56,22 +98,23 @@ static void queue_take_bands(QueueBands* bands)
 // band's pass over the calls stays small beside its drawing.
 constexpr i64 kBandsPerThread = 4;
 
-void raster_queue_flush(RasterQueue& q, i32 threads)
+i32 raster_queue_flush(RasterQueue& q)
 {
     i32 height = 0;
     for (const RasterQueuedDraw& d : q.draws)
         height = std::max(height, d.target.height);
-    const i64 workers = std::clamp<i64>(threads, 1, std::max(height, 1));
-    if (workers == 1) {
+    i64 threads = std::min<i64>(work_pool_threads(), std::max(height, 1));
+    if (threads > 1 && gRasterBandWork > 0.0) {
+        const double work = raster_queue_work(q, gRasterBandWork * static_cast<double>(threads));
+        threads = std::clamp<i64>(sat_i64(work / gRasterBandWork), 1, threads);
+    }
+    if (threads == 1) {
         queue_draw_band(q, INT32_MIN, INT32_MAX);
     } else {
-        QueueBands bands{&q, height, std::min<i64>(workers * kBandsPerThread, height)};
-        std::vector<std::jthread> pool;
-        pool.reserve(static_cast<size_t>(workers - 1));
-        for (i64 t = 1; t < workers; ++t)
-            pool.emplace_back(queue_take_bands, &bands);
-        queue_take_bands(&bands);
+        QueueBands bands{&q, height, std::min<i64>(threads * kBandsPerThread, height)};
+        work_pool_run(queue_take_bands, &bands, static_cast<i32>(threads - 1));
     }
     q.draws.clear();
     q.vertices.clear();
+    return static_cast<i32>(threads);
 }

@@ -26,11 +26,24 @@ struct RasterQueue {
     std::vector<TlVertex> vertices;
 };
 
+// The least work a band thread must be given to pay for itself, in the
+// units of raster_queue_work: a flush takes one thread for each such share
+// of its work, up to the work pool's threads. 0 puts every flush on every
+// thread of the pool.
+extern double gRasterBandWork;
+
 // Records one call of raster_draw_polygons_555/565 (the target form).
 void raster_queue_push(RasterQueue& q, bool rgb565, const RasterTarget& target, const RasterPage* page,
                        const TlVertex* vertices, i32 count, u32 polygon_flag, RasterFlags flags);
 
-// Draws every recorded call on `threads` threads, the calling thread among
-// them, each taking bands in turn, and empties the queue. One thread draws
-// the calls in order over the whole target.
-void raster_queue_flush(RasterQueue& q, i32 threads);
+// The recorded calls' work, counted until it reaches `enough`: the pixels
+// their triangles cover (each at most its box on the target) and a fixed
+// charge a triangle for its set-up.
+double raster_queue_work(const RasterQueue& q, double enough);
+
+// Draws every recorded call and empties the queue: in bands on as many of
+// the work pool's threads (core/work_pool.h) as the work pays for, the
+// calling thread among them, each taking bands in turn; on one thread, the
+// calls in order over the whole target. Gives the threads it shared the
+// calls among (helpers that woke too late to take a band included).
+i32 raster_queue_flush(RasterQueue& q);

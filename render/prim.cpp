@@ -1,6 +1,7 @@
 #include "render/prim.h"
 
 #include "core/addr_space.h"
+#include "core/work_pool.h"
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
 #include "raster/raster_queue.h"
@@ -120,14 +121,12 @@ static RasterPage raster_page(const TexturePage& page)
     return RasterPage{page.buffer, wide ? 4u : 2u, 0};
 }
 
-i32 gSoftThreads = 1;
-
 // The software draws of the locked frame, waiting for prim_flush.
 static RasterQueue sFrameDraws;
 
 void prim_flush()
 {
-    raster_queue_flush(sFrameDraws, gSoftThreads);
+    raster_queue_flush(sFrameDraws);
 }
 
 void prim_draw(TlVertex* v, i32 count, const u16* indices, u32 index_count, TexturePage* page,
@@ -154,7 +153,7 @@ void prim_draw(TlVertex* v, i32 count, const u16* indices, u32 index_count, Text
             texels = raster_page(*page);
             raster_page_arg = &texels;
         }
-        if (gSoftThreads > 1) {
+        if (work_pool_threads() > 1) {
             raster_queue_push(sFrameDraws, gScreen565, target, raster_page_arg, v, count, p & PRIM_FAN,
                               prim_raster_flags(p));
             return;

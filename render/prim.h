@@ -54,10 +54,11 @@ void prim_draw(TlVertex* vertices, i32 count, const u16* indices, u32 index_coun
 // Draws a queued node, its page and palette looked up in the texture bank.
 void prim_draw_node(const OrderingTableNode& node);
 
-// Threads the software rasterizer draws a frame on. Above 1, its draws wait
-// in a frame list (vertices copied) until prim_flush, which splits the frame
-// into that many bands of rows drawn at once; the pixels are the same as
-// one thread's. 1 (the default) draws each primitive at once.
-extern i32 gSoftThreads;
+// With the software device's helper threads started (gSoftThreads,
+// display/disp_open.h), its draws wait in a frame list (vertices copied)
+// until prim_flush, which draws them in bands of rows on as many threads as
+// the frame's work pays for; the pixels are the same as one thread's.
+// Without helpers each primitive is drawn at once.
+//
 // Draws the waiting software draws; the frame's lock holds them until then.
 void prim_flush();

@@ -1,6 +1,7 @@
 // The display choice and opening on the headless back end, with the
 // settings store in a file of its own.
 #include "core/reg_store.h"
+#include "core/work_pool.h"
 #include "display/disp_open.h"
 #include "display/disp_quality.h"
 #include "tests/display/disp_tree.h"
@@ -258,6 +259,42 @@ TEST_F(DisplayOpen, SaveWritesTheOpenKindOnlyAndReopenKeepsTheChoice)
     ASSERT_TRUE(disp_open_from_registry());
     EXPECT_EQ(opened(), "Headless display/Software rasterizer/16 bit/640x480")
         << "the saved choice opens without falling back";
+}
+
+// The software device starts its helper threads as it opens, as many as
+// the settings name or else gSoftThreads, and joins them as it closes;
+// reopening it starts them again, and a hardware device has none.
+TEST_F(DisplayOpen, SoftwareDeviceHoldsItsThreadsWhileOpen)
+{
+    const struct {
+        const char* setting;  // SoftwareThreads, or none
+        i32 soft_threads;
+        i32 threads;
+    } cases[] = {{nullptr, 1, 1}, {nullptr, 3, 3}, {"2", 3, 2}, {"0", 5, 5},
+                 {"-4", 5, 5}, {"1e12", 1, kWorkPoolMaxThreads}, {"1", 8, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "none");
+        if (c.setting)
+            write_store(std::string("SoftwareThreads\tsz\t") + c.setting + "\n");
+        else
+            write_store("");
+        gSoftThreads = c.soft_threads;
+        ASSERT_TRUE(disp_enumerate());
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(round == 0 ? disp_open_startup() : disp_reopen());
+            EXPECT_EQ(work_pool_threads(), c.threads) << "round " << round;
+        }
+        disp_close();
+        EXPECT_EQ(work_pool_threads(), 1);
+        gSoftThreads = 1;
+        disp_free_drivers();
+    }
+    gSoftThreads = 4;
+    headless_display_set_drivers(two_drivers());
+    ASSERT_TRUE(disp_enumerate());
+    ASSERT_TRUE(disp_open_choice(primary().c_str(), text(test_guid(3)).c_str(), 16, 16, {640, 480}, {320, 200}));
+    gSoftThreads = 1;
+    EXPECT_EQ(work_pool_threads(), 1) << "a hardware device draws on no helpers";
 }
 
 // Freeing the driver records, or enumerating them again, leaves the choice

@@ -1,6 +1,7 @@
 // Bands: the row window, and a frame list drawn on several threads against
 // the same calls drawn at once on one, on every road and both layouts.
 #include "bench/large_scene.h"
+#include "core/work_pool.h"
 #include "raster/raster_fast.h"
 #include "raster/raster_queue.h"
 #include "raster/raster_route.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,14 +124,39 @@ RasterCanvas draw_direct(const Scene& s, const Pages& pages, bool rgb565, i32 ro
     return c;
 }
 
-RasterCanvas draw_queued(const Scene& s, const Pages& pages, bool rgb565, i32 threads)
+// The work pool open on some threads for a test, and the band threshold:
+// 0 puts every flush on every thread.
+struct BandThreads {
+    double saved = gRasterBandWork;
+    BandThreads(i32 threads, double band_work)
+    {
+        work_pool_open(threads);
+        gRasterBandWork = band_work;
+    }
+    ~BandThreads()
+    {
+        gRasterBandWork = saved;
+        work_pool_close();
+    }
+};
+
+void record(RasterQueue& q, const Scene& s, const Pages& pages, bool rgb565, const RasterTarget& t)
+{
+    for (const SceneDraw& d : s.draws)
+        raster_queue_push(q, rgb565, t, pages.of(d.page), d.v.data(), static_cast<i32>(d.v.size()), d.polygon_flag,
+                          d.flags);
+}
+
+// The scene recorded and flushed on the open pool; the threads the flush
+// shared it among in `threads`.
+RasterCanvas draw_queued(const Scene& s, const Pages& pages, bool rgb565, i32* threads = nullptr)
 {
     RasterCanvas c(s.width, s.height);
     RasterQueue q;
-    for (const SceneDraw& d : s.draws)
-        raster_queue_push(q, rgb565, c.target(), pages.of(d.page), d.v.data(), static_cast<i32>(d.v.size()),
-                          d.polygon_flag, d.flags);
-    raster_queue_flush(q, threads);
+    record(q, s, pages, rgb565, c.target());
+    const i32 shared = raster_queue_flush(q);
+    if (threads)
+        *threads = shared;
     EXPECT_TRUE(q.draws.empty() && q.vertices.empty());
     return c;
 }
@@ -200,24 +227,91 @@ TEST(RasterQueue, MixedSceneTakesEveryRoute)
         EXPECT_GT(gRasterRouteCount[r] - before[r], 0u) << "route " << r;
 }
 
-// The frame list on N threads gives the pixels of each call drawn at once.
+// The frame list on N threads gives the pixels of each call drawn at once,
+// frame after frame on the same threads.
 TEST(RasterQueue, BandsOnEveryThreadCountMatchOneThread)
 {
     const Pages pages;
     const Scene scenes[] = {mixed_scene(), large_scene(true, RASTER_FLAG_LIT, "large front to back"),
                             large_scene(false, RASTER_FLAG_LIT, "large back to front"),
                             large_scene(false, RASTER_FLAG_LIT | RASTER_FLAG_BLEND, "large blended")};
-    for (const Scene& s : scenes)
-        for (const PathCase& p : kPaths) {
-            VectorSetting vector(p.vector);
-            const RasterCanvas one = draw_direct(s, pages, p.rgb565, 0, INT32_MAX);
-            ASSERT_TRUE(one.guards_intact());
-            for (i32 threads : {1, 2, 3, 8, 1000}) {
-                const RasterCanvas banded = draw_queued(s, pages, p.rgb565, threads);
-                EXPECT_EQ(first_differing_row(banded, one), -1) << s.name << ", " << p.name << ", " << threads
-                                                                << " threads";
+    for (i32 threads : {1, 2, 3, 8, kWorkPoolMaxThreads}) {
+        const BandThreads pool(threads, 0.0);
+        for (const Scene& s : scenes)
+            for (const PathCase& p : kPaths) {
+                VectorSetting vector(p.vector);
+                const RasterCanvas one = draw_direct(s, pages, p.rgb565, 0, INT32_MAX);
+                ASSERT_TRUE(one.guards_intact());
+                for (int frame = 0; frame < 3; ++frame) {
+                    i32 shared = 0;
+                    const RasterCanvas banded = draw_queued(s, pages, p.rgb565, &shared);
+                    EXPECT_EQ(shared, std::min(threads, s.height));
+                    EXPECT_EQ(first_differing_row(banded, one), -1)
+                        << s.name << ", " << p.name << ", " << threads << " threads, frame " << frame;
+                }
             }
-        }
+    }
+}
+
+// A flush takes a thread for each share of its work, as many as the pool
+// has at most: a light frame stays on the caller alone.
+TEST(RasterQueue, WorkDecidesTheThreads)
+{
+    const Pages pages;
+    const Scene s = large_scene(true, RASTER_FLAG_LIT, "large front to back");
+    RasterCanvas c(s.width, s.height);
+    RasterQueue q;
+    record(q, s, pages, true, c.target());
+    const double work = raster_queue_work(q, INFINITY);
+    q = RasterQueue{};
+    struct Case {
+        i32 pool;
+        double share;  // of the scene's work
+        i32 threads;
+    } cases[] = {{8, 2.0, 1}, {8, 0.99, 1}, {8, 0.5, 2}, {8, 0.34, 2}, {8, 0.33, 3},
+                 {8, 0.01, 8}, {3, 0.01, 3}, {1, 0.01, 1}, {8, 0.0, 8}};
+    for (const Case& k : cases) {
+        const BandThreads pool(k.pool, work * k.share);
+        i32 shared = 0;
+        draw_queued(s, pages, true, &shared);
+        EXPECT_EQ(shared, k.threads) << k.pool << " threads, work " << work << ", a thread's share " << k.share;
+    }
+}
+
+// The estimate: the pixels a triangle covers, at most its box on the
+// target, and a charge for each triangle the entry would walk.
+TEST(RasterQueue, WorkCountsCoveredPixelsAndTriangles)
+{
+    RasterCanvas c(100, 100);
+    auto work = [&](std::vector<TlVertex> v, u32 polygon_flag) {
+        RasterQueue q;
+        raster_queue_push(q, true, c.target(), nullptr, v.data(), static_cast<i32>(v.size()), polygon_flag, 0);
+        return raster_queue_work(q, INFINITY);
+    };
+    const double charge = work({raster_vertex(5, 5), raster_vertex(5, 5), raster_vertex(5, 5)}, 0);
+    EXPECT_GT(charge, 0.0) << "an empty triangle still costs its set-up";
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        std::vector<TlVertex> v;
+        u32 polygon_flag;
+        double pixels;  // beside the charges
+        int triangles;
+    } cases[] = {
+        {"right triangle", {raster_vertex(0, 0), raster_vertex(20, 0), raster_vertex(0, 10)}, 0, 100, 1},
+        {"two triples and a leftover", {raster_vertex(0, 0), raster_vertex(20, 0), raster_vertex(0, 10),
+                                        raster_vertex(0, 0), raster_vertex(10, 0), raster_vertex(0, 10),
+                                        raster_vertex(1, 1)}, 0, 150, 2},
+        {"fan of a square", {raster_vertex(0, 0), raster_vertex(10, 0), raster_vertex(10, 10), raster_vertex(0, 10)},
+         1, 100, 2},
+        {"half off the target", {raster_vertex(-200, 0), raster_vertex(100, 0), raster_vertex(-200, 10)}, 0, 1000, 1},
+        {"far beyond the target", {raster_vertex(-1e30f, -1e30f), raster_vertex(1e30f, -1e30f),
+                                   raster_vertex(0, 1e30f)}, 0, 10000, 1},
+        {"wholly off the target", {raster_vertex(200, 0), raster_vertex(300, 0), raster_vertex(200, 50)}, 0, 0, 1},
+        {"NaN corner", {raster_vertex(nan, 0), raster_vertex(50, 0), raster_vertex(0, 50)}, 0, 0, 1},
+    };
+    for (const Case& k : cases)
+        EXPECT_DOUBLE_EQ(work(k.v, k.polygon_flag), k.pixels + k.triangles * charge) << k.name;
 }
 
 TEST(RasterQueue, CopiesTheVerticesAndDropsWhatTheEntryIgnores)
@@ -231,7 +325,8 @@ TEST(RasterQueue, CopiesTheVerticesAndDropsWhatTheEntryIgnores)
     ASSERT_EQ(q.draws.size(), 1u);
     v[1].x = 2;  // a change after the push is not seen
     const RasterCanvas before = c;
-    raster_queue_flush(q, 4);
+    const BandThreads pool(4, 0.0);
+    raster_queue_flush(q);
     EXPECT_NE(first_differing_row(c, before), -1);
     EXPECT_NE(c.at(20, 5), before.colour[before.index(20, 5)]);
     EXPECT_TRUE(c.guards_intact());

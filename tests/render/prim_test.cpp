@@ -1,5 +1,7 @@
 // Both draw paths: the software rasterizer's pixels and depths on a small
 // screen, and what the recording device is asked to do.
+#include "core/work_pool.h"
+#include "raster/raster_queue.h"
 #include "tests/render/render_screen.h"
 
 #include <cmath>
@@ -146,34 +148,47 @@ SoftFrame SoftwareDraw::draw_mixed_frame(const std::vector<u16>& texels)
     return out;
 }
 
-// Drawn in bands on several threads, the frame is the one thread's.
+// Drawn in bands on the device's threads, frame after frame and across
+// reopenings of the device, the frame is the one thread's.
 TEST_F(SoftwareDraw, FrameOnSeveralThreadsIsTheOneThreadFrame)
 {
     std::vector<u16> texels(256 * 256);
     std::mt19937 rng(9);
     for (u16& t : texels)
         t = (rng() % 6 == 0) ? 0 : static_cast<u16>(rng());
+    const double band_work = gRasterBandWork;
     for (bool rgb565 : {false, true}) {
         open_software(rgb565);
-        ASSERT_EQ(gSoftThreads, 1) << "one thread is the default";
+        ASSERT_EQ(work_pool_threads(), 1) << "one thread is the default";
         const SoftFrame one = draw_mixed_frame(texels);
-        for (i32 threads : {2, 7}) {
-            gSoftThreads = threads;
-            const SoftFrame banded = draw_mixed_frame(texels);
-            gSoftThreads = 1;
-            EXPECT_TRUE(banded == one) << "565 " << rgb565 << ", " << threads << " threads";
-        }
         disp_free_drivers();
+        for (i32 threads : {2, 3, 8}) {
+            gSoftThreads = threads;
+            open_software(rgb565);
+            EXPECT_EQ(work_pool_threads(), threads);
+            // Every frame on every thread, then with the shipped threshold.
+            for (double work : {0.0, band_work})
+                for (int frame = 0; frame < 3; ++frame) {
+                    gRasterBandWork = work;
+                    const SoftFrame banded = draw_mixed_frame(texels);
+                    gRasterBandWork = band_work;
+                    EXPECT_TRUE(banded == one) << "565 " << rgb565 << ", " << threads << " threads, frame " << frame
+                                               << ", threshold " << work;
+                }
+            gSoftThreads = 1;
+            disp_free_drivers();
+        }
         unsetenv("OSTREVANE_PIXEL_LAYOUT");
     }
 }
 
-// Above one thread a draw waits for the flush; the frame's close flushes.
+// With helper threads a draw waits for the flush; the frame's close flushes.
 TEST_F(SoftwareDraw, ThreadedDrawsWaitForTheFlush)
 {
-    open_software(true);
-    render_clear();
     gSoftThreads = 4;
+    open_software(true);
+    gSoftThreads = 1;
+    render_clear();
     ASSERT_EQ(plat_surface_lock(gRenderTarget, true, &gFrameLock), PLAT_OK);
     auto at = [](u32 x, u32 y) {
         u16 v;
@@ -189,7 +204,6 @@ TEST_F(SoftwareDraw, ThreadedDrawsWaitForTheFlush)
     EXPECT_EQ(at(50, 50), 0xF800);
     plat_surface_unlock(gRenderTarget);
     gFrameLock = PlatLock{};
-    gSoftThreads = 1;
 }
 
 TEST(PrimFlagsToRaster, EveryBitLandsWhereTheRasterizerReadsIt)

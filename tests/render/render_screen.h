@@ -46,6 +46,7 @@ protected:
         otable_clear();
         mem_frame_destroy();
         disp_free_drivers();
+        gSoftThreads = 1;
         unsetenv("OSTREVANE_PIXEL_LAYOUT");
         gRenderFeatures = saved_features_;
         gClearColour = 0;
