@@ -331,7 +331,7 @@ TEST_F(SampleSound, EverySoundStartsAndEndsWithoutAStep)
     std::vector<Sound> sounds;
     for (u32 n = 0; n < gLevel.effects_count; ++n)
         sounds.push_back(held_sound("effect " + std::to_string(n), snd_level_sample(&gLevel, n)->handle));
-    snd_load_fe_bank();
+    // The sound system's start loaded the front end's bank.
     ASSERT_NE(gSoundManager->frontEndSamples, nullptr);
     for (u32 n = 0; n < 3; ++n)
         sounds.push_back(held_sound("front end " + std::to_string(n), gSoundManager->frontEndSamples[n]->handle));
