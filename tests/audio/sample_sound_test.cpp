@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 constexpr int kTicks = 100;
@@ -91,6 +92,17 @@ struct SampleSound : WorldTest {
         WorldTest::TearDown();
     }
 
+    // Loads the sample level with its sound banks.
+    static void load_level()
+    {
+        rand_seed(1);
+        vm_clear_globals();
+        level_load_default_anims();
+        level_reset(&gLevel, 0, 0, 0, 0);
+        EXPECT_TRUE(level_load_wad(&gLevel));
+        EXPECT_EQ(gLevel.effects_count, 2u);
+    }
+
     // Starts the sound system with only `heard` of the four groups heard,
     // loads the sample level and plays it for kTicks as the play
     // mode does (its music chosen by game flow), and gives the loudest
@@ -116,12 +128,7 @@ struct SampleSound : WorldTest {
             kGroupVolume[g](g == heard ? 128 : 0, 128);
         if (effects >= 0)
             snd_set_effects_volume(u16(effects), 128);
-        rand_seed(1);
-        vm_clear_globals();
-        level_load_default_anims();
-        level_reset(&gLevel, 0, 0, 0, 0);
-        EXPECT_TRUE(level_load_wad(&gLevel));
-        EXPECT_EQ(gLevel.effects_count, 2u);
+        load_level();
         strat_pool_init(gMap);
         strat_camera_reset();
         textbox_reset_all();
@@ -252,6 +259,111 @@ TEST_F(SampleSound, TheCaptionSpeaksItsLineOnce)
     EXPECT_GT(heard, last * 3 / 4);
     for (int t = last + 2; t < kTicks; ++t)
         EXPECT_EQ(peak[t], 0) << t;
+}
+
+// A sound's frames as the library holds them.
+struct Sound {
+    std::string name;
+    std::vector<i16> pcm;
+    u32 rate;
+    u16 channels;
+    bool loops;
+};
+
+Sound held_sound(const std::string& name, u32 handle, bool loops = false)
+{
+    std::lock_guard lock(gVsdLock);
+    const VsdSample* s = vsd_sample_at(handle);
+    EXPECT_NE(s, nullptr) << name;
+    if (!s)
+        return {name, {}, 1, 1, loops};
+    return {name, std::vector<i16>(s->pcm, s->pcm + u64(s->frames) * s->channels), s->rate, s->channels, loops};
+}
+
+// Where a sound starts or ends it steps from or to silence: within
+// kEdgeLevel (-42 dB of full scale) at its first and last frame, and no
+// louder than a quarter of its peak over its first and last millisecond,
+// so that it fades rather than starting on a zero crossing at full level.
+// A looping sound's end runs into its start no more steeply than its wave
+// moves anywhere else.
+constexpr int kEdgeLevel = 256;
+
+void expect_clean_edges(const Sound& s)
+{
+    SCOPED_TRACE(s.name);
+    const u32 ch = s.channels;
+    const u64 frames = s.pcm.size() / ch;
+    ASSERT_GT(frames, 0u);
+    const u64 ms = std::max<u64>(1, s.rate / 1000);
+    for (u32 c = 0; c < ch; ++c) {
+        auto at = [&](u64 i) { return int(s.pcm[i * ch + c]); };
+        int peak = 0, steepest = 0;
+        for (u64 i = 0; i < frames; ++i) {
+            peak = std::max(peak, std::abs(at(i)));
+            if (i > 0)
+                steepest = std::max(steepest, std::abs(at(i) - at(i - 1)));
+        }
+        if (s.loops) {
+            EXPECT_LE(std::abs(at(0) - at(frames - 1)), steepest) << c;
+            continue;
+        }
+        EXPECT_LE(std::abs(at(0)), kEdgeLevel) << c;
+        EXPECT_LE(std::abs(at(frames - 1)), kEdgeLevel) << c;
+        int head = 0, tail = 0;
+        for (u64 i = 0; i < std::min(ms, frames); ++i) {
+            head = std::max(head, std::abs(at(i)));
+            tail = std::max(tail, std::abs(at(frames - 1 - i)));
+        }
+        EXPECT_LE(head, std::max(kEdgeLevel, peak / 4)) << c;
+        EXPECT_LE(tail, std::max(kEdgeLevel, peak / 4)) << c;
+    }
+}
+
+// Every sound of the sample data, as the game loads it: the level's and
+// the front end's effects, the ambience's samples, the spoken lines, the
+// music tracks (the level's decoded from its container) and the
+// slideshows' narration and music.
+TEST_F(SampleSound, EverySoundStartsAndEndsWithoutAStep)
+{
+    snd_start();
+    ASSERT_NE(gSoundManager, nullptr);
+    load_level();
+    std::vector<Sound> sounds;
+    for (u32 n = 0; n < gLevel.effects_count; ++n)
+        sounds.push_back(held_sound("effect " + std::to_string(n), snd_level_sample(&gLevel, n)->handle));
+    // The sound system's start loaded the front end's bank.
+    ASSERT_NE(gSoundManager->frontEndSamples, nullptr);
+    for (u32 n = 0; n < 3; ++n)
+        sounds.push_back(held_sound("front end " + std::to_string(n), gSoundManager->frontEndSamples[n]->handle));
+    ASSERT_NE(gAmbiencePlayer, nullptr);
+    const AmbienceInstruments& bank = gAmbiencePlayer->bank;
+    ASSERT_EQ(bank.sampleCount, 3u);
+    for (u32 n = 1; n <= bank.sampleCount; ++n)
+        sounds.push_back(held_sound("ambience " + std::to_string(n), bank.sampleHandle[n], bank.sampleLoop[n] != 0));
+    ByteReader r;
+    std::string index = sample_speech_index(), speech = sample_speech_file();
+    rd_init_memory(&r, index.data(), index.size());
+    for (u32 n = 0, count = rd_u32(&r); n < count; ++n) {
+        rd_skip(&r, 8);
+        u32 at = rd_u32(&r), bytes = rd_u32(&r);
+        ASSERT_LE(u64(at) + bytes, speech.size());
+        std::vector<i16> pcm(bytes / 2);
+        std::memcpy(pcm.data(), speech.data() + at, pcm.size() * 2);
+        sounds.push_back({"speech " + std::to_string(n), pcm, SAMPLE_SPEECH_RATE, 1, false});
+    }
+    std::vector<std::string> files;
+    for (const SampleFile& f : sample_music_files())
+        files.push_back("Music/" + f.name);
+    for (const char* f : {"In/In.wav", "In/In001.wav", "Out/Out.wav", "Out/Out001.wav"})
+        files.push_back(f);
+    for (const std::string& f : files) {
+        u32 handle = _VSD_LoadFile((std::string(sample_data_dir()) + "/" + f).c_str(), 0);
+        sounds.push_back(held_sound(f, handle));
+        _VSD_UnloadFile(handle);
+    }
+    for (const Sound& s : sounds)
+        expect_clean_edges(s);
+    snd_unload_level_banks(0);
 }
 
 // The sample ambience's tracks looped many times over: every note a loop

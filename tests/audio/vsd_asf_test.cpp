@@ -54,6 +54,34 @@ TEST_F(VsdAsf, DecodedTrackIsHeardThroughTheMixer)
         EXPECT_NEAR(out[i], 10000, 1500) << i;
 }
 
+// The track starts where its sound starts: a tone from frame `lead` is
+// heard from that frame on and ends where it ended, also when it starts
+// with the track (a decoder that drops the first block loses it whole).
+TEST_F(VsdAsf, TheTrackKeepsItsFirstFrames)
+{
+    constexpr u32 kFrames = 8192, kTone = 1500;
+    TempDir dir;
+    for (u32 lead : {0u, 3000u}) {
+        std::vector<i16> pcm(2 * kFrames, 0);
+        for (u32 i = lead; i < lead + kTone; ++i)
+            pcm[2 * i] = pcm[2 * i + 1] = i16(12000 * std::sin(i * 0.2));
+        u32 sample = _VSD_LoadFile(dir.write("MUSIC.ASF", sound_asf(44100, 2, pcm)).c_str(), 0);
+        ASSERT_NE(sample, 0u) << lead;
+        play(sample);
+        std::vector<i16> out = mix(kFrames);
+        i64 first = -1, last = -1;
+        for (u32 i = 0; i < kFrames; ++i) {
+            if (std::abs(out[2 * i]) > 6000) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        }
+        EXPECT_NEAR(first, i64(lead), 16) << lead;
+        EXPECT_NEAR(last, i64(lead + kTone), 16) << lead;
+        _VSD_UnloadFile(sample);
+    }
+}
+
 TEST_F(VsdAsf, ContentDecidesNotTheName)
 {
     TempDir dir;
