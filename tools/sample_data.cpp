@@ -101,8 +101,8 @@ static bool write_media(const fs::path& dir)
 static const char kUsage[] =
     "usage: ostrevane-sample-data DIR\n"
     "Writes the sample data folder: DIR/Wads/T0L0M000.wad (the sample level),\n"
-    "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu), the\n"
-    "options screen's backdrop (the sample level again),\n"
+    "DIR/Wads/T0I0M000.wad (the title: the sample level behind the menu, without\n"
+    "its caption), the options screen's backdrop (the same),\n"
     "DIR/Wads/DEFANIM.WAD (the default animations), DIR/Wads/FESOUND.WAD (the\n"
     "front end's sounds), DIR/T100.COR (the level's loading picture, packed;\n"
     "T111, T112 and T121 of the new game's levels, GAMEOVER.COR and osvlogo.cor),\n"
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     char name[32];
     if (!level_wad_name(&level, name, sizeof name))
         return 1;
-    // The title runs the sample level behind its menu.
+    // The title runs the sample level, without its caption, behind its menu.
     LevelRecord title{};
     level_reset(&title, 0, 0, 0, 3);
     char title_name[32];
@@ -148,8 +148,8 @@ int main(int argc, char** argv)
     char options_name[32];
     if (!level_wad_name(&options, options_name, sizeof options_name))
         return 1;
-    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_level_wad()) ||
-        !write_file(wads / options_name, sample_level_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
+    if (!write_file(wads / name, sample_level_wad()) || !write_file(wads / title_name, sample_backdrop_wad()) ||
+        !write_file(wads / options_name, sample_backdrop_wad()) || !write_file(wads / "DEFANIM.WAD", sample_defanim()) ||
         !write_file(wads / "FESOUND.WAD", sample_fesound()) ||
         !write_file(fs::path(argv[1]) / "TEST9.TLE", Bytes{tile_pack_bytes(sample_map_select_records())}) ||
         !write_pictures(argv[1]) ||

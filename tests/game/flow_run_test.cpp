@@ -1,11 +1,13 @@
 // Whole runs of the program through its modes on the sample data, driven by
 // keys: a new game through the slot screen and the map select into the first
 // level, its exit to the outro (the save checked byte by byte) and on to the
-// next level, back through the map select and the slot screen to the title
-// and out by Quit; game over's Continue and Quit; a demo that a key ends.
+// next level, back through the map select and the slot screen (the summary
+// of each slot under the cursor) to the title and out by Quit; game over's
+// Continue and Quit; a demo that a key ends.
 #include "tests/game/flow_fixture.h"
 
 #include "game/save.h"
+#include "game/ui_text.h"
 #include "tests/fixtures/sample_front.h"
 
 #include <cstring>
@@ -32,6 +34,32 @@ void into_first_level(InputScript& s)
     s.press(MODE_TITLE, 60, KEY_RETURN).press(MODE_SLOT_SELECT, 60, KEY_RETURN).press(MODE_MAP_SELECT, 30, KEY_RETURN);
 }
 
+// The slot summaries among the printed lines, each as its lines joined by
+// '|', a summary drawn on several frames in a row once.
+std::vector<std::string> summaries(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    std::string current;
+    auto close = [&] {
+        if (!current.empty() && (out.empty() || out.back() != current))
+            out.push_back(current);
+        current.clear();
+    };
+    for (const std::string& line : lines) {
+        bool part = line.ends_with("@198") || line.ends_with("@216");
+        if (line.starts_with("Game Save ")) {
+            close();
+            current = line;
+        } else if (part && !current.empty()) {
+            current += "|" + line;
+        } else {
+            close();
+        }
+    }
+    close();
+    return out;
+}
+
 TEST_F(FlowRun, NewGameThroughTwoLevelsAndTheOutrosBackToTheTitleAndQuit)
 {
     InputScript s;
@@ -45,7 +73,9 @@ TEST_F(FlowRun, NewGameThroughTwoLevelsAndTheOutrosBackToTheTitleAndQuit)
     // the next level by itself (no key acts until it has); back to the slot
     // screen through "Are You Sure?", and on to the title.
     s.press(MODE_MAP_SELECT, 120, KEY_ESCAPE).press(MODE_MAP_SELECT, 124, KEY_LEFT).press(MODE_MAP_SELECT, 128, KEY_RETURN);
-    s.press(MODE_SLOT_SELECT, 60, KEY_ESCAPE);
+    // The cursor over each slot in turn: left to the first, right to the third.
+    s.press(MODE_SLOT_SELECT, 60, KEY_LEFT).press(MODE_SLOT_SELECT, 70, KEY_RIGHT).press(MODE_SLOT_SELECT, 80, KEY_RIGHT);
+    s.press(MODE_SLOT_SELECT, 90, KEY_ESCAPE);
     quit_from_title(s, 60);
 
     EXPECT_EQ(run(s), 0);
@@ -72,6 +102,15 @@ TEST_F(FlowRun, NewGameThroughTwoLevelsAndTheOutrosBackToTheTitleAndQuit)
     EXPECT_EQ(slot.highest_map, 2);
     // Start-up made the other slots' files, empty.
     EXPECT_EQ(slot_file(0), std::string(kSaveSlotSize, '\0'));
+
+    // The slot screen's backdrop asks for the summary of the slot under the
+    // cursor: on the first visit every slot is empty; on the second the
+    // cursor starts on the saved game and moves over all three.
+    const std::string saved = "Game Save 2@180|" + std::string(ui_area_name(1)) +
+                              "@198|Chapter 2@198|Gold Coins@216|" + std::to_string(slot.gold_coins) + "@216";
+    EXPECT_EQ(summaries(text.lines()), (std::vector<std::string>{"Game Save 2@180|EMPTY@198", saved,
+                                                                 "Game Save 1@180|EMPTY@198", saved,
+                                                                 "Game Save 3@180|EMPTY@198"}));
 }
 
 TEST_F(FlowRun, GameOverContinuesTheLevelOrQuitsToTheTitle)

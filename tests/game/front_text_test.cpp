@@ -1,0 +1,186 @@
+// Every front-end screen's text can be read, on the software device and on
+// the OpenGL device: the whole program runs each screen twice, with its font
+// text and without, and the pixels that differ are the text's. Each of them
+// must stand apart from a pixel around it (within four pixels) by a
+// contrast ratio of at least 3:1 (relative luminances L, (L1 + 0.05) / (L2 +
+// 0.05): the least that large text and the parts of a control need to be
+// told apart). A glyph that melts into a backdrop of its own brightness
+// fails; one drawn with a dark rim passes over any backdrop. The dimmed
+// rows of a menu, items that cannot be chosen, are drawn in both runs and
+// so not read.
+//
+// With OSTREVANE_SCREENSHOT_DIR set, the software device's frames are also
+// written there as <screen>.ppm (scripts/screenshots.sh makes the README's
+// pictures of them).
+#include "tests/game/screen_runs.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+constexpr double kMinContrast = 3.0;
+// Pixels each way: the middle of the widest stroke (three glyph texels, 7.5
+// pixels) is that far from its edge.
+constexpr i32 kAround = 4;
+// Text pixels that may miss the ratio: pixel rounding at a glyph's edges,
+// and sprites that the text's quads change beside it.
+constexpr double kMaxMissing = 0.02;
+
+// Where the script stops: every screen's frame is captured before its next key.
+const std::vector<Screen> kScreens = {
+    {"title", MODE_TITLE, 50},
+    {"credits", MODE_CREDITS, 150},
+    {"options", MODE_OPTIONS, 50},
+    {"display-mode-menu", MODE_OPTIONS, 100},
+    {"quit-question", MODE_TITLE, 90, 3},
+    {"slot-screen", MODE_SLOT_SELECT, 50},
+    {"map-select", MODE_MAP_SELECT, 90},
+    {"map-select-question", MODE_MAP_SELECT, 120},
+    {"level", MODE_PLAY, 120},
+    {"pause-menu", MODE_PLAY, 160},
+    {"outro", MODE_OUTRO, 40},
+    {"game-over", MODE_GAME_OVER, 60},
+};
+
+void keys(InputScript& s, i32 mode, u32 start, std::initializer_list<u32> list, bool anew = false)
+{
+    for (u32 k : list) {
+        s.then({mode, start, {k}, {}, 1, anew});
+        anew = false;
+        start += 4;
+    }
+}
+
+// The hidden credits from the title; the options' graphics and display-mode
+// menus and back; the title's quit question and No; a new game through the
+// slot screen, the map select and its question into the first level, its
+// pause menu and its outro; the second level played until the game is over.
+InputScript screens_script()
+{
+    InputScript s;
+    keys(s, MODE_TITLE, 60, {KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_LEFT});
+    keys(s, MODE_TITLE, 60, {KEY_UP, KEY_UP, KEY_DOWN, KEY_RETURN}, true);
+    keys(s, MODE_OPTIONS, 60, {KEY_RETURN, KEY_RETURN});
+    keys(s, MODE_OPTIONS, 110, {KEY_ESCAPE});
+    keys(s, MODE_OPTIONS, 120, {KEY_ESCAPE});
+    keys(s, MODE_OPTIONS, 130, {KEY_ESCAPE});
+    keys(s, MODE_TITLE, 60, {KEY_DOWN, KEY_DOWN, KEY_RETURN}, true);
+    keys(s, MODE_TITLE, 100, {KEY_RETURN, KEY_UP, KEY_UP, KEY_RETURN});
+    s.press(MODE_SLOT_SELECT, 60, KEY_RETURN);
+    s.press(MODE_MAP_SELECT, 100, KEY_ESCAPE).press(MODE_MAP_SELECT, 130, KEY_RETURN);
+    s.press(MODE_MAP_SELECT, 150, KEY_RETURN);
+    s.press(MODE_PLAY, 130, KEY_P).press(MODE_PLAY, 170, KEY_ESCAPE).press(MODE_PLAY, 200, KEY_Z);
+    s.press(MODE_OUTRO, 60, KEY_RETURN);
+    keys(s, MODE_PLAY, 60, {KEY_A, KEY_A, KEY_A, KEY_A, KEY_A, KEY_A}, true);
+    return s;
+}
+
+// sRGB channels, 0 to 1, of a 16-bit pixel.
+struct Rgb {
+    double r, g, b;
+};
+Rgb rgb_of(u16 v)
+{
+    return {static_cast<double>(v >> 11 & 31) / 31.0, static_cast<double>(v >> 5 & 63) / 63.0,
+            static_cast<double>(v & 31) / 31.0};
+}
+
+double linear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(u16 v)
+{
+    Rgb c = rgb_of(v);
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+struct Reading {
+    u32 text = 0;     // pixels the text drew
+    u32 missing = 0;  // of those, pixels with nothing around them to stand apart from
+    u32 worst_x = 0, worst_y = 0;
+    double worst = 1e9;
+};
+
+Reading read_text(const Frame& with, const Frame& without)
+{
+    std::vector<double> lum(with.size());
+    for (size_t i = 0; i < with.size(); ++i)
+        lum[i] = luminance(with[i]);
+    Reading r;
+    for (i32 y = 0; y < static_cast<i32>(kShotH); ++y)
+        for (i32 x = 0; x < static_cast<i32>(kShotW); ++x) {
+            size_t i = static_cast<size_t>(y) * kShotW + static_cast<size_t>(x);
+            if (with[i] == without[i])
+                continue;
+            r.text++;
+            double best = 1;
+            for (i32 dy = -kAround; dy <= kAround; ++dy)
+                for (i32 dx = -kAround; dx <= kAround; ++dx) {
+                    i32 nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < static_cast<i32>(kShotW) && ny < static_cast<i32>(kShotH))
+                        best = std::max(best, contrast(lum[i], lum[static_cast<size_t>(ny) * kShotW + nx]));
+                }
+            if (best < kMinContrast)
+                r.missing++;
+            if (best < r.worst)
+                r.worst = best, r.worst_x = static_cast<u32>(x), r.worst_y = static_cast<u32>(y);
+        }
+    return r;
+}
+
+void write_ppm(const std::string& path, const Frame& f)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << kShotW << " " << kShotH << "\n255\n";
+    for (u16 v : f) {
+        Rgb c = rgb_of(v);
+        const char px[3] = {static_cast<char>(std::lround(c.r * 255)), static_cast<char>(std::lround(c.g * 255)),
+                            static_cast<char>(std::lround(c.b * 255))};
+        out.write(px, 3);
+    }
+}
+
+using FrontText = ScreenRuns;
+
+TEST_F(FrontText, EveryScreensTextStandsApartFromWhatIsAroundIt)
+{
+    struct Device {
+        const char* name;
+        const Guid* guid;
+    };
+    for (const Device& d : {Device{"software", &kPlatSoftwareDeviceGuid}, Device{"OpenGL", &kPlatGlDeviceGuid}}) {
+        std::vector<Frame> with = draw(*d.guid, kScreens, screens_script);
+        if (with.empty()) {
+            std::printf("no OpenGL 3.3 context on this machine: the %s device is left out\n", d.name);
+            continue;
+        }
+        std::vector<Frame> without = draw(*d.guid, kScreens, screens_script, true, false);
+        ASSERT_EQ(with.size(), kScreens.size());
+        ASSERT_EQ(without.size(), kScreens.size());
+        const char* shots = std::getenv("OSTREVANE_SCREENSHOT_DIR");
+        for (size_t i = 0; i < kScreens.size(); ++i) {
+            const char* screen = kScreens[i].name;
+            ASSERT_FALSE(with[i].empty()) << d.name << " " << screen;
+            ASSERT_FALSE(without[i].empty()) << d.name << " " << screen;
+            if (shots && d.guid == &kPlatSoftwareDeviceGuid)
+                write_ppm(std::string(shots) + "/" + screen + ".ppm", with[i]);
+            Reading r = read_text(with[i], without[i]);
+            EXPECT_GT(r.text, 200u) << d.name << " " << screen << ": no text drawn";
+            EXPECT_LE(r.missing, static_cast<u32>(kMaxMissing * r.text))
+                << d.name << " " << screen << ": " << r.missing << " of " << r.text
+                << " text pixels stand apart from nothing around them; the least contrast " << r.worst << " at ("
+                << r.worst_x << "," << r.worst_y << ")";
+        }
+    }
+}
+
+}  // namespace
