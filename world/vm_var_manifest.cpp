@@ -350,15 +350,15 @@ constexpr VmVarRow kVars[] = {
     script_word(265, "game_word_265"),
 };
 
-// Every number is listed once, in order; a variable has a reader, and only
-// a variable may have an address.
+// Every number is listed once, in order. (That a variable has a reader and
+// only a variable an address is checked by the table's test: comparing
+// function pointers is not a constant expression under the sanitizers.)
 constexpr bool manifest_is_complete()
 {
     if (std::size(kVars) != static_cast<size_t>(kVmVarCount))
         return false;
     for (u32 i = 0; i < std::size(kVars); ++i) {
-        const VmVarRow& r = kVars[i];
-        if (r.number != i || !r.name != !r.read || (r.address && !r.read))
+        if (kVars[i].number != i)
             return false;
     }
     return true;

@@ -225,6 +225,19 @@ std::string name_of(i32 n)
     return std::to_string(n) + " " + (r && r->name ? r->name : "(none)");
 }
 
+TEST(VmVarManifest, AVariableHasAReaderAndOnlyAVariableAnAddress)
+{
+    for (i32 n = 0; n < kVmVarCount; ++n) {
+        const VmVarRow* r = vm_var_row(n);
+        ASSERT_NE(r, nullptr) << n;
+        EXPECT_EQ(r->number, n);
+        EXPECT_EQ(r->name == nullptr, r->read == nullptr) << n;
+        EXPECT_TRUE(r->read || !r->address) << n;
+    }
+    EXPECT_EQ(vm_var_row(kVmVarCount), nullptr);
+    EXPECT_EQ(vm_var_row(-1), nullptr);
+}
+
 TEST_F(VmVarTable, EveryNumberReadsItsValue)
 {
     ServiceScope<AudioServices> audio(gAudio);
