@@ -25,6 +25,20 @@ int gSwitchAtFrame;
 int gFrames;
 std::vector<std::string> gCalls;  // the renderer's frame calls, in order
 
+// The mode's frame: at the chosen frame the mode becomes quit, returned
+// itself or left to the frame loop's flag.
+i32 switch_frame()
+{
+    if (++gFrames != gSwitchAtFrame)
+        return 0;
+    gGameMode = MODE_QUIT;
+    if (gSwitch == Switch::ThroughFlag) {
+        gLeaveFrameLoop = 1;
+        return 0;
+    }
+    return 1;
+}
+
 class AppLoop : public AppFixture {
 protected:
     ServiceScope<GameFlowServices> game{gGameFlow};
@@ -37,16 +51,7 @@ protected:
             gLeaveFrameLoop = 0;
             return true;
         };
-        game->mode_frame = []() -> i32 {
-            if (++gFrames != gSwitchAtFrame)
-                return 0;
-            gGameMode = MODE_QUIT;
-            if (gSwitch == Switch::ThroughFlag) {
-                gLeaveFrameLoop = 1;
-                return 0;
-            }
-            return 1;
-        };
+        game->mode_frame = switch_frame;
         render->render_clear = [] { gCalls.push_back("clear"); };
         render->render_clear_black = [] { gCalls.push_back("black"); };
         render->render_frame = [] {
@@ -123,14 +128,7 @@ TEST_F(AppLoop, TheCursorIsSetWhereItStandsBetweenTheHandlersAndTheDraw)
     };
     game->mode_frame = []() -> i32 {
         note("mode frame");
-        if (++gFrames != gSwitchAtFrame)
-            return 0;
-        gGameMode = MODE_QUIT;
-        if (gSwitch == Switch::ThroughFlag) {
-            gLeaveFrameLoop = 1;
-            return 0;
-        }
-        return 1;
+        return switch_frame();
     };
     const std::vector<std::string> played = {"otable clear", "mode frame", "overlays", "cursor g 10,20",
                                              "cursor s 10,20", "black", "present"};
