@@ -5,6 +5,7 @@
 #include "raster/raster_fast_vector.h"
 #include "raster/raster_layout.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 
@@ -115,14 +116,32 @@ void fast_walk(PixelFn pixel, GroupFn group)
     const bool leftwards = gFastSide != 0;
 
     // Rows outside the window are stepped, not drawn, so a band's rows get
-    // the values of one whole draw.
+    // the values of one whole draw. Rows above it are passed in one step:
+    // every running value moves by whole steps modulo 2^32 and the long
+    // edge's carries are counted in 64 bits, so n rows at once land where n
+    // single rows would, and a band below a tall triangle costs no walk.
     const i32 row_lo = gSpanRowLo, row_hi = gSpanRowHi;
     i32 y = gFastFirstRow - 1;
+    auto pass_rows = [&](i32 rows, FastEdge& edge) {
+        const u32 n = static_cast<u32>(rows);
+        const u32 carries = static_cast<u32>((u64{fraction} + u64{fraction_step} * n) >> 32);
+        fraction += fraction_step * n;
+        long_x += long_slope * n;
+        edge.x += static_cast<u32>(edge.slope) * n;
+        for (u32 k = 0; k < N; ++k)
+            value[k] += carries * carry_step[k] + (n - carries) * plain_step[k];
+        colour_row += rows * colour_pitch;
+        depth_row += rows * depth_pitch;
+        y += rows;
+    };
     const FastEdge short_edges[2] = {gFastUpperEdge, gFastLowerEdge};
     const i32 half_rows[2] = {gFastUpperRows, gFastLowerRows};
     for (u32 half = 0; half < 2; ++half) {
         FastEdge edge = short_edges[half];
-        for (i32 row = 0; row <= half_rows[half]; ++row, ++y) {
+        const i64 above = std::min(row_lo, row_hi) - static_cast<i64>(y);
+        const i32 passed = static_cast<i32>(std::clamp<i64>(above, 0, i64{half_rows[half]} + 1));
+        pass_rows(passed, edge);
+        for (i32 row = passed; row <= half_rows[half]; ++row, ++y) {
             if (y >= row_hi)
                 return;
             const i32 l = static_cast<i32>(long_x >> 16), s = static_cast<i32>(edge.x >> 16);
