@@ -1,8 +1,12 @@
 // The desktop display on SDL2: one driver per SDL display, the OpenGL
 // device (when a 3.3 context opens) and the software device on each, a
 // borderless window over the display, and frames
-// uploaded to a streaming texture in the mode's 16-bit layout and scaled to
-// the window. The gamma ramp is applied by the shared present, since SDL's
+// uploaded to a streaming texture and scaled to the window. Where the window
+// holds 8-bit channels in 32 bits the frame is widened to them row by row as
+// it is uploaded, so the renderer's scaling copy converts nothing (its own
+// conversion from 16 bits is a per-pixel path that cost a fifth of a core on
+// an idle screen); otherwise the texture takes the mode's 16-bit layout. The
+// gamma ramp is applied by the shared present, since SDL's
 // own gamma call does not work on every video driver.
 #include "platform/gl/plat_gl.h"
 #include "platform/plat_display_backend.h"
@@ -20,6 +24,8 @@ static SDL_Window* sWindow;
 static bool sOwnWindow;  // made here: no window layer window existed
 static SDL_Renderer* sRenderer;
 static SDL_Texture* sTexture;
+static bool sTextureWide;  // the texture holds 32-bit pixels
+static bool sFrame565;     // presented frames are 565, else 555
 
 bool plat_be_start()
 {
@@ -131,7 +137,7 @@ u32 plat_be_enum_devices(PlatDriver* driver, PlatDeviceEnumFn fn, void* ctx)
     PlatDeviceDesc desc;
     plat_software_device_desc(&desc);
     PlatDeviceInfo info{kPlatSoftwareDeviceGuid, "The engine's own rasterizer, 16-bit frames", kPlatSoftwareDeviceName,
-                        &desc, &desc};
+                        &desc, &desc, false};
     fn(info, ctx);
     return PLAT_OK;
 }
@@ -201,14 +207,28 @@ u32 plat_be_set_display_mode(PlatDriver* driver, u32 width, u32 height, u32 bpp,
         return PLAT_ERR_GENERIC;
     if (std::getenv("OSTREVANE_WINDOWED"))
         SDL_SetWindowSize(sWindow, static_cast<int>(width), static_cast<int>(height));
-    if (!sRenderer)
-        sRenderer = SDL_CreateRenderer(sWindow, -1, 0);
+    // Where OpenGL draws on the CPU, SDL's software renderer scales the
+    // frame into the window's own memory for a fraction of what the OpenGL
+    // one costs (and must not put that memory on OpenGL itself).
+    if (!sRenderer) {
+        Uint32 flags = 0;
+        if (plat_gl_in_software()) {
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            flags = SDL_RENDERER_SOFTWARE;
+        }
+        sRenderer = SDL_CreateRenderer(sWindow, -1, flags);
+    }
     if (!sRenderer) {
         plat_sdl_failed("SDL renderer");
         return PLAT_ERR_GENERIC;
     }
     plat_mode_format16(format);
     Uint32 layout = format->g_mask == 0x07E0 ? Uint32{SDL_PIXELFORMAT_RGB565} : Uint32{SDL_PIXELFORMAT_RGB555};
+    sFrame565 = format->g_mask == 0x07E0;
+    const Uint32 window_layout = SDL_GetWindowPixelFormat(sWindow);
+    sTextureWide = window_layout == SDL_PIXELFORMAT_RGB888 || window_layout == SDL_PIXELFORMAT_ARGB8888;
+    if (sTextureWide)
+        layout = window_layout;
     destroy_texture();
     sTexture = SDL_CreateTexture(sRenderer, layout, SDL_TEXTUREACCESS_STREAMING, static_cast<int>(width),
                                  static_cast<int>(height));
@@ -216,6 +236,8 @@ u32 plat_be_set_display_mode(PlatDriver* driver, u32 width, u32 height, u32 bpp,
         plat_sdl_failed("SDL texture");
         return PLAT_ERR_GENERIC;
     }
+    // The frame is opaque: copied, never blended.
+    SDL_SetTextureBlendMode(sTexture, SDL_BLENDMODE_NONE);
     return PLAT_OK;
 }
 
@@ -224,8 +246,22 @@ void plat_be_restore_display_mode(PlatDriver* driver)
     destroy_texture();
 }
 
-// The presented frame is already in the texture's layout: uploaded as it
-// is, no larger than the texture.
+// 16-bit pixels of the mode's layout widened to opaque 8-bit channels, each
+// channel's top bits repeated below it so that full stays full.
+static void widen_row(const u16* from, u32* to, int count, bool rgb565)
+{
+    const u32 red_shift = rgb565 ? 11 : 10, green_bits = rgb565 ? 6 : 5;
+    const u32 green_mask = (1u << green_bits) - 1;
+    for (int i = 0; i < count; ++i) {
+        const u32 p = from[i];
+        const u32 r = (p >> red_shift) & 31, g = (p >> 5) & green_mask, b = p & 31;
+        const u32 g8 = g << (8 - green_bits) | g >> (2 * green_bits - 8);
+        to[i] = 0xFF000000u | (r << 3 | r >> 2) << 16 | g8 << 8 | (b << 3 | b >> 2);
+    }
+}
+
+// The presented frame, in the mode's layout, uploaded no larger than the
+// texture: as it is, or widened into the locked texture.
 void plat_be_present(PlatDriver* driver)
 {
     if (!sTexture || !sRenderer || driver->presented_bytes != 2 || driver->presented.empty())
@@ -235,8 +271,21 @@ void plat_be_present(PlatDriver* driver)
         return;
     SDL_Rect area{0, 0, std::min(tw, static_cast<int>(driver->presented_width)),
                   std::min(th, static_cast<int>(driver->presented_height))};
-    SDL_UpdateTexture(sTexture, &area, driver->presented.data(), static_cast<int>(driver->presented_width * 2));
-    SDL_RenderClear(sRenderer);
+    const u16* frame = reinterpret_cast<const u16*>(driver->presented.data());
+    if (!sTextureWide) {
+        SDL_UpdateTexture(sTexture, &area, frame, static_cast<int>(driver->presented_width * 2));
+    } else {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(sTexture, &area, &pixels, &pitch) != 0)
+            return;
+        for (int y = 0; y < area.h; ++y)
+            widen_row(frame + static_cast<std::size_t>(y) * driver->presented_width,
+                      reinterpret_cast<u32*>(static_cast<u8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch), area.w,
+                      sFrame565);
+        SDL_UnlockTexture(sTexture);
+    }
+    // The copy covers the whole window, so nothing needs clearing first.
     SDL_RenderCopy(sRenderer, sTexture, nullptr, nullptr);
     SDL_RenderPresent(sRenderer);
 }
