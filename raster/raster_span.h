@@ -2,6 +2,7 @@
 // The pixel loop of one span, instantiated per RasterMode: every decision
 // that depends on the key is made at compile time, so a pixel costs integer
 // operations only.
+#include "raster/raster_fast_vector.h"
 #include "raster/raster_layout.h"
 #include "raster/raster_mode.h"
 
@@ -29,6 +30,32 @@ using RasterSpanFn = void (*)(const RasterSpan& span);
 constexpr u32 raster_keep(u32 new_value, u32 old, u32 keep)
 {
     return new_value ^ ((new_value ^ old) & keep);
+}
+
+// Pixels x to end - 1 of a keyed copy whose texels all lie on one row of
+// the page: a texel is a shift and a mask away, and a key texel (0) leaves
+// its pixel. On SSE2 eight pixels a step, their texels fetched one by one
+// and the key texels' pixels kept by a mask; the rest one at a time.
+inline void raster_keyed_row(u16* colour, i32 x, i32 end, const u16* row, u32 u, u32 du)
+{
+#ifdef RASTER_FAST_VECTOR
+    for (; end - x >= 8; x += 8) {
+        auto next = [&] {
+            const u16 t = row[(u >> 16) & 255];
+            u += du;
+            return static_cast<i16>(t);
+        };
+        const i16 t0 = next(), t1 = next(), t2 = next(), t3 = next(), t4 = next(), t5 = next(), t6 = next(),
+                  t7 = next();
+        const __m128i texels = _mm_setr_epi16(t0, t1, t2, t3, t4, t5, t6, t7);
+        const __m128i keep = _mm_cmpeq_epi16(texels, _mm_setzero_si128());
+        auto* out = reinterpret_cast<__m128i*>(colour + x);
+        _mm_storeu_si128(out, fast_select(keep, _mm_loadu_si128(out), texels));
+    }
+#endif
+    for (; x < end; ++x, u += du)
+        if (const u16 t = row[(u >> 16) & 255])
+            colour[x] = t;
 }
 
 // Branchless: the depth test and the zero test give a keep mask instead of
@@ -65,6 +92,16 @@ void raster_span(const RasterSpan& s)
     const u32* texels32 = static_cast<const u32*>(s.texels);
     u16* colour = s.colour;
     u16* depth = s.depth;
+
+    // A keyed copy (the 2D pictures and tiles) along a span of an
+    // axis-aligned quad keeps v on one texel row.
+    if constexpr (M.textured && !M.texel32 && M.zero_test && M.light == RASTER_LIGHT_NONE &&
+                  M.blend == RASTER_BLEND_OPAQUE && !has_depth) {
+        if (dv == 0) {
+            raster_keyed_row(colour, s.x0, s.x1, texels16 + raster_texel_index(0, v), u, du);
+            return;
+        }
+    }
 
     for (i32 x = s.x0; x < s.x1; ++x) {
         [&] {
