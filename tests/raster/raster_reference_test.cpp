@@ -160,10 +160,11 @@ TEST(RasterReference, EveryRoadDrawsTheModelsPixels)
         }
 }
 
-// Quads drawn as the 2D pictures draw them, two triangles of a list with the
-// colour key and no depth: along their spans v stays on one texel row. Odd
-// sizes, magnified and minified, mirrored, wrapping the page and cut by each
-// edge of the target, over a page with key texels; the model's pixels.
+// Quads drawn as the 2D pictures and the text draw them, a list of two
+// triangles or a fan of four corners, with the colour key and no depth,
+// unlit or lit by intensity: along their spans v stays on one texel row.
+// Odd sizes, magnified and minified, mirrored, wrapping the page and cut by
+// each edge of the target, over a page with key texels; the model's pixels.
 TEST(RasterReference, KeyedQuadsDrawTheModelsPixels)
 {
     struct Quad {
@@ -181,32 +182,38 @@ TEST(RasterReference, KeyedQuadsDrawTheModelsPixels)
         {5.4f, 6.6f, 38.2f, 33.9f, 0.6f, 0.7f, 0.55f, 0.62f},        // mirrored both ways
         {20.2f, 12.3f, 20.9f, 12.8f, 0.5f, 0.5f, 0.6f, 0.6f},        // under a pixel
     };
-    const RasterModeKey keys[] = {28, 30, 284, 286};
+    // Copies (28, 30, 284, 286) and intensity-lit texels (29, 31, 285).
+    const RasterModeKey keys[] = {28, 30, 284, 286, 29, 31, 285};
+    // Intensities that rise and fall across the quad and overshoot nothing.
+    const u32 diffuse[4] = {0xFFFFFFFF, 0xFF808040, 0xFF2040C0, 0xFFC0C010};
     Scene scene(16);
     RasterCanvas got(scene.width, scene.height), want(scene.width, scene.height);
     for (const Build& build : kBuilds)
         for (RasterModeKey key : keys)
-            for (const Quad& q : quads) {
-                RasterPage page = scene.page_for(key);
-                const TlVertex tl = raster_vertex(q.x0, q.y0, 0.5f, 0xFFFFFFFF, q.u0, q.v0);
-                const TlVertex tr = raster_vertex(q.x1, q.y0, 0.5f, 0xFFFFFFFF, q.u1, q.v0);
-                const TlVertex br = raster_vertex(q.x1, q.y1, 0.5f, 0xFFFFFFFF, q.u1, q.v1);
-                const TlVertex bl = raster_vertex(q.x0, q.y1, 0.5f, 0xFFFFFFFF, q.u0, q.v1);
-                const TlVertex v[6] = {tl, tr, br, br, bl, tl};
-                scene.fill_canvas(got);
-                want = got;
-                RasterTarget tg = got.target(), tw = want.target();
-                build.draw(tg, &page, v, 6, 0, flags_of(key));
-                for (int i = 0; i < 6; i += 3) {
-                    TlVertex o[3];
-                    raster_ref_order(v[i], v[i + 1], v[i + 2], o);
-                    raster_ref_fill(build.ref, tw, page.texels, page.texel_bytes, o[0], o[1], o[2], key);
+            for (const Quad& q : quads)
+                for (u32 fan = 0; fan < 2; ++fan) {
+                    RasterPage page = scene.page_for(key);
+                    const TlVertex tl = raster_vertex(q.x0, q.y0, 0.5f, diffuse[0], q.u0, q.v0);
+                    const TlVertex tr = raster_vertex(q.x1, q.y0, 0.5f, diffuse[1], q.u1, q.v0);
+                    const TlVertex br = raster_vertex(q.x1, q.y1, 0.5f, diffuse[2], q.u1, q.v1);
+                    const TlVertex bl = raster_vertex(q.x0, q.y1, 0.5f, diffuse[3], q.u0, q.v1);
+                    const TlVertex list[6] = {tl, tr, br, br, bl, tl}, corners[4] = {tl, tr, br, bl};
+                    scene.fill_canvas(got);
+                    want = got;
+                    RasterTarget tg = got.target(), tw = want.target();
+                    build.draw(tg, &page, fan ? corners : list, fan ? 4 : 6, fan, flags_of(key));
+                    const TlVertex* tris[2][3] = {{&tl, &tr, &br}, {fan ? &tl : &br, fan ? &br : &bl, fan ? &bl : &tl}};
+                    for (const auto& t : tris) {
+                        TlVertex o[3];
+                        raster_ref_order(*t[0], *t[1], *t[2], o);
+                        raster_ref_fill(build.ref, tw, page.texels, page.texel_bytes, o[0], o[1], o[2], key);
+                    }
+                    expect_same(got, want, std::string(build.name) + " key " + std::to_string(key) +
+                                               (fan ? " fan" : " list") + " quad at " + std::to_string(q.x0) + "," +
+                                               std::to_string(q.y0));
+                    if (HasFatalFailure())
+                        return;
                 }
-                expect_same(got, want, std::string(build.name) + " key " + std::to_string(key) + " quad at " +
-                                           std::to_string(q.x0) + "," + std::to_string(q.y0));
-                if (HasFatalFailure())
-                    return;
-            }
 }
 
 // Each fan loop against the generic filler on the same fans, for every key
