@@ -61,6 +61,7 @@ constexpr std::array<RasterRouteFn, RASTER_ROUTE_COUNT> raster_route_fns()
     fns[RASTER_ROUTE_LIST_BLEND_CKEY] = &raster_route_key<L, 53, true>;
     fns[RASTER_ROUTE_LIST_TEXEL_ALPHA] = &raster_route_key<L, 529, true>;
     fns[RASTER_ROUTE_LIST_TEXEL_ALPHA_CKEY] = &raster_route_key<L, 533, true>;
+    fns[RASTER_ROUTE_LIST_KEYED_COPY] = &raster_route_key<L, 30, true>;
     fns[RASTER_ROUTE_GOURAUD] = &raster_route_key<L, 1, false>;
     fns[RASTER_ROUTE_BLEND] = &raster_route_key<L, 58, false>;
     return fns;

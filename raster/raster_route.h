@@ -20,6 +20,7 @@ enum RasterRoute : u8 {
     RASTER_ROUTE_LIST_BLEND_CKEY,        // key 53
     RASTER_ROUTE_LIST_TEXEL_ALPHA,       // keys 529, 531, 561, 563
     RASTER_ROUTE_LIST_TEXEL_ALPHA_CKEY,  // keys 533, 535, 565, 567
+    RASTER_ROUTE_LIST_KEYED_COPY,        // keys 28, 30, 284, 286
     // Textured fans: one loop per loop key.
     RASTER_ROUTE_FAN_29,
     RASTER_ROUTE_FAN_63,

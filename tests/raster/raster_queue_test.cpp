@@ -38,7 +38,7 @@ RasterFlags flags_of(RasterModeKey k)
 }
 
 // Calls down every road: the fast paths (keys 1, 5, 33, 37, 49 at alpha
-// 0x80, 24, 26), the fixed-key list loops (49, 53, 529, 533), textured fans,
+// 0x80, 24, 26), the fixed-key list loops (30, 49, 53, 529, 533), textured fans,
 // untextured lists and fans, and keys only the generic filler draws;
 // corners on the target and off it.
 Scene mixed_scene()
@@ -54,6 +54,7 @@ Scene mixed_scene()
         {147, PAGE_NARROW, 1}, {575, PAGE_WIDE, 1},   {1, PAGE_NONE, 0},     {58, PAGE_NONE, 1},
         {3, PAGE_NARROW, 0},   {130, PAGE_NONE, 0},   {263, PAGE_NARROW, 1}, {0, PAGE_NONE, 1},
         {287, PAGE_NARROW, 1}, {319, PAGE_NARROW, 1}, {567, PAGE_WIDE, 1},   {799, PAGE_WIDE, 1},
+        {30, PAGE_NARROW, 0},
     };
     Scene s{"mixed", 160, 120, {}};
     std::mt19937 rng(33);

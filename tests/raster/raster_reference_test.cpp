@@ -160,6 +160,62 @@ TEST(RasterReference, EveryRoadDrawsTheModelsPixels)
         }
 }
 
+// Quads drawn as the 2D pictures and the text draw them, a list of two
+// triangles or a fan of four corners, with the colour key and no depth,
+// unlit or lit by intensity: along their spans v stays on one texel row.
+// Odd sizes, magnified and minified, mirrored, wrapping the page and cut by
+// each edge of the target, over a page with key texels; the model's pixels.
+TEST(RasterReference, KeyedQuadsDrawTheModelsPixels)
+{
+    struct Quad {
+        float x0, y0, x1, y1, u0, v0, u1, v1;
+    };
+    const Quad quads[] = {
+        {3.2f, 5.1f, 40.7f, 30.3f, 0.1f, 0.2f, 0.15f, 0.25f},        // magnified
+        {3.5f, 5.5f, 40.5f, 30.5f, 0.0f, 0.0f, 0.5f, 0.75f},         // minified, centres on the edges
+        {10.0f, 7.0f, 30.0f, 20.0f, 10.5f / 256, 3.5f / 256, 30.5f / 256, 16.5f / 256},  // one texel a pixel
+        {-7.3f, 4.2f, 20.9f, 17.6f, 0.3f, 0.3f, 0.4f, 0.35f},        // left edge
+        {6.1f, -4.6f, 29.4f, 11.2f, 0.3f, 0.3f, 0.4f, 0.35f},        // top edge
+        {30.3f, 8.8f, 53.2f, 25.1f, 0.3f, 0.3f, 0.4f, 0.35f},        // right edge
+        {12.7f, 28.4f, 33.3f, 47.9f, 0.3f, 0.3f, 0.4f, 0.35f},       // bottom edge
+        {-9.5f, -6.5f, 57.5f, 49.5f, 0.05f, 0.9f, 0.6f, 1.3f},       // every edge, wrapping the page
+        {5.4f, 6.6f, 38.2f, 33.9f, 0.6f, 0.7f, 0.55f, 0.62f},        // mirrored both ways
+        {20.2f, 12.3f, 20.9f, 12.8f, 0.5f, 0.5f, 0.6f, 0.6f},        // under a pixel
+    };
+    // Copies (28, 30, 284, 286) and intensity-lit texels (29, 31, 285).
+    const RasterModeKey keys[] = {28, 30, 284, 286, 29, 31, 285};
+    // Intensities that rise and fall across the quad and overshoot nothing.
+    const u32 diffuse[4] = {0xFFFFFFFF, 0xFF808040, 0xFF2040C0, 0xFFC0C010};
+    Scene scene(16);
+    RasterCanvas got(scene.width, scene.height), want(scene.width, scene.height);
+    for (const Build& build : kBuilds)
+        for (RasterModeKey key : keys)
+            for (const Quad& q : quads)
+                for (u32 fan = 0; fan < 2; ++fan) {
+                    RasterPage page = scene.page_for(key);
+                    const TlVertex tl = raster_vertex(q.x0, q.y0, 0.5f, diffuse[0], q.u0, q.v0);
+                    const TlVertex tr = raster_vertex(q.x1, q.y0, 0.5f, diffuse[1], q.u1, q.v0);
+                    const TlVertex br = raster_vertex(q.x1, q.y1, 0.5f, diffuse[2], q.u1, q.v1);
+                    const TlVertex bl = raster_vertex(q.x0, q.y1, 0.5f, diffuse[3], q.u0, q.v1);
+                    const TlVertex list[6] = {tl, tr, br, br, bl, tl}, corners[4] = {tl, tr, br, bl};
+                    scene.fill_canvas(got);
+                    want = got;
+                    RasterTarget tg = got.target(), tw = want.target();
+                    build.draw(tg, &page, fan ? corners : list, fan ? 4 : 6, fan, flags_of(key));
+                    const TlVertex* tris[2][3] = {{&tl, &tr, &br}, {fan ? &tl : &br, fan ? &br : &bl, fan ? &bl : &tl}};
+                    for (const auto& t : tris) {
+                        TlVertex o[3];
+                        raster_ref_order(*t[0], *t[1], *t[2], o);
+                        raster_ref_fill(build.ref, tw, page.texels, page.texel_bytes, o[0], o[1], o[2], key);
+                    }
+                    expect_same(got, want, std::string(build.name) + " key " + std::to_string(key) +
+                                               (fan ? " fan" : " list") + " quad at " + std::to_string(q.x0) + "," +
+                                               std::to_string(q.y0));
+                    if (HasFatalFailure())
+                        return;
+                }
+}
+
 // Each fan loop against the generic filler on the same fans, for every key
 // it serves: whole canvases, bit for bit. Fans of 61 and 63 come with equal
 // alphas of 0xF8 and above as well, which take loop 29.

@@ -90,6 +90,8 @@ TEST_F(RouteFixture, EveryKeyTakesItsRouteOnEveryRoad)
             list = RASTER_ROUTE_FAST_LIT_CKEY;
         else if (in(k, {24, 26}))
             list = RASTER_ROUTE_FAST_COPY;
+        else if (in(k, {28, 30, 284, 286}))
+            list = RASTER_ROUTE_LIST_KEYED_COPY;
         else if (k == 33)
             list = RASTER_ROUTE_FAST_ALPHA;
         else if (k == 37)
