@@ -44,7 +44,7 @@ struct Strat {
     i32 translation[3];
     Pose savedPose;
     u32 collision;  // CollisionRecord address
-    u16 word133;
+    u16 wordC;  // set by stSetWordC; nothing reads it
     u16 sphereCount;
     u32 sphereTable;
     i16 centreOffset[3];
@@ -74,7 +74,7 @@ struct Strat {
     u32 shadowTexture;
     i32 shadowSize;
     u8 hitSphere;
-    u8 byteFF[2];
+    u8 byteFF[2];  // 0xFF from strat_clear; nothing else writes or reads them
     u8 tint[3];
     u8 tintOverride;
     u8 spareByte;
