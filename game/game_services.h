@@ -61,6 +61,10 @@ extern u32 gHiddenFeatures;
 constexpr u32 HIDDEN_NO_LIFE_LOSS = 1u << 0;
 constexpr u32 HIDDEN_CREDITS = 1u << 2;  // switching it on fades to the credits
 constexpr u32 HIDDEN_MAPS_COMPLETE = 1u << 3;  // a map left is marked found and all coins
+// Only scripts read these.
+constexpr u32 HIDDEN_SCRIPT_1 = 1u << 1;
+constexpr u32 HIDDEN_SCRIPT_4 = 1u << 4;
+constexpr u32 HIDDEN_SCRIPT_5 = 1u << 5;
 extern i32 gLanguage;
 // The heads-up display's first sprite texture and its sprite table, both
 // filled from the level wad's 'SPRT' chunk.
