@@ -71,9 +71,15 @@ extern i32 gLanguage;
 constexpr u32 kHudSpriteTableWords = 256;
 extern u32 gHudSpriteBase;
 extern u32 gHudSpriteTable[kHudSpriteTableWords];
-// The cinematic bars' height (0..32) and their on flag; a level load clears both.
+// The cinematic bars' height (0..32) and their on flag; a level load and
+// the play mode's entry clear both.
 extern i32 gLetterboxHeight;
 extern u32 gLetterboxRequest;
+inline void hud_letterbox_reset()
+{
+    gLetterboxHeight = 0;
+    gLetterboxRequest = 0;
+}
 // The music track asked for last (by the mode, a script or a region), 0 =
 // none; a track is started again only when the number changes.
 extern u32 gModeMusicTrack;
