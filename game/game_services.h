@@ -61,15 +61,25 @@ extern u32 gHiddenFeatures;
 constexpr u32 HIDDEN_NO_LIFE_LOSS = 1u << 0;
 constexpr u32 HIDDEN_CREDITS = 1u << 2;  // switching it on fades to the credits
 constexpr u32 HIDDEN_MAPS_COMPLETE = 1u << 3;  // a map left is marked found and all coins
+// Only scripts read these.
+constexpr u32 HIDDEN_SCRIPT_1 = 1u << 1;
+constexpr u32 HIDDEN_SCRIPT_4 = 1u << 4;
+constexpr u32 HIDDEN_SCRIPT_5 = 1u << 5;
 extern i32 gLanguage;
 // The heads-up display's first sprite texture and its sprite table, both
 // filled from the level wad's 'SPRT' chunk.
 constexpr u32 kHudSpriteTableWords = 256;
 extern u32 gHudSpriteBase;
 extern u32 gHudSpriteTable[kHudSpriteTableWords];
-// The cinematic bars' height (0..32) and their on flag; a level load clears both.
+// The cinematic bars' height (0..32) and their on flag; a level load and
+// the play mode's entry clear both.
 extern i32 gLetterboxHeight;
 extern u32 gLetterboxRequest;
+inline void hud_letterbox_reset()
+{
+    gLetterboxHeight = 0;
+    gLetterboxRequest = 0;
+}
 // The music track asked for last (by the mode, a script or a region), 0 =
 // none; a track is started again only when the number changes.
 extern u32 gModeMusicTrack;

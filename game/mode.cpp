@@ -41,7 +41,7 @@ namespace {
 
 u8 sKeys[256];
 u8 sJoyState[80];
-// Set by mode_shutdown; mode_init clears it for the next run.
+// Set by mode_shutdown; mode_reset clears it for the next run.
 bool sShutDown;
 
 void shell_nop() {}
@@ -77,18 +77,23 @@ bool mode_shut_down()
     return sShutDown || gShell.app_shutdown_done();
 }
 
-void mode_init()
+void mode_reset()
 {
     gGameMode = MODE_BOOT;
     gModeLoadFailed = 0;
     gLeaveFrameLoop = 0;
     gPaused = 0;
+    gModeSwitchPending = 0;
     sShutDown = false;
+}
+
+void mode_init()
+{
+    mode_reset();
     gScreenScaleX = gScreenMetrics.fwidth / 640.0f;
     gScreenScaleY = gScreenMetrics.fheight / 300.0f;
     mem_level_create();
     mem_heap_create();
-    gModeSwitchPending = 0;
 }
 
 bool mode_enter()

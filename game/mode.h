@@ -35,6 +35,9 @@ void mode_trace_clear();
 // Shows a level-load failure; plat_message_box unless a test captures it.
 extern void (*gModeMessageBox)(const char* text, const char* caption, PlatBoxIcon icon, PlatWindow* owner);
 
+// The controller as a run starts it: the boot mode first, no switch
+// pending, not paused, no failed load, not shut down.
+void mode_reset();
 void mode_init();
 bool mode_enter();
 i32 mode_frame();

@@ -110,8 +110,7 @@ void mode_play_enter()
         save_reset_level_progress();
     }
     gPaused = 0;
-    gLetterboxHeight = 0;
-    gLetterboxRequest = 0;
+    hud_letterbox_reset();
     gGameFlow.hud_reset(0);
     gRender.screen_start_transition(2);
     gTitleIdleStart = gFrameClock;

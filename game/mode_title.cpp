@@ -114,9 +114,8 @@ void mode_boot_enter()
     gTitleCursor = 0;
     input_init_bindings();
     pad_init();
-    gPadPrevious = 0;
+    pad_clear_edges();
     gPadButtons = 0;
-    gMenuPrevious = 0;
 }
 
 void mode_boot_draw()

@@ -14,6 +14,15 @@ u32 gDemoCount;
 u32 gDemoIndex;
 i32 gDemoLeft = 99;
 
+void demo_reset()
+{
+    gDemoPlaying = false;
+    gDemoRecords = nullptr;
+    gDemoCount = 0;
+    gDemoIndex = 0;
+    gDemoLeft = 99;
+}
+
 // The most one block-heap block can hold: its size field counts at most
 // 65,535 words.
 constexpr u64 kHeapBlockMaxBytes = 0xFFFFull * 4;

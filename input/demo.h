@@ -22,6 +22,8 @@ extern u32 gDemoIndex;
 // Records left to play; 99 when no demo is loaded. The demo mode ends
 // itself when fewer than 30 are left.
 extern i32 gDemoLeft;
+// No recording: none plays, none is held, and 99 are left.
+void demo_reset();
 
 // Reads a recording from an open stream into the block heap: the records
 // the file holds, up to its count and to what the largest free heap block

@@ -179,3 +179,9 @@ void input_update_raw_edges()
     gMenuReleased = gMenuPrevious & ~gMenuButtons;
     gMenuPrevious = gMenuButtons;
 }
+
+void pad_clear_edges()
+{
+    gPadPrevious = 0;
+    gMenuPrevious = 0;
+}

@@ -72,3 +72,6 @@ void input_read_menu_keys();
 bool pad_merge(u16 camera_yaw);
 void input_update_edges();
 void input_update_raw_edges();
+// Forgets the last frame's buttons: the next edges of both words start
+// from none held.
+void pad_clear_edges();

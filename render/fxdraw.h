@@ -79,9 +79,6 @@ const Texture* fxdraw_texture(u32 i);
 i32 fxdraw_texture_page(const Texture& t);
 // The built texture coordinates u0, u1, v0, v1.
 void fxdraw_texture_uv(const Texture& t, float uv[4]);
-// Colour-keyed texels (texture flag bit 1).
-constexpr u16 TEX_KEYED = 0x0002;
-
 // p (x, y, z, 1) through m: x, y, z, w.
 void fxdraw_transform(const Mat4& m, float x, float y, float z, float out[4]);
 // A view-space point (gViewScaled) projected to the screen: x, y, z, rhw.

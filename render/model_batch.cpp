@@ -158,7 +158,7 @@ static void batch_start(u32 index)
     b.lit = b.kind != MODEL_FACING && rf.Lighting;
     b.flat = b.kind == MODEL_FACING || !rf.Lighting;
     b.split_on_page = (t.flags & 0x20) != 0;
-    b.keyed = (t.flags & 0x02) != 0;
+    b.keyed = (t.flags & TEX_KEYED) != 0;
 }
 
 void model_batch_boundary(const ModelPolygon& p, bool first)

@@ -17,7 +17,9 @@ struct Texture {
 static_assert(sizeof(Texture) == 20);
 
 constexpr u16 TEX_FLAT_COLOUR = 0x0001;
-constexpr u16 TEX_BLACK_SAFE = 0x0002;
+// Colour-keyed: texel 0 is see-through, so a texel that converts to pure
+// black is given the least visible non-black and stays drawn.
+constexpr u16 TEX_KEYED = 0x0002;
 constexpr u16 TEX_BORDER = 0x0004;
 constexpr u16 TEX_DOUBLE_WIDTH = 0x0008;
 constexpr u16 TEX_DOUBLE_HEIGHT = 0x0010;

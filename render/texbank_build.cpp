@@ -300,9 +300,9 @@ bool convert_texture(Texture& t)
             else
                 std::memset(c.bytes, 0, sizeof c.bytes);
             ok = row.indexed(dst.bits, dst.pitch, static_cast<const u8*>(p.pixels), p.width, r.x, r.y, r.x, r.y, r.w,
-                             r.h, c.bytes, mode, t.flags & TEX_BLACK_SAFE, format);
+                             r.h, c.bytes, mode, t.flags & TEX_KEYED, format);
         } else {
-            ok = row.page(dst.bits, dst.pitch, p.pixels, p.width, r.x, r.y, r.w, r.h, mode, t.flags & TEX_BLACK_SAFE,
+            ok = row.page(dst.bits, dst.pitch, p.pixels, p.width, r.x, r.y, r.w, r.h, mode, t.flags & TEX_KEYED,
                           format);
         }
         close_target(dst);
@@ -410,7 +410,7 @@ bool cycle_to_flipbook(TextureAnim& a, const Texture* parsed)
             if (!row.indexed || !open_target(p, format, &dst))
                 return false;
             bool ok = row.indexed(dst.bits, dst.pitch, static_cast<const u8*>(src.pixels), src.width, x, y, r.x, r.y,
-                                  r.w, r.h, c.bytes, tex_blend_mode(t.flags), t.flags & TEX_BLACK_SAFE, format);
+                                  r.w, r.h, c.bytes, tex_blend_mode(t.flags), t.flags & TEX_KEYED, format);
             close_target(dst);
             if (!ok)
                 return false;

@@ -9,16 +9,11 @@
 void demo_load(bool playing)
 {
     // No false edges on entry.
-    gPadPrevious = 0;
-    gMenuPrevious = 0;
-    gDemoPlaying = playing;
-    gDemoIndex = 0;
-    if (!playing) {
-        gDemoLeft = 99;
+    pad_clear_edges();
+    demo_reset();
+    if (!playing)
         return;
-    }
-    gDemoCount = 0;
-    gDemoRecords = nullptr;
+    gDemoPlaying = true;
     // Named after the level's wad: "T1L1M001.wad" plays "T1L1M001.DEM".
     char name[32];
     if (!level_wad_name(&gLevel, name, sizeof name)) {

@@ -188,8 +188,7 @@ static bool read_wad(LevelRecord* level, std::FILE* stream)
     gRender.world_apply_region(0);
     gPlayerLight = nullptr;
     gLanguage = gLanguageSetting;
-    gLetterboxHeight = 0;
-    gLetterboxRequest = 0;
+    hud_letterbox_reset();
     level->loaded = 1;
     return true;
 }

@@ -37,6 +37,7 @@ constexpr u32 REGION_TILE_BELOW = 0x2;
 constexpr u32 REGION_YAW = 0xFF0;
 constexpr u32 REGION_FLAG_NO_MOVE = 0x4;  // entering does not move the strat
 constexpr u32 REGION_FLAG_START = 0x8;
+constexpr u32 REGION_FLAGS_SCRIPT = 0xC00;  // only scripts read them
 
 struct Waypoint {
     u32 next;  // address, 0 at the end of a chain
@@ -157,6 +158,7 @@ constexpr u32 WORLD_SPRITE_LIST = 0x100000;
 constexpr u32 WORLD_CHAINS = 0x200000;
 constexpr u32 WORLD_CHAIN_WORD = 0x4000000;
 constexpr u32 WORLD_GROUP_COLOURS = 0x10000000;
+constexpr u32 WORLD_SCRIPT_80000 = 0x80000;  // only scripts read it
 
 extern u32 gWorldFlags;
 extern MapRecord* gMap;

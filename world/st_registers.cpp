@@ -141,11 +141,11 @@ void stClearTrigger(Strat* s, i16 slot)
 void stDisableTrigger(Strat* s, i16 slot)
 {
     if (TriggerSlot* t = trigger_slot(s, slot))
-        t->type |= 0x80000000u;
+        t->type |= TRIGGER_DISABLED;
 }
 
 void stEnableTrigger(Strat* s, i16 slot)
 {
     if (TriggerSlot* t = trigger_slot(s, slot))
-        t->type &= ~0x80000000u;
+        t->type &= ~TRIGGER_DISABLED;
 }

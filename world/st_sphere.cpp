@@ -106,4 +106,4 @@ void stSetShadowTexture(Strat* s)
     s->shadowTexture = (s->shadowTexture & 0xFFFF0000u) | (strat_pop(s) & 0xFFFF);
 }
 
-void stSetWordC(Strat* s) { s->word133 = static_cast<u16>(strat_pop(s)); }
+void stSetWordC(Strat* s) { s->wordC = static_cast<u16>(strat_pop(s)); }

@@ -20,12 +20,14 @@ struct Pose {
 static_assert(sizeof(Pose) == 32);
 
 struct TriggerSlot {
-    u32 type;  // bit 31: disabled
+    u32 type;  // TRIGGER_DISABLED, else the kind of event that fires it
     u32 param;
     u32 handler;  // code address
     u32 counter;
 };
 static_assert(sizeof(TriggerSlot) == 16);
+// Its type then matches no kind, so the slot never fires.
+constexpr u32 TRIGGER_DISABLED = 0x80000000;
 
 struct Strat {
     u32 pc;
@@ -44,7 +46,7 @@ struct Strat {
     i32 translation[3];
     Pose savedPose;
     u32 collision;  // CollisionRecord address
-    u16 word133;
+    u16 wordC;  // set by stSetWordC; nothing reads it
     u16 sphereCount;
     u32 sphereTable;
     i16 centreOffset[3];
@@ -74,7 +76,7 @@ struct Strat {
     u32 shadowTexture;
     i32 shadowSize;
     u8 hitSphere;
-    u8 byteFF[2];
+    u8 byteFF[2];  // 0xFF from strat_clear; nothing else writes or reads them
     u8 tint[3];
     u8 tintOverride;
     u8 spareByte;
@@ -133,6 +135,11 @@ constexpr u32 RUN_HITS_OTHERS = 0x10000000;  // a player that hits what hits it
 constexpr u32 RUN_NEVER_HIT = 0x40000000;  // on the player: nothing marks it hit
 constexpr u32 RUN_SCRIPT_80000000 = 0x80000000;
 // State flags (stateFlags).
+// Read by script variables; no command or pass sets them, so they read 0.
+// The camera's 0x800000 also gates its distance to the player.
+constexpr u32 STATE_SCRIPT_1 = 0x01;
+constexpr u32 STATE_SCRIPT_800000 = 0x800000;
+constexpr u32 STATE_SCRIPT_8000000 = 0x8000000;
 constexpr u32 STATE_CARRIED = 0x02;  // carried by the strat it stands on
 // Set at spawn: the sphere shape, the one the player's spheres test.
 constexpr u32 STATE_SPAWNED = 0x04;

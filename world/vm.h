@@ -56,7 +56,7 @@ void vm_execute(Strat* s, u32 word);
 // fetch makes. A pc outside the code halts the strat with a trace.
 u32 vm_fetch(Strat* s);
 bool vm_code_range(u32 addr, u32 bytes);
-// Halts the strat (run flags 0x10 | 0x02) with a trace line naming why.
+// Halts the strat (RUN_HALT | RUN_YIELD) with a trace line naming why.
 void vm_halt(Strat* s, const char* why);
 // Relative jump by `words` from the current pc.
 void vm_jump(Strat* s, i32 words);

@@ -145,7 +145,7 @@ u32 vm_var_camera_bits(const VmVarRow& row, Strat*, Strat*)
 
 u32 vm_var_camera_player_distance(const VmVarRow&, Strat*, Strat*)
 {
-    if (!gCameraStrat || !(gCameraStrat->stateFlags & 0x800000) || !playerstrat)
+    if (!gCameraStrat || !(gCameraStrat->stateFlags & STATE_SCRIPT_800000) || !playerstrat)
         return 0;
     return word(fix_dist_xz(playerstrat->pose.pos, gCameraPose.pos));
 }

@@ -229,7 +229,7 @@ u32 vm_var_region_position(const VmVarRow& row, Strat*, Strat* t)
 u32 vm_var_region_flags(const VmVarRow&, Strat*, Strat* t)
 {
     const MapRegion* r = map_find_region_under(t);
-    return r ? (r->flags & 0xC00) << 12 : word(-4096);
+    return r ? (r->flags & REGION_FLAGS_SCRIPT) << 12 : word(-4096);
 }
 
 u32 vm_var_slope(const VmVarRow& row, Strat*, Strat* t)
@@ -248,5 +248,5 @@ u32 vm_var_anim_frame_count(const VmVarRow&, Strat*, Strat* t)
 // 1000.0 for a strat that does not follow the frame's draw range.
 u32 vm_var_draw_distance(const VmVarRow&, Strat*, Strat* t)
 {
-    return (t->stateFlags & 0x10000) ? word(add32(gDrawRange, 0x800)) : 0x3E8000;
+    return (t->stateFlags & STATE_PAUSE_UNSEEN) ? word(add32(gDrawRange, 0x800)) : 0x3E8000;
 }

@@ -6,6 +6,7 @@
 #include "core/addr_space.h"
 #include "core/mem_pools.h"
 #include "game/game_services.h"
+#include "game/mode.h"
 #include "input/input_devices.h"
 #include "platform/headless/headless_clock.h"
 #include "platform/headless/headless_input.h"
@@ -44,8 +45,8 @@ protected:
         gShutdownDone = 0;
         gMessageFilterOn = 0;
         gAppActive = 0;
-        gGameMode = 0;
-        gLeaveFrameLoop = 0;
+        mode_reset();
+        gGameMode = MODE_NONE;
         gDebugLines.clear();
         plat_debug_set_hook([](const char* line) { gDebugLines.push_back(line); });
     }

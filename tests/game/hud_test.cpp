@@ -1,4 +1,5 @@
 #include "game/hud.h"
+#include "game/mode.h"
 #include "game/save.h"
 #include "render/render_config.h"
 #include "tests/game/overlay_screen.h"
@@ -17,10 +18,9 @@ struct HudTest : OverlayScreen {
     void SetUp() override
     {
         OverlayScreen::SetUp();
+        mode_reset();
         gGameMode = MODE_PLAY;
-        gPaused = 0;
-        gLetterboxRequest = 0;
-        gLetterboxHeight = 0;
+        hud_letterbox_reset();
         gPagedTextBox.state = 0;
         gPanelDisplay = 0;
         save_reset_progress();
@@ -30,10 +30,9 @@ struct HudTest : OverlayScreen {
     }
     void TearDown() override
     {
+        mode_reset();
         gGameMode = MODE_NONE;
-        gPaused = 0;
-        gLetterboxRequest = 0;
-        gLetterboxHeight = 0;
+        hud_letterbox_reset();
         OverlayScreen::TearDown();
     }
     // Runs `n` frames, each on a fresh table; the last one's nodes stay.

@@ -8,6 +8,7 @@
 #include "core/mem_pools.h"
 #include "game/hud_pause.h"
 #include "game/menu.h"
+#include "game/mode.h"
 #include "input/input_devices.h"
 #include "input/pad.h"
 #include "platform/headless/headless_input.h"
@@ -99,12 +100,12 @@ struct MenuFixture : RegistryTest {
         audio->snd_resume_all = [] { sResumes++; };
         shell->app_shutdown = [] { sShutdowns++; };
         shell->app_shutdown_done = [] { return sShutdowns > 0; };
+        mode_reset();
         gGameMode = MODE_OPTIONS;
-        gPaused = 0;
         gMenuEvent = 0;
         gModeAfterFade = 0;
         gPlayExitCode = 0;
-        gPadPrevious = gMenuPrevious = 0;
+        pad_clear_edges();
         gSaveEffectsVolume = 127;
         gMenuCurrent = nullptr;
         gMenuDepth = 0;

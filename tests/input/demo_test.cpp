@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        gDemoPlaying = false;
+        demo_reset();
         gLevel = {};
         plat_set_program_dir(nullptr);
         plat_set_mounts_file(nullptr);

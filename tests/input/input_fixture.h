@@ -3,6 +3,7 @@
 // tests press keys and move joysticks, then run frames as the game does.
 #include "game/game_services.h"
 #include "game/input_sequences.h"
+#include "game/mode.h"
 #include "game/pad_play.h"
 #include "input/input_devices.h"
 #include "input/pad.h"
@@ -30,9 +31,9 @@ protected:
         RegistryTest::SetUp();
         headless_input_reset();
         gPosted.clear();
+        mode_reset();
         gGameMode = MODE_PLAY;
-        gModeSwitchPending = 0;
-        gPadPrevious = gMenuPrevious = 0;
+        pad_clear_edges();
     }
     void TearDown() override
     {

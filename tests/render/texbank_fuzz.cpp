@@ -65,7 +65,7 @@ extern "C" void ostrevane_fuzz_seeds(void (*add)(const uint8_t* data, size_t siz
     a.palette_of(1, {0, 0x001F, 0x03E0, 0x7C00}, 2).palette_of(2, {0x8000, 0xFFFF}, 3);
     a.page8(4, 4, std::vector<u8>(16, 1)).page_texels(2, 2, 2, {0x8000, 0xFFFF, 0, 0x7C1F});
     a.page_rle(3, 3, Bytes{}.i16_(-4).u16_(0x83E0).i16_(2).u16_(1).u16_(2));
-    a.texture(TEX_BORDER | 0x2000, 0, 0, 0, 3, 0, 3).texture(TEX_BLACK_SAFE | 0x4000, 1, -1, 0, 1, 0, 1);
+    a.texture(TEX_BORDER | 0x2000, 0, 0, 0, 3, 0, 3).texture(TEX_KEYED | 0x4000, 1, -1, 0, 1, 0, 1);
     a.texture(TEX_DOUBLE_WIDTH | TEX_DOUBLE_HEIGHT, 2, -1, 1, 2, 1, 2).texture(0x3001, -1, -1, 10, 20, 30, 40);
     // Texture 0 is the flat colour; the cycle becomes a flip-book page.
     a.cycle(1, 0, 1, 1, 3).flip(2, 1, true, {2, 3, 0xFFFF}).strip(3, ANIM_STRIP_UP, 1, 1, 0, {2, 3});

@@ -4,6 +4,7 @@
 #include "audio/audio_services.h"
 #include "core/render_options.h"
 #include "game/game_services.h"
+#include "game/mode.h"
 #include "render/camera.h"
 #include "render/clip.h"
 #include "render/light.h"
@@ -43,8 +44,8 @@ protected:
         region_.sound_env = 0x2A05;
         gStartRegion = &region_;
         gLevel.loaded = 1;
+        mode_reset();
         gGameMode = MODE_PLAY;
-        gPaused = 0;
         sCalls.clear();
     }
     void TearDown() override

@@ -32,9 +32,7 @@ struct SampleDemo : WorldTest {
     }
     void TearDown() override
     {
-        gDemoPlaying = false;
-        gDemoRecords = nullptr;
-        gDemoCount = gDemoIndex = 0;
+        demo_reset();
         play_clear_pad();
         plat_set_program_dir(nullptr);
         WorldTest::TearDown();

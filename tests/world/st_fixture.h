@@ -5,6 +5,7 @@
 // service calls recorded.
 #include "core/rand.h"
 #include "game/game_services.h"
+#include "game/mode.h"
 #include "game/save.h"
 #include "tests/world/service_recorder.h"
 #include "tests/world/world_fixture.h"
@@ -24,13 +25,13 @@ protected:
         WorldTest::SetUp();
         recorder_reset();
         rand_seed(1);
+        mode_reset();
         gGameMode = MODE_PLAY;
         save_reset_progress();
         Zvk = {};
-        gPaused = 0;
         gModeMusicTrack = 0;
         gHiddenFeatures = 0;
-        gLetterboxRequest = 0;
+        hud_letterbox_reset();
         gLevelCounter = 0;
         gRegionStep = 0;
         gReturnToMapSelect = 0;

@@ -114,7 +114,7 @@ TEST_F(StValue, BodyWords)
     call(stSetRadius, {0x12345});
     EXPECT_EQ(s_->centreRadius, 0x2345);
     call(stSetWordC, {0x54321});
-    EXPECT_EQ(s_->word133, 0x4321);
+    EXPECT_EQ(s_->wordC, 0x4321);
     s_->shadowTexture = 0xAAAA0000;
     call(stSetShadowTexture, {0x12345});
     EXPECT_EQ(s_->shadowTexture, 0xAAAA2345u);

@@ -140,7 +140,7 @@ TEST_F(StratPool, RecycledRecordStartsClean)
     s->animFrame = 7;
     s->hitBy = 9;
     s->bonePoint[0] = 3;
-    s->word133 = 5;
+    s->wordC = 5;
     strat_update_all();
     strat_update_all();
     EXPECT_EQ(gStratCount, 0);
@@ -149,7 +149,7 @@ TEST_F(StratPool, RecycledRecordStartsClean)
     EXPECT_EQ(t->animFrame, 0);
     EXPECT_EQ(t->hitBy, 0u);
     EXPECT_EQ(t->bonePoint[0], 0u);
-    EXPECT_EQ(t->word133, 0);
+    EXPECT_EQ(t->wordC, 0);
 }
 
 TEST_F(StratPool, RemovalIsDeferredToTheNextUpdate)

@@ -164,7 +164,8 @@ protected:
         s->idWord = 0x187;
         s->hitBy = 0x188;
         s->runFlags |= RUN_ANIMATING | RUN_RIDER;
-        s->stateFlags |= 0x01 | STATE_CARRIED | 0x8000 | STATE_STOOD_ON | 0x8000000 | 0x10000;
+        s->stateFlags |= STATE_SCRIPT_1 | STATE_CARRIED | STATE_NOT_DRAWN | STATE_STOOD_ON | STATE_SCRIPT_8000000 |
+                        STATE_PAUSE_UNSEEN;
         s->playerDist = 0;
         s->playerDistSq = 64 * 64;
         s->wpCurrent = gMap->waypoints;
@@ -186,7 +187,7 @@ protected:
 
         playerstrat = spawn_at(4 * 4096, 0, 6 * 4096);
         gCameraStrat = spawn_at(0, 4096, 0);
-        gCameraStrat->stateFlags |= 0x800000;
+        gCameraStrat->stateFlags |= STATE_SCRIPT_800000;
         gCameraStrat->pose.angle[1] = 0x100000;
         Pose target{};
         target.pos[0] = 3 * 4096;
