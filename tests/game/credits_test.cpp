@@ -73,8 +73,9 @@ TEST_F(CreditsTest, EachPageFadesInHoldsAndFadesOutThenTheEndPageSetsTheFlag)
         frame();
         firsts.push_back(sTexts.empty() ? "" : sTexts[0].text);
         greys.push_back(sTexts.empty() ? -1 : sTexts[0].grey);
-        if (f < 430)
+        if (f < 430) {
             EXPECT_FALSE(credits_roll_ended()) << f;
+        }
     }
     // Drawn at grey 0 on its first frame: on screen for the next 214.
     EXPECT_EQ(greys[0], 0);

@@ -153,10 +153,12 @@ TEST_F(TexbankTest, PagesPastTheCapAreRefused)
         SCOPED_TRACE(c.name);
         texbank_clear();
         ASSERT_EQ(texbank_load_bytes(c.bank), c.loads);
-        if (c.loads)
+        if (c.loads) {
             EXPECT_EQ(texbank_parse(), c.parses);
-        if (c.parses)
+        }
+        if (c.parses) {
             EXPECT_EQ(gTextureBank.page_count, i32(kBankMaxPages));
+        }
         texbank_free();
     }
 }

@@ -446,8 +446,9 @@ TEST_F(Collide, PlatformSearchesOverTheSolidListMatchTheScanOfEveryStrat)
         SCOPED_TRACE(i);
         const CollisionRecord& c = rec(riders[i]);
         ASSERT_EQ((c.contactFlags & COLL_STRAT_FLOOR) != 0, expected[i].floor.found);
-        if (expected[i].floor.found)
+        if (expected[i].floor.found) {
             EXPECT_EQ(c.floorStrat, expected[i].floor.owner);
+        }
     }
 
     // Outside the pass (a script's floor test) a strat given faces since
