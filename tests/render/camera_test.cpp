@@ -94,6 +94,8 @@ TEST_F(CameraTest, LookAtAnglesAndTheStraightUpYawHold)
         EXPECT_FLOAT_EQ(camera_.yaw, static_cast<float>((c.want_yaw ^ 0x800) * kAngleToRadians));
         EXPECT_FLOAT_EQ(camera_.roll, 0.0f) << "roll 2048 turned a half turn";
     }
+    // The next test must not find this frame's strat.
+    gCameraStrat = nullptr;
 }
 
 TEST_F(CameraTest, LookAtPlacesTheCamera)
