@@ -169,8 +169,8 @@ TEST_F(TexbankBuild, FontGlyphsAreSmoothedAtLowResolution)
     t.page_texels(1, 6, 3, texels).texture(0, 0, -1, 0, 2, 0, 2).texture(0, 0, -1, 3, 5, 0, 2);
     Bytes image = t.build();
     FontGlyph glyphs[256] = {};
-    glyphs['A'] = FontGlyph{0, 8, 6, 8};
-    glyphs['B'] = FontGlyph{1, 8, 0, 8};  // no advance: not a drawn glyph
+    glyphs[u8{'A'}] = FontGlyph{0, 8, 6, 8};
+    glyphs[u8{'B'}] = FontGlyph{1, 8, 0, 8};  // no advance: not a drawn glyph
     // The white centre among black solid texels: a quarter of white in each
     // channel, and solid.
     const u32 smooth = plain(0x8000 | 0x1C00 | 0x00E0 | 0x0007), sharp = plain(0xFFFF);
