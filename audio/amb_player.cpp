@@ -20,6 +20,14 @@ void queue_marker(AmbiencePlayer* p)
     snd_queue_insert(&p->queue, &marker, p->period);
 }
 
+// The queue emptied down to the marker, which is held for the next update.
+void restart_queue(AmbiencePlayer* p)
+{
+    snd_queue_clear(&p->queue);
+    queue_marker(p);
+    p->heldDelay = snd_queue_pop(&p->queue, &p->held);
+}
+
 // `before` is the cursor before the step just performed, if any.
 void schedule(AmbiencePlayer* p, AmbienceTrack* t, const u8* before)
 {
@@ -107,8 +115,7 @@ bool amb_player_init(AmbiencePlayer* p, SoundManager* m)
     p->header.player = p;
     p->header.tick = amb_player_tick;
     snd_register_player(m, &p->header, 0);
-    queue_marker(p);
-    p->heldDelay = snd_queue_pop(&p->queue, &p->held);
+    restart_queue(p);
     return true;
 }
 
@@ -222,14 +229,16 @@ void amb_stop_unload()
     AmbiencePlayer* p = gAmbiencePlayer;
     if (!p)
         return;
-    snd_queue_clear(&p->queue);
-    queue_marker(p);
-    p->heldDelay = snd_queue_pop(&p->queue, &p->held);
+    restart_queue(p);
     for (u32 i = 0; i < p->trackCount; ++i)
         if (p->tracks[i].state != AMB_TRACK_STOPPED)
             amb_stop_track(p, i);
     snd_update();
     snd_update();
+    // Emitters still in range start their tracks again in those updates:
+    // nothing may go on pointing at the tracks about to be freed.
+    amb_notes_stop_track(p, nullptr);
+    restart_queue(p);
     amb_unload_instruments(p);
     free_tracks(p);
     gAmbienceBank.emitterCount = 0;

@@ -59,6 +59,25 @@ struct AmbEmit : SndFixture {
     }
 };
 
+// An emitter that comes into range as the level unloads starts its track in
+// the updates the unload runs; nothing may be left pointing at the freed
+// tracks for the next level's updates.
+TEST_F(AmbEmit, AnEmitterComingIntoRangeAtUnloadLeavesNothingOnTheFreedTracks)
+{
+    place(0, 50, 1, 100);
+    for (int f = 0; f < 10; ++f)
+        snd_update();
+    ASSERT_EQ(amb_track_is_playing(p, 1), AMB_TRACK_STOPPED);
+    emitters[0].pos[0] = 0;
+    const void* freed = &p->tracks[1];
+    amb_stop_unload();
+    EXPECT_EQ(p->tracks, nullptr);
+    EXPECT_EQ(snd_queue_last_of(&p->queue, freed, ~0u), -1);
+    EXPECT_EQ(p->held.target, nullptr);
+    for (int f = 0; f < 5; ++f)
+        snd_update();
+}
+
 TEST_F(AmbEmit, ALoneEmitterFadesItsTrackInAndOut)
 {
     place(0, 0, 1, 100);
