@@ -116,10 +116,11 @@ void fast_walk(PixelFn pixel, GroupFn group)
     const bool leftwards = gFastSide != 0;
 
     // Rows outside the window are stepped, not drawn, so a band's rows get
-    // the values of one whole draw. Rows above it are passed in one step:
-    // every running value moves by whole steps modulo 2^32 and the long
-    // edge's carries are counted in 64 bits, so n rows at once land where n
-    // single rows would, and a band below a tall triangle costs no walk.
+    // the values of one whole draw. Rows are passed n at a time: every
+    // running value moves by whole steps modulo 2^32 and the long edge's
+    // carries are counted in 64 bits, so n rows at once land where n single
+    // rows would, and a band below a tall triangle passes the rows above it
+    // in one step.
     const i32 row_lo = gSpanRowLo, row_hi = gSpanRowHi;
     i32 y = gFastFirstRow - 1;
     auto pass_rows = [&](i32 rows, FastEdge& edge) {
@@ -141,7 +142,7 @@ void fast_walk(PixelFn pixel, GroupFn group)
         const i64 above = std::min(row_lo, row_hi) - static_cast<i64>(y);
         const i32 passed = static_cast<i32>(std::clamp<i64>(above, 0, i64{half_rows[half]} + 1));
         pass_rows(passed, edge);
-        for (i32 row = passed; row <= half_rows[half]; ++row, ++y) {
+        for (i32 row = passed; row <= half_rows[half]; ++row) {
             if (y >= row_hi)
                 return;
             const i32 l = static_cast<i32>(long_x >> 16), s = static_cast<i32>(edge.x >> 16);
@@ -199,15 +200,7 @@ void fast_walk(PixelFn pixel, GroupFn group)
                 else
                     span(std::false_type{});
             }
-            const u32 before = fraction;
-            fraction += fraction_step;
-            const bool carry = fraction < before;
-            long_x += long_slope;
-            edge.x += static_cast<u32>(edge.slope);
-            for (u32 k = 0; k < N; ++k)
-                value[k] += carry ? carry_step[k] : plain_step[k];
-            colour_row += colour_pitch;
-            depth_row += depth_pitch;
+            pass_rows(1, edge);
         }
     }
 }
