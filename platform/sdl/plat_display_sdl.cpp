@@ -19,13 +19,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 static SDL_Window* sWindow;
 static bool sOwnWindow;  // made here: no window layer window existed
 static SDL_Renderer* sRenderer;
 static SDL_Texture* sTexture;
-static bool sTextureWide;  // the texture holds 32-bit pixels
-static bool sFrame565;     // presented frames are 565, else 555
+// Each 16-bit pixel of the mode widened, opaque, to the texture's 32 bits; empty
+// when the texture takes the mode's own layout.
+static std::vector<u32> sWiden;
 
 bool plat_be_start()
 {
@@ -224,11 +226,14 @@ u32 plat_be_set_display_mode(PlatDriver* driver, u32 width, u32 height, u32 bpp,
     }
     plat_mode_format16(format);
     Uint32 layout = format->g_mask == 0x07E0 ? Uint32{SDL_PIXELFORMAT_RGB565} : Uint32{SDL_PIXELFORMAT_RGB555};
-    sFrame565 = format->g_mask == 0x07E0;
     const Uint32 window_layout = SDL_GetWindowPixelFormat(sWindow);
-    sTextureWide = window_layout == SDL_PIXELFORMAT_RGB888 || window_layout == SDL_PIXELFORMAT_ARGB8888;
-    if (sTextureWide)
+    sWiden.clear();
+    if (window_layout == SDL_PIXELFORMAT_RGB888 || window_layout == SDL_PIXELFORMAT_ARGB8888) {
         layout = window_layout;
+        sWiden.resize(0x10000);
+        for (u32 v = 0; v < 0x10000; ++v)
+            sWiden[v] = plat_unpack_argb(v, *format) | 0xFF000000u;
+    }
     destroy_texture();
     sTexture = SDL_CreateTexture(sRenderer, layout, SDL_TEXTUREACCESS_STREAMING, static_cast<int>(width),
                                  static_cast<int>(height));
@@ -246,20 +251,6 @@ void plat_be_restore_display_mode(PlatDriver* driver)
     destroy_texture();
 }
 
-// 16-bit pixels of the mode's layout widened to opaque 8-bit channels, each
-// channel's top bits repeated below it so that full stays full.
-static void widen_row(const u16* from, u32* to, int count, bool rgb565)
-{
-    const u32 red_shift = rgb565 ? 11 : 10, green_bits = rgb565 ? 6 : 5;
-    const u32 green_mask = (1u << green_bits) - 1;
-    for (int i = 0; i < count; ++i) {
-        const u32 p = from[i];
-        const u32 r = (p >> red_shift) & 31, g = (p >> 5) & green_mask, b = p & 31;
-        const u32 g8 = g << (8 - green_bits) | g >> (2 * green_bits - 8);
-        to[i] = 0xFF000000u | (r << 3 | r >> 2) << 16 | g8 << 8 | (b << 3 | b >> 2);
-    }
-}
-
 // The presented frame, in the mode's layout, uploaded no larger than the
 // texture: as it is, or widened into the locked texture.
 void plat_be_present(PlatDriver* driver)
@@ -272,17 +263,19 @@ void plat_be_present(PlatDriver* driver)
     SDL_Rect area{0, 0, std::min(tw, static_cast<int>(driver->presented_width)),
                   std::min(th, static_cast<int>(driver->presented_height))};
     const u16* frame = reinterpret_cast<const u16*>(driver->presented.data());
-    if (!sTextureWide) {
+    if (sWiden.empty()) {
         SDL_UpdateTexture(sTexture, &area, frame, static_cast<int>(driver->presented_width * 2));
     } else {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(sTexture, &area, &pixels, &pitch) != 0)
             return;
-        for (int y = 0; y < area.h; ++y)
-            widen_row(frame + static_cast<std::size_t>(y) * driver->presented_width,
-                      reinterpret_cast<u32*>(static_cast<u8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch), area.w,
-                      sFrame565);
+        for (int y = 0; y < area.h; ++y) {
+            const u16* from = frame + static_cast<std::size_t>(y) * driver->presented_width;
+            u32* to = reinterpret_cast<u32*>(static_cast<u8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+            for (int x = 0; x < area.w; ++x)
+                to[x] = sWiden[from[x]];
+        }
         SDL_UnlockTexture(sTexture);
     }
     // The copy covers the whole window, so nothing needs clearing first.
