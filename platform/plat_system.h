@@ -6,3 +6,9 @@ bool plat_init();
 void plat_shutdown();
 // "sdl" or "headless".
 const char* plat_backend_name();
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
+// no file or connection the program opens later takes one of those numbers
+// and receives what is written to standard output or error. Runs first in
+// main, before anything is opened; false when one could not be opened.
+bool plat_keep_std_descriptors();

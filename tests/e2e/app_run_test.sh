@@ -2,7 +2,9 @@
 # The real program on SDL's dummy video driver with a settings store of its
 # own: it starts, names the video driver in its debug log and keeps
 # running, a second copy says so and exits 2 without waiting for anything,
-# SIGTERM shuts it down in order with exit code 0, and no lock is left.
+# SIGTERM shuts it down in order with exit code 0, and no lock is left;
+# started with standard input, output and error closed, it writes nothing
+# into the files it opens in their place and SIGTERM still ends it.
 # Usage: app_run_test.sh PROGRAM
 set -euo pipefail
 . "$(dirname "$0")/e2e_env.sh" "$1"
@@ -24,4 +26,16 @@ stop_started
 [ ! -s first.err ] || fail "the program printed a start-up failure"
 
 flock -n ostrevane.lock true || fail "the lock is still held"
+
+rm wendmoor_dbg.txt
+"$program" <&- >&- 2>&- &
+pid=$!
+wait_for "grep -qsx 'Video driver: dummy' wendmoor_dbg.txt"
+for n in 0 1 2; do
+  [ "$(readlink "/proc/$pid/fd/$n")" = /dev/null ] || fail "descriptor $n is $(readlink "/proc/$pid/fd/$n")"
+done
+for f in $(find . -name '*.lock'); do
+  [ ! -s "$f" ] || fail "$f holds: $(head -c 200 "$f")"
+done
+stop_started
 echo "ok"
