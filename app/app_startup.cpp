@@ -12,12 +12,14 @@
 #include "display/disp_quality.h"
 #include "game/game_services.h"
 #include "game/game_settings.h"
+#include "game/save.h"
 #include "input/input_bindings.h"
 #include "input/input_devices.h"
 #include "input/pad.h"
 #include "platform/plat_failure.h"
 #include "platform/plat_instance.h"
 #include "platform/plat_quit.h"
+#include "platform/plat_registry.h"
 #include "render/light.h"
 #include "render/prim.h"
 #include "render/render_services.h"
@@ -82,9 +84,55 @@ i32 app_exit_status(i32 result)
     }
 }
 
+// The folder part of `path`: "." for a bare name.
+static std::string folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The lock lives where the files two copies would both write live: beside
+// the settings store, and in the save slots' folder, which "HDPath" or the
+// per-user data folder names (two copies with stores of their own can still
+// share it). Where a folder cannot hold a lock, the per-user one stands in;
+// where none can be had the player is told, since nothing then keeps two
+// copies off the same saves.
 bool app_already_running()
 {
-    return plat_instance_lock("ostrevane");
+    std::string folders[2];
+    int count = 0;
+    std::string store = plat_reg_store_path();
+    if (!store.empty())
+        folders[count++] = folder_of(store);
+    char slot[1024];
+    if (save_slot_path(0, slot, sizeof slot))
+        folders[count++] = folder_of(slot);
+    std::string missed;
+    for (int i = 0; i < count; i++) {
+        std::string why;
+        PlatInstanceLock got = plat_instance_lock_in(folders[i].c_str(), "ostrevane.lock", &why);
+        if (got == PLAT_INSTANCE_HELD)
+            return true;
+        if (got == PLAT_INSTANCE_FAILED)
+            missed += (missed.empty() ? "" : "; ") + why;
+    }
+    if (count > 0 && missed.empty())
+        return false;
+    std::string why;
+    PlatInstanceLock got = plat_instance_lock_session("ostrevane", &why);
+    if (got == PLAT_INSTANCE_HELD)
+        return true;
+    if (count == 0)
+        missed = "no folder for the settings or the saves";
+    if (got == PLAT_INSTANCE_FAILED)
+        debug_warning("%s: no instance lock could be taken (%s; %s): another copy would not be kept off the same saves "
+                      "and settings",
+                      kShortName, missed.c_str(), why.c_str());
+    else
+        debug_print("instance lock: %s; the per-user lock stands in", missed.c_str());
+    return false;
 }
 
 bool app_check_directx7()

@@ -1,42 +1,114 @@
 #include "platform/plat_instance.h"
 
+#include "platform/plat_registry_file.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-static int sLockFd = -1;
+namespace {
 
-bool plat_instance_lock(const char* name)
+// One lock for each folder a copy writes to, and the per-user one.
+constexpr int kMaxLocks = 4;
+
+struct HeldLock {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+};
+
+HeldLock sLocks[kMaxLocks];
+int sLockCount;
+std::string sSharedDir = "/tmp";
+
+PlatInstanceLock failed(const std::string& path, const char* reason, std::string* why)
 {
-    if (sLockFd >= 0)
-        return false;
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (!dir || !*dir)
-        dir = "/tmp";
-    char path[4096];
-    if (std::snprintf(path, sizeof path, "%s/%s.lock", dir, name) >= static_cast<int>(sizeof path))
-        return false;
-    // O_NOFOLLOW: in a shared /tmp another user's symbolic link must not be
-    // opened in our name.
-    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    *why = path + ": " + reason;
+    return PLAT_INSTANCE_FAILED;
+}
+
+PlatInstanceLock lock_file(const std::string& path, std::string* why)
+{
+    if (sLockCount == kMaxLocks)
+        return failed(path, "too many locks", why);
+    // A device or FIFO at the path is not even opened.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return failed(path, "not a regular file", why);
+    // O_NOFOLLOW: in a shared folder another user's symbolic link must not
+    // be opened in our name.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
-        return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        bool held = errno == EWOULDBLOCK;
+        return failed(path, std::strerror(errno), why);
+    const char* refused = nullptr;
+    if (fstat(fd, &st) != 0)
+        refused = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        refused = "not a regular file";
+    // Someone else's file would let its owner decide whether we run.
+    else if (st.st_uid != geteuid())
+        refused = "belongs to another user";
+    if (refused) {
         close(fd);
-        return held;
+        return failed(path, refused, why);
     }
-    sLockFd = fd;
-    return false;
+    // Two names of one file: a second flock of this process would find it
+    // held by the first.
+    for (int i = 0; i < sLockCount; i++) {
+        if (sLocks[i].dev == st.st_dev && sLocks[i].ino == st.st_ino) {
+            close(fd);
+            return PLAT_INSTANCE_TAKEN;
+        }
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        close(fd);
+        return err == EWOULDBLOCK ? PLAT_INSTANCE_HELD : failed(path, std::strerror(err), why);
+    }
+    sLocks[sLockCount++] = {fd, st.st_dev, st.st_ino};
+    return PLAT_INSTANCE_TAKEN;
+}
+
+}  // namespace
+
+PlatInstanceLock plat_instance_lock_in(const char* folder, const char* name, std::string* why)
+{
+    std::string path = std::string(folder);
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += name;
+    if (!plat_reg_make_folders(path, why))
+        return PLAT_INSTANCE_FAILED;
+    return lock_file(path, why);
+}
+
+PlatInstanceLock plat_instance_lock_session(const char* name, std::string* why)
+{
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    std::string runtime_why;
+    if (dir && *dir == '/') {
+        PlatInstanceLock got = lock_file(std::string(dir) + "/" + name + ".lock", &runtime_why);
+        if (got != PLAT_INSTANCE_FAILED)
+            return got;
+    }
+    PlatInstanceLock got = lock_file(sSharedDir + "/" + name + "-" + std::to_string(geteuid()) + ".lock", why);
+    if (got == PLAT_INSTANCE_FAILED && !runtime_why.empty())
+        *why = runtime_why + "; " + *why;
+    return got;
+}
+
+void plat_instance_set_shared_dir(const char* dir)
+{
+    sSharedDir = dir ? dir : "/tmp";
 }
 
 void plat_instance_unlock()
 {
-    if (sLockFd < 0)
-        return;
-    close(sLockFd);
-    sLockFd = -1;
+    for (int i = 0; i < sLockCount; i++)
+        close(sLocks[i].fd);
+    sLockCount = 0;
 }

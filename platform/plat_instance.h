@@ -1,10 +1,27 @@
 #pragma once
-// Keeps a second copy of the program from running: a lock file held for the
-// life of the process. The kernel drops the lock when the process ends, so no
+// Keeps a second copy of the program from running: lock files held for the
+// life of the process. The kernel drops a lock when the process ends, so no
 // stale lock survives a crash.
+#include "platform/plat_types.h"
 
-// "<name>.lock" in $XDG_RUNTIME_DIR, else in /tmp. True when another process
-// holds it. A lock that cannot be made at all lets the program run.
-bool plat_instance_lock(const char* name);
-// Lets the lock go (tests that start the program twice in one process).
+#include <string>
+
+enum PlatInstanceLock : u32 {
+    PLAT_INSTANCE_TAKEN,   // this process holds it (now or already)
+    PLAT_INSTANCE_HELD,    // another process holds it
+    PLAT_INSTANCE_FAILED,  // no lock could be had there; `why` names the path and the reason
+};
+
+// Holds the lock file `name` in `folder`, making the folder (and those above
+// it) when missing. Only a regular file of this user is locked: anything
+// else at the path is left alone and refused, and a link is never followed.
+PlatInstanceLock plat_instance_lock_in(const char* folder, const char* name, std::string* why);
+// The per-user lock for when no folder of the program's own can hold one:
+// "<name>.lock" in $XDG_RUNTIME_DIR (an absolute path), else
+// "<name>-<uid>.lock" in /tmp, which is shared with other users.
+PlatInstanceLock plat_instance_lock_session(const char* name, std::string* why);
+// Puts the per-user fallback's shared folder at `dir` instead of /tmp
+// (tests); null restores it.
+void plat_instance_set_shared_dir(const char* dir);
+// Lets every lock go (tests that start the program twice in one process).
 void plat_instance_unlock();

@@ -273,3 +273,8 @@ bool plat_reg_file_replace(const std::string& path, const std::string& text, Pla
     *why = reason(ok ? target : dir, err);
     return false;
 }
+
+bool plat_reg_make_folders(const std::string& path, std::string* why)
+{
+    return make_parent_dirs(path, why);
+}

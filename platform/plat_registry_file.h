@@ -46,3 +46,7 @@ bool plat_reg_link_target(const std::string& path, std::string* out, std::string
 // after a success, ours left behind by runs that died are removed too.
 bool plat_reg_file_replace(const std::string& path, const std::string& text, PlatRegStamp* stamp, bool* settled,
                            std::string* why);
+
+// Makes the missing folders above the file at `path`, as the replace does;
+// false, with `why`, when one cannot be made.
+bool plat_reg_make_folders(const std::string& path, std::string* why);

@@ -32,6 +32,7 @@
 #include <functional>
 #include <string>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -153,6 +154,100 @@ TEST_F(AppTest, ASecondCopySaysSoAndEndsWithItsOwnStatus)
     EXPECT_EQ(headless_message_box_count(), 0);
     EXPECT_EQ(plat_main_window(), nullptr);
     close(fd);
+}
+
+// Whether another process, started afresh in the same environment, finds
+// the program running.
+bool another_copy_finds_it_running(const std::function<void()>& env = [] {})
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        plat_instance_unlock();
+        env();
+        _exit(app_already_running() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// The lock lives beside the settings store and in the save folder; where
+// those cannot hold one (a path under a regular file fails even for root),
+// the per-user lock in the runtime folder, else in the shared folder. A
+// second copy is refused in each; where no lock can be had at all the
+// program says so and runs.
+TEST_F(AppTest, TheInstanceLockHoldsWhereverItCanBeTaken)
+{
+    dir.write("file", "x");
+    std::string shared = dir.file("shared");
+    std::filesystem::create_directory(shared);
+    std::filesystem::create_directory(dir.file("run"));
+    std::string shared_lock = shared + "/ostrevane-" + std::to_string(geteuid()) + ".lock";
+    struct Case {
+        const char* name;
+        std::string store, data, runtime, shared;  // runtime "-": unset
+        std::vector<std::string> locks;            // none: refused by nothing
+    } cases[] = {
+        {"settings and save folders", dir.file("cfg/registry.txt"), dir.file("data"), dir.file("run"), shared,
+         {dir.file("cfg/ostrevane.lock"), dir.file("data/ostrevane/ostrevane.lock")}},
+        {"neither folder usable", dir.file("file/registry.txt"), dir.file("file/data"), dir.file("run"), shared,
+         {dir.file("run/ostrevane.lock")}},
+        {"no runtime folder either", dir.file("file/registry.txt"), dir.file("file/data"), "-", shared,
+         {shared_lock}},
+        {"nothing usable", dir.file("file/registry.txt"), dir.file("file/data"), "-", dir.file("file/shared"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("OSTREVANE_REGISTRY", c.store.c_str(), 1);
+        setenv("XDG_DATA_HOME", c.data.c_str(), 1);
+        if (c.runtime == "-")
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+        plat_instance_set_shared_dir(c.shared.c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(app_already_running());
+        std::string err = testing::internal::GetCapturedStderr();
+        for (const std::string& lock : c.locks)
+            EXPECT_TRUE(std::filesystem::is_regular_file(lock)) << lock;
+        EXPECT_EQ(another_copy_finds_it_running(), !c.locks.empty());
+        if (c.locks.empty()) {
+            std::string line = "Ostrevane: no instance lock could be taken (";
+            EXPECT_NE(err.find(line), std::string::npos) << err;
+            EXPECT_NE(err.find("another copy would not be kept off the same saves and settings\n"), std::string::npos)
+                << err;
+            EXPECT_NE(debug_log_text().find(line), std::string::npos);
+        } else {
+            EXPECT_EQ(err, "");
+        }
+        plat_instance_unlock();
+        EXPECT_FALSE(another_copy_finds_it_running());
+        for (const std::string& lock : c.locks)
+            std::filesystem::remove(lock);
+    }
+    plat_instance_set_shared_dir(nullptr);
+    setenv("OSTREVANE_REGISTRY", store.c_str(), 1);
+}
+
+// A copy with a settings store of its own that would write the same save
+// slots is refused too, and so is one that shares only the settings.
+TEST_F(AppTest, ACopySharingOnlyTheSavesOrOnlyTheSettingsIsRefused)
+{
+    ASSERT_FALSE(app_already_running());
+    std::string other = dir.file("other");
+    EXPECT_TRUE(another_copy_finds_it_running([&] {
+        setenv("OSTREVANE_REGISTRY", (other + "/registry.txt").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+    }));
+    EXPECT_TRUE(another_copy_finds_it_running([&] {
+        setenv("XDG_DATA_HOME", other.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+    }));
+    EXPECT_FALSE(another_copy_finds_it_running([&] {
+        setenv("OSTREVANE_REGISTRY", (other + "/registry.txt").c_str(), 1);
+        setenv("XDG_DATA_HOME", other.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+    }));
 }
 
 TEST_F(AppTest, DiagnosticsSwitchIsFoundInAnyCaseAmongOtherWords)

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -102,31 +106,126 @@ TEST_F(WindowTest, AMessageBoxTakesItsIconAndOwner)
     EXPECT_FALSE(headless_message_box_owned(2));
 }
 
-TEST(InstanceLock, ASecondProcessFindsTheProgramRunningUntilTheFirstEnds)
+// What another process gets from the same call (its first: a fresh process
+// holds nothing, while the caller's locks stay, since they belong to the
+// caller's open files as well).
+PlatInstanceLock in_another_process(const std::function<PlatInstanceLock()>& lock)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        plat_instance_unlock();
+        _exit(static_cast<int>(lock()));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? static_cast<PlatInstanceLock>(WEXITSTATUS(status)) : PLAT_INSTANCE_FAILED;
+}
+
+// The per-user lock wherever the runtime folder is missing, unusable (a path
+// under a regular file fails even for root) or not named: the shared
+// folder's name for this user. In each, a second process is refused until
+// the first lets go.
+TEST(InstanceLock, TheRuntimeFolderOrElseTheSharedFolderHoldsTheLock)
 {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
-    setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
-
-    auto other_process_finds_it_running = [] {
-        pid_t pid = fork();
-        if (pid == 0) {
-            // A fresh process holds nothing; the parent's lock stays, since
-            // it belongs to the parent's open file as well.
-            plat_instance_unlock();
-            _exit(plat_instance_lock("ostrevane-test") ? 1 : 0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    dir.write("file", "x");
+    std::filesystem::create_directory(dir.file("run"));
+    std::filesystem::create_directory(dir.file("shared"));
+    std::string shared = dir.file("shared/ostrevane-test-" + std::to_string(geteuid()) + ".lock");
+    struct Case {
+        const char* name;
+        std::string runtime;  // "-": unset
+        std::string lock;
+    } cases[] = {
+        {"a folder", dir.file("run"), dir.file("run/ostrevane-test.lock")},
+        {"missing", dir.file("gone"), shared},
+        {"under a regular file", dir.file("file/run"), shared},
+        {"a regular file", dir.file("file"), shared},
+        {"relative", "run", shared},
+        {"unset", "-", shared},
     };
-
-    EXPECT_FALSE(other_process_finds_it_running());
-    EXPECT_FALSE(plat_instance_lock("ostrevane-test"));
-    EXPECT_TRUE(other_process_finds_it_running());
-    plat_instance_unlock();
-    EXPECT_FALSE(other_process_finds_it_running());
+    plat_instance_set_shared_dir(dir.file("shared").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.runtime == "-")
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+        auto lock = [] {
+            std::string why;
+            return plat_instance_lock_session("ostrevane-test", &why);
+        };
+        std::string why;
+        ASSERT_EQ(plat_instance_lock_session("ostrevane-test", &why), PLAT_INSTANCE_TAKEN) << why;
+        EXPECT_TRUE(std::filesystem::is_regular_file(c.lock));
+        EXPECT_EQ(in_another_process(lock), PLAT_INSTANCE_HELD);
+        plat_instance_unlock();
+        EXPECT_EQ(in_another_process(lock), PLAT_INSTANCE_TAKEN);
+        std::filesystem::remove(c.lock);
+    }
+    plat_instance_set_shared_dir(nullptr);
     unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Only a regular file of this user is locked: anything else at the lock's
+// path is refused and left as it is, a FIFO without waiting on it, a link
+// without making its target.
+TEST(InstanceLock, AnythingButARegularFileOfOursIsRefused)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& path)> make;
+        const char* reason;
+    } cases[] = {
+        {"a link", [&](const std::string& p) { return symlink(dir.file("target").c_str(), p.c_str()) == 0; },
+         "not a regular file"},
+        {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, "not a regular file"},
+        {"a folder", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; }, "not a regular file"},
+        {"another user's file",
+         [](const std::string& p) {
+             int fd = open(p.c_str(), O_RDWR | O_CREAT, 0666);
+             bool made = fd >= 0 && fchown(fd, geteuid() + 1, static_cast<gid_t>(-1)) == 0;
+             if (fd >= 0)
+                 close(fd);
+             return made;
+         },
+         "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = dir.file(c.name);
+        std::filesystem::create_directory(folder);
+        std::string path = folder + "/ostrevane.lock";
+        if (!c.make(path)) {
+            // Only root gives a file away.
+            EXPECT_NE(geteuid(), 0u);
+            continue;
+        }
+        std::string why;
+        EXPECT_EQ(plat_instance_lock_in(folder.c_str(), "ostrevane.lock", &why), PLAT_INSTANCE_FAILED);
+        EXPECT_EQ(why, path + ": " + c.reason);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("target")));
+    plat_instance_unlock();
+}
+
+// The folder is made when missing, and a second name of a lock this process
+// holds is the same lock, not another copy's.
+TEST(InstanceLock, AMissingFolderIsMadeAndOneFileIsOneLock)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string folder = dir.file("a/b");
+    std::string why;
+    ASSERT_EQ(plat_instance_lock_in(folder.c_str(), "ostrevane.lock", &why), PLAT_INSTANCE_TAKEN) << why;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/ostrevane.lock"));
+    EXPECT_EQ(plat_instance_lock_in((dir.file("a/./b/")).c_str(), "ostrevane.lock", &why), PLAT_INSTANCE_TAKEN);
+    EXPECT_EQ(in_another_process([&] { return plat_instance_lock_in(folder.c_str(), "ostrevane.lock", &why); }),
+              PLAT_INSTANCE_HELD);
+    plat_instance_unlock();
 }
 
 }  // namespace
