@@ -2,10 +2,25 @@
 // the application.
 #include "app/app.h"
 #include "core/addr_space.h"
+#include "core/debug.h"
 #include "platform/plat_failure.h"
 #include "platform/plat_system.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
+
+static int ended_by(const char* what)
+{
+    // The line goes to standard error before the debug log, whose path
+    // takes memory that may not be there.
+    try {
+        debug_warning("Ostrevane: %s; the program ends", what);
+    } catch (const std::bad_alloc&) {
+    }
+    plat_shutdown();
+    return 1;
+}
 
 int main(int argc, char** argv)
 {
@@ -16,7 +31,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ostrevane: cannot start the platform layer\nostrevane: %s\n", plat_failure_text());
         return 1;
     }
-    i32 result = WinMain(argc, argv);
+    i32 result;
+    // What an owner did not turn into its own failure path ends the run
+    // here, said, rather than in a signal. Only the platform layer is shut
+    // down: it gives the desktop back its display mode and the sound device
+    // back; the engine's own state may be half-made where it threw.
+    try {
+        result = WinMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return ended_by("out of memory");
+    } catch (const std::exception& e) {
+        return ended_by(e.what());
+    }
     addr_space_shutdown();
     plat_shutdown();
     return app_exit_status(result);

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -101,8 +102,16 @@ bool bmp_read(ByteReader* r, Bitmap* out)
         return false;
     out->width = width;
     out->height = static_cast<u32>(height);
-    out->rgb.assign(static_cast<std::size_t>(width) * out->height * 3, 0);
-    std::vector<u8> row(row_bytes);
+    std::vector<u8> row;
+    try {
+        out->rgb.assign(static_cast<std::size_t>(width) * out->height * 3, 0);
+        row.resize(row_bytes);
+    } catch (const std::bad_alloc&) {
+        // The size comes from the file: where the memory is not there, the
+        // picture is not read, as a bad one is not.
+        *out = Bitmap{};
+        return false;
+    }
     for (u32 y = 0; y < out->height; ++y) {
         if (!rd_bytes(r, row.data(), row_bytes)) {
             *out = Bitmap{};

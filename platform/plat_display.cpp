@@ -2,11 +2,14 @@
 // memory, blits, present through the gamma ramp.
 #include "platform/gl/plat_gl.h"
 #include "platform/plat_display_backend.h"
+#include "platform/plat_failure.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 u32 plat_depth_bit(u32 bits)
@@ -221,9 +224,13 @@ u32 plat_restore_all(PlatDriver* driver)
     return PLAT_OK;
 }
 
+// Null when the memory for the pixels is not there: a picture's size comes
+// from its file, and the caller's failure path is the answer to that.
 static PlatSurface* surface_new(PlatDriver* driver, u32 width, u32 height, u32 caps, const PlatPixelFormat& format)
 {
-    auto* s = new PlatSurface{};
+    auto* s = new (std::nothrow) PlatSurface{};
+    if (!s)
+        return nullptr;
     s->driver = driver;
     s->desc.size = sizeof(PlatSurfaceDesc);
     s->desc.flags = SD_WIDTH | SD_HEIGHT | SD_PITCH | SD_PIXELFORMAT | SD_CAPS;
@@ -233,9 +240,17 @@ static PlatSurface* surface_new(PlatDriver* driver, u32 width, u32 height, u32 c
     s->desc.format = format;
     u32 bytes = std::max<u32>(1, format.bit_count / 8);
     s->desc.pitch = (width * bytes + 3) & ~3u;
-    s->pixels.assign(static_cast<std::size_t>(s->desc.pitch) * height, 0);
+    try {
+        s->pixels.assign(static_cast<std::size_t>(s->desc.pitch) * height, 0);
+        driver->surfaces.push_back(s);
+    } catch (const std::bad_alloc&) {
+        delete s;
+        char detail[80];
+        std::snprintf(detail, sizeof detail, "out of memory for a %u x %u surface", width, height);
+        plat_failure_note("display", detail);
+        return nullptr;
+    }
     s->serial = sNextSerial++;
-    driver->surfaces.push_back(s);
     return s;
 }
 
@@ -263,11 +278,17 @@ u32 plat_surface_create(PlatDriver* driver, const PlatSurfaceDesc& desc, PlatSur
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return PLAT_ERR_INVALID;
     PlatSurface* s = surface_new(driver, width, height, desc.caps, format);
+    if (!s)
+        return PLAT_ERR_OUT_OF_MEMORY;
     if (primary && (desc.flags & SD_BACKBUFFERS) && desc.back_buffers > 0) {
         s->desc.flags |= SD_BACKBUFFERS;
         s->desc.back_buffers = 1;
         u32 back_caps = (desc.caps & ~(SC_PRIMARY | SC_FLIP | SC_COMPLEX)) | SC_BACKBUFFER;
         s->back_buffer = surface_new(driver, width, height, back_caps, format);
+        if (!s->back_buffer) {
+            plat_surface_release(s);
+            return PLAT_ERR_OUT_OF_MEMORY;
+        }
     }
     *out = s;
     return PLAT_OK;

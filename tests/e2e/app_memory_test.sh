@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The real program short of memory, under a limit on its address space with
+# the software device's 64 helper threads asked for: at 300 MB the helpers'
+# stacks leave room and it runs (SIGTERM ends it with 0); at 250 MB a
+# picture or a frame finds no memory, and the program says so and exits 1,
+# not by a signal. A sanitized program cannot run under such a limit (its
+# shadow memory alone is larger), so for it the test is skipped (77).
+# Usage: app_memory_test.sh PROGRAM SANITIZED SAMPLE_DATA_TOOL REG_TOOL
+set -euo pipefail
+if [ "$2" = 1 ]; then
+  echo "skipped: a sanitized program cannot run under an address-space limit"
+  exit 77
+fi
+. "$(dirname "$0")/e2e_env.sh" "$1"
+export SDL_VIDEODRIVER=dummy
+"$3" game >/dev/null
+cp "$program" game/ostrevane
+program=$work/game/ostrevane
+"$4" set SoftwareThreads 64
+
+(ulimit -v $((300 * 1024)); exec "$program" 2>roomy.err) &
+pid=$!
+wait_for "grep -qsx 'Video driver: dummy' wendmoor_dbg.txt"
+sleep 1
+stop_started
+
+status=0
+(ulimit -v $((250 * 1024)); exec timeout 60 "$program" 2>short.err) || status=$?
+[ "$status" -eq 1 ] || fail "short of memory the program exited with $status"
+grep -qE "^Ostrevane: out of memory; the program ends$|^ostrevane: memory reservation: Cannot allocate memory$" \
+  short.err || fail "no line said what ran out"
+echo "ok"
