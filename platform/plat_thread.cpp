@@ -27,7 +27,8 @@ void* thread_main(void* p)
 bool plat_thread_start(PlatThread* out, void (*fn)(void* arg), void* arg, std::size_t stack_bytes)
 {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    std::size_t stack = stack_bytes < PTHREAD_STACK_MIN ? PTHREAD_STACK_MIN : stack_bytes;
+    const std::size_t least = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+    std::size_t stack = stack_bytes < least ? least : stack_bytes;
     stack = (stack + page - 1) / page * page;
     auto* start = new (std::nothrow) Start{fn, arg};
     if (!start)
