@@ -3,6 +3,8 @@
 #include "core/frame_clock.h"
 #include "render/clip.h"
 #include "render/fxdraw.h"
+#include "render/otable.h"
+#include "render/prim.h"
 #include "render/render_config.h"
 #include "render/render_services.h"
 #include "world/world_services.h"
@@ -53,10 +55,17 @@ void draw_trail(Trail& t)
         PrimFlags queued = base | fxdraw_row_flags(sorted);
         // SortColourKey sorts a trail with the keyed primitives, though it
         // has no texture.
-        if (fxdraw_queues(queued, true))
+        if (fxdraw_queues(queued, true)) {
             fxdraw_queue(list, count, -1, queued, depth, 0, false);
-        else
-            fxdraw_now(list, count, -1, base | fxdraw_row_flags(now), false);
+            continue;
+        }
+        // Drawn at once from frame-pool memory too: a quad the pool cannot
+        // hold is skipped, as a queued one is.
+        TlVertex* copy = count > 0 ? otable_alloc_vertices(count) : nullptr;
+        if (!copy)
+            continue;
+        std::copy(list, list + count, copy);
+        prim_draw(copy, count, nullptr, 0, nullptr, nullptr, base | fxdraw_row_flags(now));
     }
 }
 

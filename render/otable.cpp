@@ -59,21 +59,40 @@ void otable_push(OrderingTableNode* node, u32 layer, u32 bucket)
     head = addr_of(node);
 }
 
-OrderingTableNode* otable_alloc_node(i32 vertex_count)
+// `bytes` of the frame pool on a 4-byte boundary: other users of the pool
+// may leave the cursor unaligned.
+static void* frame_alloc_aligned(u32 bytes)
 {
-    // No primitive is larger than the vertex array, which also keeps the
-    // size in range.
-    u32 n = vertex_count > 0 ? static_cast<u32>(vertex_count) : 0u;
-    if (n > kVertexBufferSize)
-        return nullptr;
-    // Other users of the pool may leave the cursor unaligned.
     if (u32 pad = static_cast<u32>(-reinterpret_cast<uintptr_t>(gFrameArena.cursor)) & 3u)
         mem_frame_alloc(pad);
-    auto* node = static_cast<OrderingTableNode*>(mem_frame_alloc(sizeof(OrderingTableNode) + n * sizeof(TlVertex)));
+    return mem_frame_alloc(bytes);
+}
+
+// A vertex count in range: no primitive is larger than the vertex array.
+static bool vertex_count_fits(i32 vertex_count, u32* n)
+{
+    *n = vertex_count > 0 ? static_cast<u32>(vertex_count) : 0u;
+    return *n <= kVertexBufferSize;
+}
+
+OrderingTableNode* otable_alloc_node(i32 vertex_count)
+{
+    u32 n;
+    if (!vertex_count_fits(vertex_count, &n))
+        return nullptr;
+    auto* node = static_cast<OrderingTableNode*>(frame_alloc_aligned(sizeof(OrderingTableNode) + n * sizeof(TlVertex)));
     if (!node)
         return nullptr;
     *node = OrderingTableNode{0, n ? addr_of(node + 1) : 0u, vertex_count, 0, 0, -1, -1, 0};
     return node;
+}
+
+TlVertex* otable_alloc_vertices(i32 vertex_count)
+{
+    u32 n;
+    if (!vertex_count_fits(vertex_count, &n))
+        return nullptr;
+    return static_cast<TlVertex*>(frame_alloc_aligned(n * sizeof(TlVertex)));
 }
 
 void otable_flush()

@@ -4,6 +4,8 @@
 // layers of 2048 depth buckets and drawn back to front by one flush.
 #include "render/prim_flags.h"
 
+struct TlVertex;
+
 constexpr u32 kOtableLayers = 3;
 constexpr u32 kOtableBuckets = 2048;
 
@@ -48,3 +50,6 @@ void otable_push(OrderingTableNode* node, u32 layer, u32 bucket);
 // untextured, no flags; null when the pool is exhausted (the primitive is
 // then dropped).
 OrderingTableNode* otable_alloc_node(i32 vertex_count);
+// Room for `vertex_count` vertices of a primitive drawn at once, from the
+// frame pool; null when the pool cannot give it.
+TlVertex* otable_alloc_vertices(i32 vertex_count);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -110,12 +112,14 @@ static u32 create_device(PlatDriver* driver, const Guid& guid, PlatSurface* targ
     gGl.BufferData(GL_ARRAY_BUFFER, d->vertex_size, nullptr, GL_STREAM_DRAW);
     gGl.BufferData(GL_ELEMENT_ARRAY_BUFFER, d->index_size, nullptr, GL_STREAM_DRAW);
     // x, y, z, rhw; diffuse as bytes B, G, R, A; specular unused; u, v; the
-    // draw's states.
+    // draw's states and its texture rectangle.
     gGl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kGlVertexBytes, reinterpret_cast<void*>(0));
     gGl.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kGlVertexBytes, reinterpret_cast<void*>(16));
     gGl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kGlVertexBytes, reinterpret_cast<void*>(24));
     gGl.VertexAttribIPointer(3, 2, GL_UNSIGNED_INT, kGlVertexBytes, reinterpret_cast<void*>(kTlVertexBytes));
-    for (GLuint i = 0; i < 4; ++i)
+    gGl.VertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, kGlVertexBytes,
+                            reinterpret_cast<void*>(kTlVertexBytes + offsetof(GlDrawState, rect)));
+    for (GLuint i = 0; i < 5; ++i)
         gGl.EnableVertexAttribArray(i);
     gGl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     if (gGl.GetError() != GL_NO_ERROR) {
@@ -349,6 +353,7 @@ static void apply(GlDevice* d)
     if (differs(d, SH_HALF_SIZE, static_cast<u64>(std::bit_cast<u32>(hw)) << 32 | std::bit_cast<u32>(hh)))
         gGl.Uniform2f(p.half_size, hw, hh);
     GlTexture* tex = gl_texture_get(d, d->texture);
+    GLint mag = t0[TSS_MAGFILTER] >= 2 ? GL_LINEAR : GL_NEAREST, min = t0[TSS_MINFILTER] >= 2 ? GL_LINEAR : GL_NEAREST;
     if (tex) {
         // Unit 0 stays the active one between draws.
         if (differs(d, SH_TEXTURE1, tex->key)) {
@@ -358,7 +363,6 @@ static void apply(GlDevice* d)
         }
         if (differs(d, SH_TEXTURE0, tex->texels))
             gGl.BindTexture(GL_TEXTURE_2D, tex->texels);
-        GLint mag = t0[TSS_MAGFILTER] >= 2 ? GL_LINEAR : GL_NEAREST, min = t0[TSS_MINFILTER] >= 2 ? GL_LINEAR : GL_NEAREST;
         GLint s = address(t0[TSS_ADDRESSU]), t = address(t0[TSS_ADDRESSV]);
         u64 sampling = static_cast<u64>(mag == GL_LINEAR) | static_cast<u64>(min == GL_LINEAR) << 1 |
                        static_cast<u64>(s) << 8 | static_cast<u64>(t) << 32;
@@ -377,7 +381,8 @@ static void apply(GlDevice* d)
                           (tex && tex->keyed && rs[RS_COLORKEYENABLE] ? 4u : 0u) | (t0[TSS_ADDRESSU] >= 3 ? 8u : 0u) |
                           op(t0[TSS_COLOROP]) << 4 | is_texture(t0[TSS_COLORARG1]) << 7 |
                           is_texture(t0[TSS_COLORARG2]) << 8 | op(t0[TSS_ALPHAOP]) << 9 |
-                          is_texture(t0[TSS_ALPHAARG1]) << 12 | is_texture(t0[TSS_ALPHAARG2]) << 13 | alpha_func << 14;
+                          is_texture(t0[TSS_ALPHAARG1]) << 12 | is_texture(t0[TSS_ALPHAARG2]) << 13 | alpha_func << 14 |
+                          (tex && (mag == GL_LINEAR || min == GL_LINEAR) ? 1u << 18 : 0u);
     d->draw_state.depth = std::min<u32>(rs[RS_ZBIAS], 16) | (rs[RS_ALPHAREF] & 0xFF) << 8;
 }
 
@@ -418,6 +423,29 @@ static GLsizeiptr stream(GLenum target, GLsizeiptr* size, GLsizeiptr* used, GLsi
     return at;
 }
 
+// The least and greatest u and v of the vertices (the finite ones; a draw
+// with none gets an empty rectangle at 0): the piece of the page the draw
+// shows, whatever other pieces lie round it.
+static void texture_rect(const void* vertices, u32 count, float rect[4])
+{
+    float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    const u8* in = static_cast<const u8*>(vertices);
+    for (u32 i = 0; i < count; ++i, in += kTlVertexBytes) {
+        float uv[2];
+        std::memcpy(uv, in + 24, sizeof uv);
+        for (int k = 0; k < 2; ++k)
+            if (std::isfinite(uv[k])) {
+                lo[k] = std::min(lo[k], uv[k]);
+                hi[k] = std::max(hi[k], uv[k]);
+            }
+    }
+    for (int k = 0; k < 2; ++k) {
+        bool any = lo[k] <= hi[k];
+        rect[k] = any ? lo[k] : 0.0f;
+        rect[k + 2] = any ? hi[k] : 0.0f;
+    }
+}
+
 static u32 draw(GlDevice* d, u32 type, u32 fvf, const void* vertices, u32 count, const u16* indices,
                 u32 index_count)
 {
@@ -437,6 +465,7 @@ static u32 draw(GlDevice* d, u32 type, u32 fvf, const void* vertices, u32 count,
     apply(d);
     gGl.BindVertexArray(d->vertex_array);
     gGl.BindBuffer(GL_ARRAY_BUFFER, d->vertex_buffer);
+    texture_rect(vertices, count, d->draw_state.rect);
     d->vertices.resize(static_cast<std::size_t>(count) * kGlVertexBytes);
     const u8* in = static_cast<const u8*>(vertices);
     for (u8* out = d->vertices.data(); out != d->vertices.data() + d->vertices.size(); out += kGlVertexBytes) {

@@ -40,11 +40,14 @@ struct GlProgram {
 // each transformed-and-lit vertex): flags and stage 0's operations packed
 // in `flags` (bit 0 flat, 1 textured, 2 keyed, 3 clamped; 4-6 colour
 // operation, 7 and 8 its arguments are the texture; 9-11 alpha operation,
-// 12 and 13 its arguments; 14-17 alpha function), and in `depth` the z bias
-// in 1/65536 steps (bits 0-4) and the alpha reference (bits 8-15).
+// 12 and 13 its arguments; 14-17 alpha function; 18 filtered), in `depth`
+// the z bias in 1/65536 steps (bits 0-4) and the alpha reference (bits
+// 8-15), and in `rect` the least and greatest u and v of the draw's
+// vertices, which a filtered draw samples no texel outside.
 struct GlDrawState {
     u32 flags;
     u32 depth;
+    float rect[4];
 };
 constexpr u32 kGlVertexBytes = kTlVertexBytes + sizeof(GlDrawState);
 struct GlDevice {

@@ -17,11 +17,13 @@ layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec4 aDiffuse;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in uvec2 aState;
+layout(location = 4) in vec4 aRect;
 uniform vec2 uHalfSize;
 out vec4 vColour;
 flat out vec4 vFlat;
 out vec2 vUv;
 flat out uvec2 vState;
+flat out vec4 vRect;
 void main()
 {
     float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;
@@ -33,6 +35,7 @@ void main()
     vFlat = aDiffuse.zyxw;
     vUv = aUv;
     vState = aState;
+    vRect = aRect;
 }
 )";
 
@@ -42,16 +45,60 @@ void main()
 // Operations: 1 disable, 2 first argument, 3 second, 4 their product, 0
 // (any other) the diffuse colour. Arguments: the texture where its bit is
 // set, else the diffuse colour (stage 0's current colour is the diffuse one).
+//
+// A filtered draw samples where a pixel's centre would lie with centres on
+// whole coordinates, half a pixel on from ours (the coverage stays the
+// rasterizer's): a texture shown texel for pixel from an edge at half a
+// pixel, as the overlay places its sprites, then reads each texel at its
+// centre, as the rasterizer's point sample reads it, instead of an even
+// blend of two. The sample stays where the blend reads no texel outside the
+// draw's rectangle, which ends at a piece's edge whatever lies beyond it on
+// the page (another piece, or with wrapping the page's far side); and keyed
+// texels, which show nothing, weigh nothing in it. The colour key stays on
+// the texel of the point sample.
 static const char kFragmentSource[] = R"(#version 330 core
 in vec4 vColour;
 flat in vec4 vFlat;
 in vec2 vUv;
 flat in uvec2 vState;
+flat in vec4 vRect;
 uniform sampler2D uTexels;
 uniform sampler2D uKey;
 out vec4 oColour;
 
 int field(uint at, uint bits) { return int((vState.x >> at) & ((1u << bits) - 1u)); }
+
+ivec2 address(ivec2 t, ivec2 size)
+{
+    return field(3u, 1u) != 0 ? clamp(t, ivec2(0), size - 1) : ((t % size) + size) % size;
+}
+
+bool keyed(ivec2 t) { return texelFetch(uKey, t, 0).r > 0.5; }
+
+// `at` in texels, texel k's centre at k + 0.5.
+vec4 filtered(vec2 at, ivec2 size, bool key)
+{
+    vec2 lo = vRect.xy * vec2(size) + 0.5, hi = vRect.zw * vec2(size) - 0.5;
+    vec2 mid = (lo + hi) * 0.5;
+    at = clamp(at, min(lo, mid), max(hi, mid));
+    if (!key)
+        return texture(uTexels, at / vec2(size));
+    vec2 corner = at - 0.5;
+    ivec2 base = ivec2(floor(corner));
+    vec2 f = corner - floor(corner);
+    vec4 sum = vec4(0.0);
+    float weight = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        ivec2 o = ivec2(i & 1, i >> 1);
+        ivec2 t = address(base + o, size);
+        float w = (o.x == 1 ? f.x : 1.0 - f.x) * (o.y == 1 ? f.y : 1.0 - f.y);
+        if (w > 0.0 && !keyed(t)) {
+            sum += w * texelFetch(uTexels, t, 0);
+            weight += w;
+        }
+    }
+    return weight > 0.0 ? sum / weight : texelFetch(uTexels, address(base, size), 0);
+}
 
 vec4 arg(int texture_bit, vec4 diffuse, vec4 texel) { return texture_bit != 0 ? texel : diffuse; }
 
@@ -77,18 +124,17 @@ bool passes(int func, float a, float ref)
 
 void main()
 {
+    // Taken before anything may discard, while every neighbour still runs.
+    vec2 half_pixel = 0.5 * (dFdx(vUv) + dFdy(vUv));
     vec4 diffuse = field(0u, 1u) != 0 ? vFlat : vColour;
     vec4 texel = vec4(1.0);
     if (field(1u, 1u) != 0) {
-        if (field(2u, 1u) != 0) {
-            // The key is on the texel nearest the sample, before filtering.
-            ivec2 size = textureSize(uKey, 0);
-            ivec2 t = ivec2(floor(vUv * vec2(size)));
-            t = field(3u, 1u) != 0 ? clamp(t, ivec2(0), size - 1) : ((t % size) + size) % size;
-            if (texelFetch(uKey, t, 0).r > 0.5)
-                discard;
-        }
-        texel = texture(uTexels, vUv);
+        ivec2 size = textureSize(uTexels, 0);
+        vec2 at = vUv * vec2(size);
+        bool key = field(2u, 1u) != 0;
+        if (key && keyed(address(ivec2(floor(at)), size)))
+            discard;
+        texel = field(18u, 1u) != 0 ? filtered((vUv + half_pixel) * vec2(size), size, key) : texture(uTexels, vUv);
     }
     vec4 result = diffuse;
     int colour_op = field(4u, 3u);

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # SIGTERM ends every wait of start-up: sent while a long start-up movie
 # plays, while the opening slideshow holds a picture for a minute, and 0.2 s
-# after start, the program exits 0 within LIMIT seconds each time (1 s; more
-# for a sanitized build, whose exit scans the heap for leaks), through its
-# orderly shut-down. Each run plays a copy of the program next to sample
-# data of its own, since the program's folder is searched before any other.
-# Usage: app_quit_test.sh PROGRAM LIMIT SAMPLE_DATA_TOOL REG_TOOL [LONG_MOVIE_TOOL]
+# after start, the program exits 0 within 1 s each time, through its orderly
+# shut-down. Each run plays a copy of the program next to sample data of its
+# own, since the program's folder is searched before any other.
+# Usage: app_quit_test.sh PROGRAM SAMPLE_DATA_TOOL REG_TOOL [LONG_MOVIE_TOOL]
 set -euo pipefail
 . "$(dirname "$0")/e2e_env.sh" "$1"
 export SDL_VIDEODRIVER=dummy
-limit=$2
-sample_data=$3
-reg_tool=$4
-long_movie=${5:-}
+sample_data=$2
+reg_tool=$3
+long_movie=${4:-}
+
+# A program built with a sanitizer runtime, by whatever flags, names its
+# entry points; its exit adds LeakSanitizer's scan of the heap (most of a
+# second on a busy machine), so it gets 3 s.
+limit=1
+if grep -aqE '__(asan|lsan|tsan|msan|ubsan)_' "$program"; then
+  limit=3
+fi
 
 "$sample_data" game >/dev/null
 cp "$program" game/ostrevane

@@ -79,6 +79,9 @@ struct ModeFixture : RegistryTest {
         plat_debug_set_hook(nullptr);
         gLevel.loaded = 1;
         level_reset(&gLevel, 0, 0, 0, 0);
+        // The title starts the sound system; the shut-down the fixture
+        // counts instead of running would close it.
+        gAudio.snd_shutdown();
         mem_heap_destroy();
         mem_level_destroy();
         RegistryTest::TearDown();

@@ -291,4 +291,26 @@ TEST_F(Trails, QuadsQueueWithADepthBufferWhenRowTwoBlendsOrKeysSort)
     }
 }
 
+// Queued or drawn at once, a quad's vertices come from the frame pool: with
+// the pool used up, or a word short of what the quad needs, it is skipped.
+TEST_F(Trails, AQuadThePoolCannotHoldIsSkippedQueuedOrDrawnAtOnce)
+{
+    constexpr u32 kQuad = 6 * sizeof(TlVertex);  // the projected quad: two triangles
+    gBlendRows[2].blend = 1;
+    for (u8 zbuffer : {0, 1}) {
+        gDeviceCaps[CAP_ZBUFFER] = zbuffer;
+        u32 needed = zbuffer ? static_cast<u32>(sizeof(OrderingTableNode)) + kQuad : kQuad;
+        for (auto [left, drawn] : {std::pair{0u, false}, {needed - 4, false}, {needed, true}}) {
+            SCOPED_TRACE(testing::Message() << (zbuffer ? "queued" : "drawn at once") << ", " << left << " bytes left");
+            headless_d3d_clear_calls();
+            otable_clear();
+            mem_frame_reset();
+            ASSERT_NE(mem_frame_alloc(static_cast<u32>(gFrameArena.bytes_left) - left), nullptr);
+            fill(gTrails[0], 6);
+            fxdraw_trails();
+            EXPECT_EQ(draws().size() + queued().size(), drawn ? 1u : 0u);
+        }
+    }
+}
+
 }  // namespace
