@@ -9,6 +9,7 @@
 #include "audio/audio_services.h"
 #include "core/debug.h"
 #include "core/reg_store.h"
+#include "core/settings_range.h"
 #include "game/save_slot.h"
 #include "platform/plat_files.h"
 #include "world/world_services.h"
@@ -40,11 +41,7 @@ bool slot_selected()
 
 u16 volume_setting(const char* name)
 {
-    float v = reg_get_float(name, 128.0f);
-    // A value outside the range would not fit the word it goes to.
-    if (!(v >= 0.0f))
-        return 0;
-    return v > 128.0f ? 128 : static_cast<u16>(v);
+    return static_cast<u16>(settings_range_read(name, 128.0f));
 }
 
 // What a slot's file holds. `damaged` is set for a regular file whose bytes
