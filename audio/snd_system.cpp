@@ -11,8 +11,8 @@
 #include "audio/stream_music.h"
 #include "audio/stream_speech.h"
 #include "core/debug.h"
-#include "core/reg_store.h"
 #include "core/sat_convert.h"
+#include "core/settings_range.h"
 #include "game/game_services.h"
 #include "world/world_services.h"
 
@@ -34,7 +34,7 @@ const EffectPlayerStart kEffectStart{64, 256, 30, 16384};
 
 i32 setting(const char* name, float def)
 {
-    return sat_i32(double(reg_get_float(name, def)));
+    return sat_i32(double(settings_range_read(name, def)));
 }
 
 void free_manager_memory()

@@ -11,6 +11,8 @@ char gDataPath[kDataPathSize];
 
 namespace {
 
+bool sTooLong;
+
 struct FindRequest {
     const char* folder;
     const char* name;
@@ -20,19 +22,23 @@ struct FindRequest {
 // folder) gets a separator when it has none.
 bool file_try(const char* root, const FindRequest* req)
 {
-    size_t len = std::strlen(root);
-    const char* sep = len > 0 && root[len - 1] != '/' ? "/" : "";
-    char candidate[kDataPathSize];
-    int n = std::snprintf(candidate, sizeof candidate, "%s%s%s%s%s", root, sep, req->folder ? req->folder : "",
-                          req->folder ? "/" : "", req->name);
-    if (n < 0 || static_cast<u32>(n) >= sizeof candidate)
+    std::string candidate = root;
+    const size_t len = candidate.size();
+    if (len > 0 && candidate.back() != '/')
+        candidate += '/';
+    if (req->folder)
+        candidate.append(req->folder).append("/");
+    candidate += req->name;
+    if (candidate.size() >= kDataPathSize) {
+        sTooLong = true;
         return false;
+    }
     // The data's names were written for a system whose separator is '\'
     // ("In\In.wav"); the root is this system's own path and stays as it is.
-    for (char* c = candidate + len; *c; ++c)
-        if (*c == '\\')
-            *c = '/';
-    return plat_find_readable(candidate, gDataPath, sizeof gDataPath);
+    for (size_t i = len; i < candidate.size(); ++i)
+        if (candidate[i] == '\\')
+            candidate[i] = '/';
+    return plat_find_readable(candidate.c_str(), gDataPath, sizeof gDataPath);
 }
 
 bool file_try_setting(const char* setting, const FindRequest* req)
@@ -83,10 +89,13 @@ const char* file_find_path(const char* folder, const char* name)
 {
     FindRequest req = {folder, name};
     char program_dir[kDataPathSize];
-    if (plat_program_dir(program_dir, sizeof program_dir) && file_try(program_dir, &req))
+    // Set by each candidate that does not fit; a file found clears it.
+    sTooLong = false;
+    if ((plat_program_dir(program_dir, sizeof program_dir) && file_try(program_dir, &req)) ||
+        file_try_setting("HDPath", &req) || file_try_setting("CDPath", &req)) {
+        sTooLong = false;
         return gDataPath;
-    if (file_try_setting("HDPath", &req) || file_try_setting("CDPath", &req))
-        return gDataPath;
+    }
     bool found = false;
     struct Visit {
         FindRequest* req;
@@ -99,5 +108,12 @@ const char* file_find_path(const char* folder, const char* name)
             return *v->found;
         },
         &visit);
+    if (found)
+        sTooLong = false;
     return found ? gDataPath : nullptr;
+}
+
+bool file_find_too_long()
+{
+    return sTooLong;
 }

@@ -2,11 +2,12 @@
 // The data-file resolver: every data file is looked for beside the program,
 // then under the settings "HDPath" and "CDPath", then on every mounted
 // optical disc.
+#include "platform/plat_files.h"
 #include "platform/plat_types.h"
 
-// The path limit of the data's original system; a longer candidate is
-// treated as absent.
-constexpr u32 kDataPathSize = 260;
+// The path limit of the system, terminator counted: a candidate that does
+// not fit cannot be opened, and is counted as too long, not as absent.
+constexpr u32 kDataPathSize = kPlatPathMax;
 
 // The last path found; overwritten by the next call.
 extern char gDataPath[kDataPathSize];
@@ -15,6 +16,11 @@ extern char gDataPath[kDataPathSize];
 // gDataPath holding the first candidate that can be read, or null. Each
 // path component matches exactly first, then ignoring case.
 const char* file_find_path(const char* folder, const char* name);
+
+// True when the last file_find_path found nothing and at least one of its
+// candidates was too long for the system to open: the file may be there,
+// so a message says "too long", not "missing".
+bool file_find_too_long();
 
 // Where file_find_path looks for files of `folder`, in its order, for a
 // message: "/opt/ostrevane/Wads, HDPath /data/Wads, CDPath not set" (and

@@ -3,8 +3,7 @@
 #include "core/reg_store.h"
 #include "core/render_options.h"
 #include "core/sat_convert.h"
-
-#include <cmath>
+#include "core/settings_range.h"
 
 RenderOptions gRenderOptions = {4, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 0.0f, 1.0f, 1.0f};
 u32 DrawDistanceMode = 1;
@@ -50,23 +49,20 @@ static bool settings_row_applies(const SettingsRow& row, bool software)
 
 void settings_read(bool software)
 {
+    // Every value comes back within its range (core/settings_range.h), the
+    // variable's value standing in for one that is absent or NaN.
     for (const SettingsRow& row : gSettingsRows) {
         if (!settings_row_applies(row, software))
             continue;
         if (row.kind == SETTING_FLOAT) {
             float* v = static_cast<float*>(row.variable);
-            *v = reg_get_float(row.name, *v);
+            *v = settings_range_read(row.name, *v);
         } else if (row.kind == SETTING_INT) {
             i32* v = static_cast<i32*>(row.variable);
-            float f = reg_get_float(row.name, static_cast<float>(*v));
-            // A stored "nan" leaves the value as it was; a huge one saturates.
-            if (!std::isnan(f))
-                *v = sat_i32(f);
+            *v = sat_i32(settings_range_read(row.name, static_cast<float>(*v)));
         } else {
             u8* v = static_cast<u8*>(row.variable);
-            float f = reg_get_float(row.name, *v);
-            if (!std::isnan(f))
-                *v = f != 0.0f ? 1 : 0;
+            *v = settings_range_read(row.name, *v) != 0.0f ? 1 : 0;
         }
     }
 }

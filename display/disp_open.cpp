@@ -7,6 +7,7 @@
 #include "display/disp_exception.h"
 #include "core/reg_store.h"
 #include "core/sat_convert.h"
+#include "core/settings_range.h"
 #include "core/work_pool.h"
 #include "display/disp_diag.h"
 
@@ -48,7 +49,7 @@ static void copy_guid_text(char* out, const char* text)
 
 static u32 reg_word(const char* name, u32 def)
 {
-    return sat_cast<u32>(reg_get_float(name, static_cast<float>(def)));
+    return sat_cast<u32>(settings_range_read(name, static_cast<float>(def)));
 }
 
 static void report(const dulvo_exception& e)
@@ -287,7 +288,7 @@ static void open_device_steps(RenderDevice* device)
         caps[CAP_PLAIN_TEXTURES] = 1;
         caps[CAP_INDEXED_TEXTURES] = 0;
         const u32 named = reg_word("SoftwareThreads", 0);
-        work_pool_open(named ? static_cast<i32>(std::min<u32>(named, kWorkPoolMaxThreads)) : gSoftThreads);
+        work_pool_open(named ? static_cast<i32>(named) : gSoftThreads);
         return;
     }
     if (u32 r = gDirect3D->create_device(gDirectDraw, *device->guid, gRenderTarget, &gD3dDevice))

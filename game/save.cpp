@@ -9,6 +9,7 @@
 #include "audio/audio_services.h"
 #include "core/debug.h"
 #include "core/reg_store.h"
+#include "core/settings_range.h"
 #include "game/save_slot.h"
 #include "platform/plat_files.h"
 #include "world/world_services.h"
@@ -40,11 +41,7 @@ bool slot_selected()
 
 u16 volume_setting(const char* name)
 {
-    float v = reg_get_float(name, 128.0f);
-    // A value outside the range would not fit the word it goes to.
-    if (!(v >= 0.0f))
-        return 0;
-    return v > 128.0f ? 128 : static_cast<u16>(v);
+    return static_cast<u16>(settings_range_read(name, 128.0f));
 }
 
 // What a slot's file holds. `damaged` is set for a regular file whose bytes
@@ -89,13 +86,19 @@ i32 save_map_index(u32 level, u32 map)
     return static_cast<i32>(level * kProgressMapsPerLevel + map);
 }
 
+// The folder "HDPath" names, or else the user's data folder; "" when there
+// is neither.
+static const char* slot_folder()
+{
+    const char* dir = reg_get_string("HDPath", nullptr);
+    return dir && *dir ? dir : plat_user_data_dir();
+}
+
 bool save_slot_path(i32 slot, char* out, u32 cap)
 {
     // The files belong in the folder "HDPath" names, so a value without the
     // closing separator gets one, as the data-file search reads it.
-    const char* dir = reg_get_string("HDPath", nullptr);
-    if (!dir || !*dir)
-        dir = plat_user_data_dir();
+    const char* dir = slot_folder();
     if (!*dir)
         return false;
     size_t length = std::strlen(dir);
@@ -108,7 +111,7 @@ void save_create_missing()
 {
     static const SaveSlot kEmpty{};
     for (i32 slot = 0; slot < kSaveSlots; slot++) {
-        char path[1024];
+        char path[kPlatPathMax];
         if (!save_slot_path(slot, path, sizeof path))
             continue;
         PlatOpenStatus status;
@@ -130,7 +133,7 @@ void save_read_all()
 {
     for (i32 slot = 0; slot < kSaveSlots; slot++) {
         gSaveSlots[slot] = SaveSlot{};
-        char path[1024];
+        char path[kPlatPathMax];
         bool damaged;
         if (save_slot_path(slot, path, sizeof path))
             slot_read(path, &gSaveSlots[slot], &damaged);
@@ -140,11 +143,11 @@ void save_read_all()
 i32 save_write_slot()
 {
     sWriteError[0] = 0;
-    char path[1024];
+    char path[kPlatPathMax];
     if (!slot_selected())
         return write_failed("", "no slot chosen");
     if (!save_slot_path(gSaveSlotIndex, path, sizeof path))
-        return write_failed("", "no folder for saves");
+        return write_failed("", *slot_folder() ? "the path for saves is too long" : "no folder for saves");
     SaveSlot old;
     bool damaged;
     std::string where, why;

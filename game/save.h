@@ -52,7 +52,8 @@ extern u8 gPanelDisplay;
 extern u16 gMapSelLevel, gMapSelMap;
 
 // The file of `slot`: "HDPath" and "wend<slot>.qsv", in the per-user data
-// folder when "HDPath" is not set; false when no folder can be named.
+// folder when "HDPath" is not set; false when no folder can be named or
+// the path does not fit in `cap` bytes.
 bool save_slot_path(i32 slot, char* out, u32 cap);
 // Every slot with no file gets a file holding an empty record; anything
 // else at a slot's path is left as it is (and never waited on).

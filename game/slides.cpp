@@ -5,8 +5,8 @@
 
 #include "audio/audio_services.h"
 #include "core/file_find.h"
-#include "core/reg_store.h"
 #include "core/sat_convert.h"
+#include "core/settings_range.h"
 #include "display/disp_open.h"
 #include "display/surface_bitmap.h"
 #include "platform/plat_clock.h"
@@ -54,7 +54,7 @@ void wait(u32 limit_ms, bool (*done)())
 
 u32 slides_delay_ms()
 {
-    return sat_cast<u32>(std::trunc(double(reg_get_float("FrameAdvanceDelay", 1.0f))) * 1000.0);
+    return sat_cast<u32>(std::trunc(double(settings_range_read("FrameAdvanceDelay", 1.0f))) * 1000.0);
 }
 
 void slides_play(i32 opening)

@@ -106,7 +106,7 @@ bool plat_program_dir(char* out, size_t cap)
         if (!dir.empty() && dir.back() != '/')
             dir += '/';
     } else {
-        char exe[4096];
+        char exe[kPlatPathMax];
         ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
         if (n <= 0 || static_cast<size_t>(n) == sizeof exe)
             return false;
@@ -192,12 +192,15 @@ void plat_for_each_optical_root(bool (*visit)(const char* root, void* ctx), void
     std::FILE* f = std::fopen(sMountsFile.c_str(), "r");
     if (!f)
         return;
-    char line[4096];
+    // A mount point may be as long as any path, and up to four times that
+    // with its blanks escaped.
+    char line[4 * kPlatPathMax + 1024];
     while (std::fgets(line, sizeof line, f)) {
-        char device[1024];
-        char dir[1024];
-        char type[64];
-        if (std::sscanf(line, "%1023s %1023s %63s", device, dir, type) != 3)
+        char* rest = nullptr;
+        const char* device = strtok_r(line, " \t\n", &rest);
+        const char* dir = device ? strtok_r(nullptr, " \t\n", &rest) : nullptr;
+        const char* type = dir ? strtok_r(nullptr, " \t\n", &rest) : nullptr;
+        if (!type)
             continue;
         if (std::strcmp(type, "iso9660") != 0 && std::strcmp(type, "udf") != 0)
             continue;

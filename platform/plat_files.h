@@ -2,9 +2,13 @@
 // File-system services the engine's file code needs beyond stdio.
 #include "platform/plat_types.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <string>
+
+// The longest path the system takes, its terminator counted.
+constexpr size_t kPlatPathMax = PATH_MAX;
 
 // How plat_open_read ended.
 enum PlatOpenResult : u32 {

@@ -19,7 +19,9 @@ std::FILE* level_open_wad_file(const char* name)
     if (!path) {
         char where[768];
         file_describe_search(kWadFolder, where, sizeof where);
-        std::snprintf(sFailure, sizeof sFailure, "%s/%s is missing; looked in %s", kWadFolder, name, where);
+        // Where a path was too long to open, the file may well be there.
+        const char* why = file_find_too_long() ? "cannot be opened: its path is too long for the system" : "is missing";
+        std::snprintf(sFailure, sizeof sFailure, "%s/%s %s; looked in %s", kWadFolder, name, why, where);
         return nullptr;
     }
     PlatOpenStatus status;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -96,15 +99,49 @@ TEST_F(FileFind, BackslashInFolderOrNameSeparates)
     EXPECT_EQ(found("Out\\deep", "OUT.WAV"), dir.file("prog/Out/Deep/Out.wav"));
 }
 
-TEST_F(FileFind, OverlongCandidateIsAbsent)
+// A folder under "hd" such that folder + "/F.BIN" is `length` bytes long.
+std::string folder_for_candidate(const TempDir& dir, size_t length)
 {
-    // Folders deep enough that the whole candidate passes the path limit.
-    std::string deep = "hd";
-    while (deep.size() < kDataPathSize)
-        deep += "/" + std::string(40, 'd');
-    dir.write(deep + "/F.BIN", "x");
-    reg_set_string("HDPath", dir.file(deep).c_str());
+    std::string folder = dir.file("hd");
+    const size_t tail = std::strlen("/F.BIN");
+    while (folder.size() + tail < length) {
+        size_t part = std::min<size_t>(200, length - tail - folder.size() - 1);
+        folder += "/" + std::string(std::max<size_t>(part, 1), 'd');
+    }
+    return folder;
+}
+
+// Paths as long as the system takes are found; a candidate that would not
+// fit is too long, never absent.
+TEST_F(FileFind, LongPathsUpToTheSystemLimit)
+{
+    for (size_t length : {259u, 260u, 261u, 1000u, 4095u}) {
+        SCOPED_TRACE(length);
+        std::string folder = folder_for_candidate(dir, length);
+        ASSERT_EQ(folder.size() + 6, length);
+        std::string file = folder + "/F.BIN";
+        std::filesystem::create_directories(folder);
+        std::ofstream(file) << "x";
+        plat_set_program_dir(folder.c_str());
+        EXPECT_EQ(found(nullptr, "F.BIN"), file);
+        EXPECT_FALSE(file_find_too_long());
+        std::filesystem::remove_all(dir.file("hd"));
+    }
+
+    // One byte more than the system takes, beside the program; "HDPath" next.
+    std::string beyond = "/" + std::string(kDataPathSize - 6, 'p');
+    plat_set_program_dir(beyond.c_str());
+    reg_set_string("HDPath", dir.file("hd").c_str());
     EXPECT_EQ(found(nullptr, "F.BIN"), "<none>");
+    EXPECT_TRUE(file_find_too_long()) << "a candidate that cannot be opened is reported as too long";
+
+    dir.write("hd/F.BIN", "x");
+    EXPECT_EQ(found(nullptr, "F.BIN"), dir.file("hd/F.BIN")) << "the next candidate is still tried";
+    EXPECT_FALSE(file_find_too_long()) << "found after all";
+
+    plat_set_program_dir(prog.c_str());
+    EXPECT_EQ(found(nullptr, "NONE.BIN"), "<none>");
+    EXPECT_FALSE(file_find_too_long()) << "plainly missing";
 }
 
 TEST_F(FileFind, NextCallOverwritesTheResult)

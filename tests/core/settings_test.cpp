@@ -1,6 +1,8 @@
 #include "core/reg_store.h"
 #include "core/render_options.h"
 #include "core/settings.h"
+#include "core/settings_range.h"
+#include "core/work_pool.h"
 #include "display/disp_quality.h"
 #include "display/disp_services.h"
 #include "game/game_settings.h"
@@ -27,38 +29,164 @@ protected:
     }
 };
 
-TEST_F(Settings, StoredTextAndWordsLoadByRowKind)
+const SettingsRow* row_named(const char* name)
+{
+    for (const SettingsRow& row : gSettingsRows)
+        if (std::strcmp(row.name, name) == 0)
+            return &row;
+    return nullptr;
+}
+
+float variable_of(const SettingsRow& row)
+{
+    if (row.kind == SETTING_FLOAT)
+        return *static_cast<const float*>(row.variable);
+    if (row.kind == SETTING_INT)
+        return static_cast<float>(*static_cast<const i32*>(row.variable));
+    return *static_cast<const u8*>(row.variable);
+}
+
+void set_variable(const SettingsRow& row, float v)
+{
+    if (row.kind == SETTING_FLOAT)
+        *static_cast<float*>(row.variable) = v;
+    else if (row.kind == SETTING_INT)
+        *static_cast<i32*>(row.variable) = static_cast<i32>(v);
+    else
+        *static_cast<u8*>(row.variable) = static_cast<u8>(v);
+}
+
+// Each stored value through the store and the table's read into its
+// variable, which holds `before` until then: amounts clamp to their range,
+// selectors out of range keep the variable, NaN always keeps it, a flag is
+// on for anything but 0, and text that is no number reads as 0.
+TEST_F(Settings, StoredNumbersLoadWithinTheirRanges)
 {
     struct Case {
-        const char* line;  // the stored value of the hardware rows' names
-        i32 quality;       // integer row, from 4
-        u8 lighting;       // flag row, from 1
-        float gamma;       // float row, from 1.0
+        const char* name;
+        const char* line;  // type and data of the stored value
+        float before;
+        float after;
     };
     const Case cases[] = {
-        {"sz\t3.9", 3, 1, 3.9f},
-        {"sz\t-3.9", -3, 1, -3.9f},
-        {"sz\t0.0", 0, 0, 0.0f},
-        {"sz\t2", 2, 1, 2.0f},
-        {"sz\tabc", 0, 0, 0.0f},
-        {"sz\tnan", 4, 1, NAN},
-        {"sz\t1e20", INT_MAX, 1, 1e20f},
-        {"sz\t-1e20", INT_MIN, 1, -1e20f},
-        {"dword\t0x00000002", 2, 1, 2.0f},
+        {"Quality", "sz\t3.9", 2, 3},
+        {"Quality", "sz\t-3.9", 2, 0},
+        {"Quality", "sz\t1e9", 2, 4},
+        {"Quality", "sz\tinf", 2, 4},
+        {"Quality", "sz\t-inf", 2, 0},
+        {"Quality", "sz\tnan", 2, 2},
+        {"Quality", "sz\tabc", 2, 0},
+        {"Quality", "dword\t0xFFFFFFFF", 2, 4},
+        {"Lighting", "sz\t0.0", 1, 0},
+        {"Lighting", "sz\tabc", 1, 0},
+        {"Lighting", "sz\t-1", 0, 1},
+        {"Lighting", "sz\t1e9", 0, 1},
+        {"Lighting", "sz\tinf", 0, 1},
+        {"Lighting", "sz\tnan", 0, 0},
+        {"Gamma", "sz\t0.500000", 1, 0.5f},
+        {"Gamma", "sz\t1.800000", 1, 1.8f},
+        {"Gamma", "sz\t3.9", 1, 1.8f},
+        {"Gamma", "sz\t1e9", 1, 1.8f},
+        {"Gamma", "sz\t-inf", 1, 0.2f},
+        {"Gamma", "sz\tabc", 1, 0.2f},
+        {"Gamma", "sz\tnan", 1, 1},
+        {"Brightness", "sz\tinf", 0, 0.9f},
+        {"Brightness", "sz\t-0.5", 0.5f, 0},
+        {"Contrast", "sz\t0", 1, 0.1f},
+        {"Contrast", "dword\t0x00000002", 0.5f, 1},
+        {"DrawDistanceScale", "sz\t0.500000", 0, 0.5f},
+        {"DrawDistanceScale", "sz\t1e9", 0, 1},
+        {"DrawDistanceScale", "sz\t-2", 1, 0},
+        {"DrawDistanceMode", "dword\t0x00000000", 1, 0},
+        {"DrawDistanceMode", "sz\t1e9", 1, 1},
+        {"Language", "dword\t0x00000003", 2, 3},
+        {"Language", "sz\t255", 2, 255},
+        {"Language", "sz\t1e9", 2, 2},
+        {"Language", "sz\t-1", 2, 2},
+        {"Language", "dword\t0xFFFFFFFF", 2, 2},
+        {"Language", "sz\tinf", 2, 2},
+        {"CameraMode", "sz\t-inf", 5, 5},
+        {"ControlType", "sz\t7", 0, 7},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        write_store(std::string("Quality\t") + c.line + "\nLighting\t" + c.line + "\nGamma\t" + c.line + "\n");
-        gRenderOptions = defaults;
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.line);
+        const SettingsRow* row = row_named(c.name);
+        ASSERT_NE(row, nullptr);
+        write_store(std::string(c.name) + "\t" + c.line + "\n");
+        set_variable(*row, c.before);
         settings_load();
-        EXPECT_EQ(static_cast<i32>(gRenderOptions.Quality), c.quality);
-        EXPECT_EQ(gRenderOptions.Lighting, c.lighting);
-        if (std::isnan(c.gamma))
-            EXPECT_TRUE(std::isnan(gRenderOptions.Gamma));
-        else
-            EXPECT_EQ(gRenderOptions.Gamma, c.gamma);
-        EXPECT_EQ(gRenderOptions.Contrast, 1.0f) << "a missing value keeps the variable";
+        EXPECT_EQ(variable_of(*row), c.after);
     }
+    gLanguageSetting = gControlTypeSetting = gCameraModeSetting = 0;
+    DrawDistanceMode = 1;
+    DrawDistanceScale = 0.0f;
+}
+
+TEST_F(Settings, SoftwareTwinsShareTheirRange)
+{
+    write_store("SoftwareGamma\tsz\t1e9\nSoftwareQuality\tsz\t-7\nSoftwareDither\tsz\t9\n");
+    gDeviceCaps[0] = 1;
+    gRenderOptions.Dither = 0;
+    settings_load();
+    EXPECT_EQ(gRenderOptions.Gamma, 1.8f);
+    EXPECT_EQ(gRenderOptions.Quality, 0u);
+    EXPECT_EQ(gRenderOptions.Dither, 1);
+}
+
+// A row of the table with no range would read as its default whatever was
+// stored.
+TEST(SettingRanges, EverySettingsRowHasOne)
+{
+    for (const SettingsRow& row : gSettingsRows) {
+        SCOPED_TRACE(row.name);
+        const SettingRange* range = settings_range_find(row.name);
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(range->outside == RANGE_FLAG, row.kind == SETTING_FLAG);
+    }
+}
+
+// The numbers read outside the table, through the same read, with the
+// default each reader passes.
+TEST_F(Settings, OtherStoredNumbersReadWithinTheirRanges)
+{
+    struct Case {
+        const char* name;
+        const char* line;
+        float def;
+        float read;
+    };
+    const Case cases[] = {
+        {"FrameAdvanceDelay", "sz\t2.5", 1, 2.5f},
+        {"FrameAdvanceDelay", "sz\t1e9", 1, 60},
+        {"FrameAdvanceDelay", "sz\tinf", 1, 60},
+        {"FrameAdvanceDelay", "sz\t-5", 1, 0},
+        {"FrameAdvanceDelay", "sz\tnan", 1, 1},
+        {"FrameAdvanceDelay", "sz\tabc", 1, 0},
+        {"SoundVolume", "sz\t1e9", 127, 128},
+        {"SoundVolume", "sz\t-1", 127, 0},
+        {"SoundVolume", "sz\tnan", 128, 128},
+        {"MusicVolume", "dword\t0xFFFFFFFF", 96, 128},
+        {"SpeakerMode", "sz\t3", 4, 3},
+        {"SpeakerMode", "sz\t7", 4, 4},
+        {"SpeakerMode", "sz\t0", 4, 4},
+        {"SoundDevice", "sz\t-1", 0, 0},
+        {"SoundDevice", "sz\t2", 0, 2},
+        {"ScreenW", "dword\t0xFFFFFFFF", 640, 16384},
+        {"ScreenH", "sz\t0", 480, 1},
+        {"ScreenBPP", "sz\t-inf", 32, 8},
+        {"SoftwareScreenBPP", "sz\t64", 32, 32},
+        {"SoftwareScreenW", "sz\t1e9", 320, 16384},
+        {"SoftwareThreads", "sz\t1e12", 0, static_cast<float>(kWorkPoolMaxThreads)},
+        {"SoftwareThreads", "sz\t-4", 0, 0},
+        {"NoSuchSetting", "sz\t5", 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.line);
+        write_store(std::string(c.name) + "\t" + c.line + "\n");
+        EXPECT_EQ(settings_range_read(c.name, c.def), c.read);
+    }
+    write_store("");
+    EXPECT_EQ(settings_range_read("SpeakerMode", 9), 9) << "absent: the default as given";
 }
 
 TEST_F(Settings, DeviceKindChoosesTheTwin)

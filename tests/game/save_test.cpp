@@ -6,6 +6,7 @@
 #include "game/save_menu.h"
 #include "game/save_slot.h"
 #include "platform/plat_debug.h"
+#include "platform/plat_files.h"
 #include "tests/fixtures/registry_fixture.h"
 #include "tests/fixtures/service_scope.h"
 #include "world/world_services.h"
@@ -95,6 +96,33 @@ TEST_F(SaveTest, SlotFilesAreNamedInTheHDPathFolderOrTheUserDataFolder)
         ASSERT_TRUE(save_slot_path(2, path, sizeof path));
         EXPECT_EQ(std::string(path), c.expect) << (c.hdpath ? c.hdpath : "(none)");
     }
+    if (old_xdg)
+        setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+// A folder for saves far past the old 1,024-byte buffer is used; one whose
+// slot path passes the system's limit fails the save as too long, never as
+// having no folder.
+TEST_F(SaveTest, LongSaveFoldersUpToTheSystemLimit)
+{
+    std::string deep = dir.path;
+    while (deep.size() < 2000)
+        deep += "/" + std::string(100, 'd');
+    std::filesystem::create_directories(deep);
+    ASSERT_TRUE(reg_set_string("HDPath", deep.c_str()));
+    gSaveSlotIndex = 1;
+    save_capture_slot();
+    EXPECT_EQ(save_write_slot(), 0) << save_write_error();
+    EXPECT_EQ(std::filesystem::file_size(deep + "/wend1.qsv"), kSaveSlotSize);
+
+    const char* old_xdg = std::getenv("XDG_DATA_HOME");
+    std::string saved_xdg = old_xdg ? old_xdg : "";
+    ASSERT_TRUE(reg_set_string("HDPath", ""));
+    setenv("XDG_DATA_HOME", ("/" + std::string(kPlatPathMax, 'x')).c_str(), 1);
+    EXPECT_EQ(save_write_slot(), 1);
+    EXPECT_STREQ(save_write_error(), "the path for saves is too long");
     if (old_xdg)
         setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
     else
