@@ -5,9 +5,11 @@
 #include "display/screen_capture.h"
 #include "game/game_services.h"
 #include "input/input_devices.h"
+#include "platform/plat_files.h"
 #include "platform/plat_input.h"
 
 #include <cstdio>
+#include <string>
 
 u32 gCaptureCount;
 
@@ -21,21 +23,21 @@ void hide_cursor()
     }
 }
 
-// The first free "capture%d.tga"; the number advances even when the write
-// fails, so a failing capture never blocks the next.
+// The first free "capture%d.tga": a name anything has (a file, a link, a
+// FIFO) is taken, asked without opening it. The number advances even when
+// the write fails, so a failing capture never blocks the next.
 void take_screenshot()
 {
     char name[32];
     for (;;) {
         std::snprintf(name, sizeof name, "capture%d.tga", static_cast<int>(gCaptureCount));
-        std::FILE* f = std::fopen(name, "r");
-        if (!f)
+        if (!plat_path_taken(name))
             break;
-        std::fclose(f);
         gCaptureCount++;
     }
-    if (!screen_capture_tga(name, gDirectDraw, gRenderTarget))
-        debug_print("WinMain: capture failed (ncap = %d)", static_cast<int>(gCaptureCount));
+    std::string why;
+    if (!screen_capture_tga(name, gDirectDraw, gRenderTarget, &why))
+        debug_print("WinMain: capture failed (ncap = %d): %s", static_cast<int>(gCaptureCount), why.c_str());
     gCaptureCount++;
 }
 

@@ -3,8 +3,10 @@
 // call; sdl mixes in the sound device's callback.
 #include "audio/vsd_state.h"
 #include "audio/vsd_wav.h"
+#include "core/debug.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_clock.h"
+#include "platform/plat_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +56,10 @@ bool vsd_output_open()
     sStart = clock_now();
     switch (gVsd.backend) {
     case VsdBackend::wav: {
-        sWav = std::fopen(wav_path().c_str(), "wb");
+        PlatOpenStatus status;
+        sWav = plat_open_write(wav_path().c_str(), PLAT_WRITE_TRUNCATE, &status);
+        if (!sWav)
+            debug_warning("warning: sound not written to %s: %s", wav_path().c_str(), status.reason);
         u8 header[VSD_WAV_HEADER_SIZE];
         vsd_wav_header(header, VSD_OUTPUT_RATE, 0);
         if (sWav && std::fwrite(header, 1, sizeof header, sWav) != sizeof header) {

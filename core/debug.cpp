@@ -1,6 +1,7 @@
 #include "core/debug.h"
 
 #include "platform/plat_debug.h"
+#include "platform/plat_files.h"
 #include "platform/plat_window.h"
 
 #include <cstdarg>
@@ -38,9 +39,13 @@ const char* debug_log_path()
 
 void debug_log_start()
 {
-    std::FILE* f = plat_log_open(debug_log_path(), true);
-    if (!f)
+    PlatOpenStatus status;
+    std::FILE* f = plat_open_write(debug_log_path(), PLAT_WRITE_TRUNCATE, &status);
+    if (!f) {
+        // The log cannot carry its own failure; the appends fail quietly.
+        std::fprintf(stderr, "warning: debug log not written to %s: %s\n", debug_log_path(), status.reason);
         return;
+    }
     std::fclose(f);
     debug_log("Logfile %s started now/today (write this code!)\n", debug_log_path());
     debug_log_video_driver();
@@ -53,7 +58,7 @@ void debug_log_video_driver()
 
 static int debug_log_append(const char* line)
 {
-    std::FILE* f = plat_log_open(debug_log_path(), false);
+    std::FILE* f = plat_open_write(debug_log_path(), PLAT_WRITE_APPEND);
     if (!f)
         return 0;
     std::fputs(line, f);

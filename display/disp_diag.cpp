@@ -1,5 +1,8 @@
 #include "display/disp_diag.h"
 
+#include "core/debug.h"
+#include "platform/plat_files.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -28,9 +31,12 @@ bool disp_diag_open()
         std::strcpy(computer, "unnamed");
     computer[16] = '\0';
     std::string file = disp_diag_file_name(computer);
-    sDiagFile = std::fopen(file.c_str(), "wb");
-    if (!sDiagFile)
+    PlatOpenStatus status;
+    sDiagFile = plat_open_write(file.c_str(), PLAT_WRITE_TRUNCATE, &status);
+    if (!sDiagFile) {
+        debug_warning("warning: display diagnostics not written to %s: %s", file.c_str(), status.reason);
         return false;
+    }
     std::string name = file.substr(0, file.size() - std::strlen(".dispdiag"));
     disp_diag_mark(DIAG_UNTAGGED, name.c_str());
     return true;

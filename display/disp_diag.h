@@ -30,8 +30,9 @@ enum DiagTag : u8 {
 // The file's name for a computer name: its letters and digits, "unnamed"
 // when none are left, then ".dispdiag".
 std::string disp_diag_file_name(const char* computer_name);
-// Creates the file in the current folder and writes the computer name;
-// false when it cannot be created.
+// Creates the file in the current folder through the platform's writer and
+// writes the computer name; false, with a warning saying why, when it
+// cannot be written (the program runs on without it).
 bool disp_diag_open();
 bool disp_diag_active();
 // Writes the final 0 byte and closes the file.

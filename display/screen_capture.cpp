@@ -1,7 +1,11 @@
 #include "display/screen_capture.h"
 
+#include "platform/plat_files.h"
+
 #include <bit>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -34,14 +38,20 @@ bool write_all(std::FILE* f, const std::vector<u8>& bytes)
 
 } // namespace
 
-bool screen_capture_tga(const char* name, PlatDriver* ddraw, PlatSurface* surface)
+bool screen_capture_tga(const char* name, PlatDriver* ddraw, PlatSurface* surface, std::string* why)
 {
+    std::string local;
+    std::string* w = why ? why : &local;
+    auto fail = [w](const std::string& reason) {
+        *w = reason;
+        return false;
+    };
     PlatSurfaceDesc desc;
     if (!surface || plat_surface_desc(surface, &desc) != PLAT_OK)
-        return false;
+        return fail("no surface to capture");
     u32 bytes = desc.format.bit_count / 8;
     if (desc.format.bit_count % 8 != 0 || bytes < 1 || bytes > 4 || desc.width > 0xFFFF || desc.height > 0xFFFF)
-        return false;
+        return fail("a surface of an unknown layout");
     const Channel red = channel_of(desc.format.r_mask);
     const Channel green = channel_of(desc.format.g_mask);
     const Channel blue = channel_of(desc.format.b_mask);
@@ -51,14 +61,15 @@ bool screen_capture_tga(const char* name, PlatDriver* ddraw, PlatSurface* surfac
     u32 palette[256];
     if (indexed ? bytes != 1 || plat_surface_get_palette(surface, palette) != PLAT_OK
                 : !(red.mask | green.mask | blue.mask))
-        return false;
+        return fail("a surface without colours");
     PlatLock lock;
     if (plat_surface_lock(surface, true, &lock) != PLAT_OK)
-        return false;
-    std::FILE* f = std::fopen(name, "wb");
+        return fail("the surface cannot be locked");
+    PlatOpenStatus status;
+    std::FILE* f = plat_open_write(name, PLAT_WRITE_NEW, &status);
     if (!f) {
         plat_surface_unlock(surface);
-        return false;
+        return fail(std::string(name) + ": " + status.reason);
     }
     std::vector<u8> header(18, 0);
     header[2] = 2; // uncompressed true colour
@@ -89,8 +100,12 @@ bool screen_capture_tga(const char* name, PlatDriver* ddraw, PlatSurface* surfac
         }
         ok = write_all(f, row);
     }
+    int err = ok ? 0 : errno;
     plat_surface_unlock(surface);
     // A cut-off file is reported, never passed off as a screenshot.
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    return ok || fail(std::string(name) + ": " + std::strerror(err ? err : EIO));
 }

@@ -10,7 +10,3 @@ void plat_debug_output(const char* line);
 // Routes every line to `hook` instead (null restores the default).
 void plat_debug_set_hook(PlatDebugHook hook);
 
-// Opens the log file at `path` for appending, made when missing and emptied
-// first when `truncate`. Only a regular file is opened: never through a
-// symbolic link, and never waiting on a pipe or device; null otherwise.
-std::FILE* plat_log_open(const char* path, bool truncate);

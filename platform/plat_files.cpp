@@ -1,7 +1,5 @@
 #include "platform/plat_files.h"
 
-#include "platform/plat_registry_file.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -227,41 +225,4 @@ const char* plat_user_data_dir()
     else
         dir.clear();
     return dir.c_str();
-}
-
-bool plat_file_replace(const char* path, const void* data, size_t size, std::string* why)
-{
-    PlatRegStamp stamp;
-    bool settled;
-    std::string local;
-    return plat_reg_file_replace(path, std::string(static_cast<const char*>(data), size), &stamp, &settled,
-                                 why ? why : &local);
-}
-
-bool plat_file_keep_aside(const char* path, const char* suffix, std::string* where, std::string* why)
-{
-    std::string target;
-    if (!plat_reg_link_target(path, &target, why))
-        return false;
-    std::string aside = target + suffix;
-    struct stat st;
-    if (lstat(target.c_str(), &st) != 0) {
-        *why = target + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *why = target + ": not a regular file";
-        return false;
-    }
-    // An older copy is replaced only when it is a regular file too.
-    if (lstat(aside.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        *why = aside + ": not a regular file";
-        return false;
-    }
-    if (rename(target.c_str(), aside.c_str()) != 0) {
-        *why = aside + ": " + std::strerror(errno);
-        return false;
-    }
-    *where = aside;
-    return true;
 }

@@ -17,11 +17,15 @@ enum PlatOpenResult : u32 {
     PLAT_OPEN_NOT_REGULAR,  // a FIFO, device, socket or folder: never opened
     PLAT_OPEN_TOO_LARGE,    // a regular file longer than the reader takes
     PLAT_OPEN_DENIED,       // the system refused it (permission, no descriptors)
+    PLAT_OPEN_LINK,         // writes: a link not followed ("a symbolic link", "a link to nothing")
+    PLAT_OPEN_READ_ONLY,    // writes: a file whose mode denies writing, left alone
+    PLAT_OPEN_EXISTS,       // writes: a new file's name is taken
 };
 struct PlatOpenStatus {
     u32 result;
     // A few words for messages and the debug log ("not a regular file",
-    // "larger than 1 MB", the system's text); "" after a success.
+    // "larger than 1 MB", "read-only", the system's text); "" after a
+    // success. Never holds ": ", so it can end a "<path>: <reason>" line.
     char reason[64];
 };
 // The one way a file that came from outside (data, saves, settings, movies,
@@ -61,18 +65,50 @@ void plat_set_mounts_file(const char* path);
 
 // The per-user data folder with a trailing "/": $XDG_DATA_HOME/ostrevane/
 // when that variable holds an absolute path, else ~/.local/share/ostrevane/;
-// "" when neither gives one. Nothing is made here: plat_file_replace makes
-// the missing folders of the file it writes.
+// "" when neither gives one. Nothing is made here: the writer makes the
+// missing folders of the file it writes.
 const char* plat_user_data_dir();
-// Replaces the file at `path` with `size` bytes the way the settings store
-// writes (a flushed temporary file renamed over it, missing folders made),
-// so a failed write leaves the old file whole. Only a regular file is
-// replaced, through links only when their last target is one or is not
-// there; anything else is left as it is. False on any failure, with `why`
-// (when given) naming the path and the reason.
-bool plat_file_replace(const char* path, const void* data, size_t size, std::string* why = nullptr);
-// Moves the regular file at `path` (at the end of its links) aside to its
-// own name + `suffix` in the same folder, replacing an older file of that
-// name; `where` gets the new name. False, with `why`, when nothing regular
-// is there or the rename fails; the file is then where it was.
+
+// The one writer. Every file the program writes by a name it did not choose
+// (saves, settings, the debug log, diagnostics, screenshots, sound dumps)
+// is written through it, whole or as a stream, under one rule:
+// - only a regular file is written: a FIFO, device, socket or folder is
+//   refused, never opened, so nothing waits;
+// - a file whose mode denies its owner writing is left alone ("read-only");
+// - a symbolic link is followed only in the game's own folders (the per-user
+//   data folder and the settings store's folder, and below them), where the
+//   user made it, and only to a regular file that is there; anywhere else
+//   (the current folder, a path from a setting) a link of that name is
+//   refused, and a link to nothing is never made into a file;
+// - a missing file is made by its own name; missing folders only where they
+//   are the game's own folders or on the way to them.
+
+// How plat_open_write opens.
+enum PlatWriteMode : u32 {
+    PLAT_WRITE_NEW,       // made here; refused when anything has the name
+    PLAT_WRITE_TRUNCATE,  // emptied first, made when missing
+    PLAT_WRITE_APPEND,    // written at its end, made when missing
+};
+// Opens `path` for writing as a binary stream under the rule above. Null on
+// failure, with `status` (when given) saying why.
+std::FILE* plat_open_write(const char* path, u32 mode, PlatOpenStatus* status = nullptr);
+// Whether anything at all (a file, folder, link, FIFO...) has the name;
+// asked without opening it. A name that cannot be asked is not taken: the
+// write that follows says why it fails.
+bool plat_path_taken(const char* path);
+// Replaces the file at `path` with `size` bytes under the rule above: a
+// temporary file beside it, flushed and renamed over it, so a failed write
+// leaves the old file whole; a link stays a link and the file at its end is
+// replaced; the new file keeps the old one's permission bits (0644 when
+// new). Our temporary files left by runs that died are removed after a
+// success. False on any failure, with `why` (when given) as "<path>:
+// <reason>"; `written` gets the file actually replaced.
+bool plat_file_replace(const char* path, const void* data, size_t size, std::string* why = nullptr,
+                       std::string* written = nullptr);
+// Keeps the bytes of the regular file at `path` (at the end of its link,
+// under the same rule) aside under its own name + `suffix` in the same
+// folder, replacing an older file of that name; `where` gets that name. The
+// file stays in place for the write that replaces it (moved only where the
+// file system cannot give a file a second name). False, with `why`, when
+// nothing the writer may touch is there or nothing could be kept.
 bool plat_file_keep_aside(const char* path, const char* suffix, std::string* where, std::string* why);

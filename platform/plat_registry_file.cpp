@@ -23,10 +23,6 @@ namespace {
 constexpr i64 kSecondNs = 1'000'000'000;
 constexpr i64 kFineGrainNs = 100'000'000;
 constexpr i64 kWholeGrainNs = 2 * kSecondNs;
-// How many links a path may go through, as the kernel allows.
-constexpr int kMaxLinks = 40;
-// Our temporary files: "<store name>.tmp-<pid>-XXXXXX".
-constexpr const char* kTempTag = ".tmp-";
 
 std::string reason(const std::string& path, int err)
 {
@@ -60,95 +56,7 @@ bool settled_at(const PlatRegStamp& s, i64 read_at)
     return s.mtime_ns + grain <= read_at && s.ctime_ns + grain <= read_at;
 }
 
-std::string folder_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool make_parent_dirs(const std::string& path, std::string* why)
-{
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-        std::string dir = path.substr(0, at);
-        if (mkdir(dir.c_str(), 0755) == 0)
-            continue;
-        int err = errno;
-        struct stat st;
-        if (err == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            continue;
-        *why = reason(dir, err == EEXIST ? ENOTDIR : err);
-        return false;
-    }
-    return true;
-}
-
-bool write_all(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Removes "<name>.tmp-<pid>-XXXXXX" files in `dir` whose writer is gone:
-// this process (its write is over) or one that no longer runs. A live
-// writer's file is left to it.
-void remove_stale_temps(const std::string& dir, const std::string& name)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    const std::string prefix = name + kTempTag;
-    while (dirent* e = readdir(d)) {
-        std::string entry = e->d_name;
-        if (entry.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        size_t at = prefix.size();
-        size_t dash = entry.find('-', at);
-        if (dash == at || dash == std::string::npos || entry.size() != dash + 7 ||
-            entry.find_first_not_of("0123456789", at) != dash)
-            continue;
-        pid_t pid = static_cast<pid_t>(std::strtol(entry.c_str() + at, nullptr, 10));
-        if (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH))
-            unlinkat(dirfd(d), e->d_name, 0);
-    }
-    closedir(d);
-}
-
 }  // namespace
-
-bool plat_reg_link_target(const std::string& path, std::string* out, std::string* why)
-{
-    std::string at = path;
-    for (int hops = 0; hops <= kMaxLinks; hops++) {
-        struct stat st;
-        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            *out = at;
-            return true;
-        }
-        char buf[PATH_MAX];
-        ssize_t n = readlink(at.c_str(), buf, sizeof buf);
-        if (n < 0 || static_cast<size_t>(n) == sizeof buf) {
-            *why = reason(at, n < 0 ? errno : ENAMETOOLONG);
-            return false;
-        }
-        std::string link(buf, static_cast<size_t>(n));
-        at = link[0] == '/' ? link : folder_of(at) + "/" + link;
-    }
-    *why = reason(path, ELOOP);
-    return false;
-}
 
 bool plat_reg_same_stamp(const PlatRegStamp& a, const PlatRegStamp& b)
 {
@@ -226,52 +134,14 @@ bool plat_reg_file_read(const std::string& path, std::string* text, PlatRegStamp
 bool plat_reg_file_replace(const std::string& path, const std::string& text, PlatRegStamp* stamp, bool* settled,
                            std::string* why)
 {
-    std::string target;
-    if (!plat_reg_link_target(path, &target, why))
-        return false;
-    // Only a regular file is replaced: a device, FIFO or folder at the end
-    // of the links is not ours to turn into a file.
-    mode_t mode = 0644;
-    struct stat old;
-    if (lstat(target.c_str(), &old) == 0) {
-        if (!S_ISREG(old.st_mode)) {
-            *why = target + ": not a regular file";
-            return false;
-        }
-        mode = old.st_mode & 07777;
-    } else if (errno != ENOENT && errno != ENOTDIR) {
-        *why = reason(target, errno);
-        return false;
-    }
-    if (!make_parent_dirs(target, why))
-        return false;
-    const std::string dir = folder_of(target);
-    const std::string name = target.substr(target.rfind('/') + 1);
-    std::string tmp = dir + "/" + name + kTempTag + std::to_string(getpid()) + "-XXXXXX";
     i64 written_at = now_ns();
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        *why = reason(dir, errno);
+    std::string written;
+    if (!plat_file_replace(path.c_str(), text.data(), text.size(), why, &written))
         return false;
-    }
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, text) && fsync(fd) == 0;
-    int err = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && rename(tmp.c_str(), target.c_str()) == 0) {
-        struct stat now;
-        *stamp = stat(target.c_str(), &now) == 0 ? stamp_of(now) : PlatRegStamp{};
-        *settled = settled_at(*stamp, written_at);
-        remove_stale_temps(dir, name);
-        return true;
-    }
-    if (ok)
-        err = errno;
-    unlink(tmp.c_str());
-    *why = reason(ok ? target : dir, err);
-    return false;
+    struct stat now;
+    *stamp = stat(written.c_str(), &now) == 0 ? stamp_of(now) : PlatRegStamp{};
+    *settled = settled_at(*stamp, written_at);
+    return true;
 }
 
 bool plat_reg_make_folders(const std::string& path, std::string* why)

@@ -33,17 +33,9 @@ bool plat_reg_file_stamp(const std::string& path, PlatRegStamp* out, std::string
 bool plat_reg_file_read(const std::string& path, std::string* text, PlatRegStamp* stamp, bool* settled,
                         std::string* why);
 
-// The file a chain of symbolic links ends at (`path` itself when it is no
-// link or not there); false, with `why`, for a loop or a link too long.
-bool plat_reg_link_target(const std::string& path, std::string* out, std::string* why);
-
-// Replaces the file with `text`: a symbolic link stays a link and its
-// target is replaced when that is a regular file or not there (anything
-// else is left alone and refused), the file keeps its permission bits (a
-// new one gets 0644), missing folders are made, and the bytes go to a
-// temporary file beside the target that is flushed and renamed over it, so
-// a failed write leaves the old file whole. The temporary file is removed on failure;
-// after a success, ours left behind by runs that died are removed too.
+// Replaces the file with `text` through the platform's writer
+// (plat_file_replace): atomically, a link's regular file in its place, the
+// permission bits kept, nothing but a regular file of ours replaced.
 bool plat_reg_file_replace(const std::string& path, const std::string& text, PlatRegStamp* stamp, bool* settled,
                            std::string* why);
 

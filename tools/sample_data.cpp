@@ -22,8 +22,8 @@
 // so a mistyped option makes nothing; "./-name" names such a folder.
 //
 // The files come from the fixture builders; nothing of them is kept in the
-// source tree. Each file is written beside its final name and renamed over
-// it, so a failed run leaves the old file.
+// source tree. Each file is written through the platform's writer, beside
+// its final name and renamed over it, so a failed run leaves the old file.
 #include "tests/fixtures/picture_builder.h"
 #include "tests/fixtures/sample_front.h"
 #include "tests/fixtures/sample_screens.h"
@@ -42,21 +42,11 @@ namespace fs = std::filesystem;
 
 static bool write_file(const fs::path& path, const Bytes& bytes)
 {
-    fs::path tmp = path;
-    tmp += ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok)
-        fs::rename(tmp, path, ec);
-    if (!ok || ec) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    std::string why;
+    if (plat_file_replace(path.c_str(), bytes.data.data(), bytes.size(), &why))
+        return true;
+    std::fprintf(stderr, "ostrevane-sample-data: %s\n", why.c_str());
+    return false;
 }
 
 static bool write_credits(const fs::path& path)

@@ -497,7 +497,7 @@ TEST_F(AppTest, F6TakesTheFirstFreeNumberAndTheNextEvenWhenTheWriteFailed)
     EXPECT_FALSE(std::filesystem::exists(dir.file("capture2.tga")));
     EXPECT_TRUE(std::filesystem::exists(dir.file("capture3.tga")));
     EXPECT_EQ(gCaptureCount, 4u);
-    EXPECT_EQ(gDebugLines, std::vector<std::string>{"WinMain: capture failed (ncap = 2)\n"});
+    EXPECT_EQ(gDebugLines, std::vector<std::string>{"WinMain: capture failed (ncap = 2): the surface cannot be locked\n"});
     disp_free_drivers();
 }
 

@@ -6,7 +6,10 @@
 #include "audio/vsd_wav.h"
 #include "core/rd_reader.h"
 #include "platform/headless/headless_clock.h"
+#include "tests/fixtures/hostile_names.h"
 #include "tests/fixtures/temp_dir.h"
+
+#include <csignal>
 
 namespace {
 using VsdWav = VsdFixture;
@@ -103,6 +106,45 @@ TEST_F(VsdWav, TheWavBackEndWritesWhatWasMixedInStepWithTheClock)
         ASSERT_EQ(pcm[2 * k], expect) << k;
         ASSERT_EQ(pcm[2 * k + 1], expect) << k;
     }
+}
+
+// The dump's name comes from the environment: whatever stands there that is
+// not a new or regular file is neither waited on nor written through, the
+// driver does not open, and standard error says why.
+TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
+{
+    TearDown();
+    TempDir dir;
+    const std::string path = dir.file("out.wav");
+    const struct {
+        Hostile kind;
+        const char* reason;
+    } cases[] = {
+        {Hostile::fifo, "not a regular file"},
+        {Hostile::dangling_link, "a symbolic link"},
+        {Hostile::link_to_device, "a symbolic link"},
+        {Hostile::link_to_file, "a symbolic link"},
+        {Hostile::folder, "not a regular file"},
+    };
+    vsd_set_wav_path(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        if (!make_hostile(dir, c.kind, path))
+            continue;
+        alarm(60);  // an open that waits ends the test program
+        testing::internal::CaptureStderr();
+        open(VsdBackend::wav);
+        std::string said = testing::internal::GetCapturedStderr();
+        alarm(0);
+        EXPECT_EQ(_VSD_GetDeviceId(1), -1);
+        EXPECT_NE(said.find(path + ": " + c.reason), std::string::npos) << said;
+        TearDown();
+        EXPECT_TRUE(hostile_intact(dir, c.kind, path));
+        if (c.kind == Hostile::link_to_file) {
+            EXPECT_EQ(dir.read("elsewhere/real"), "old");
+        }
+    }
+    vsd_set_wav_path("");
 }
 
 TEST_F(VsdWav, TheNullBackEndMovesVoicesWithTheClock)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -77,7 +78,8 @@ TEST(DebugLog, EachStartLeavesOneFirstLine)
 }
 
 // Whatever else stands at the log's path is neither written nor waited on:
-// a pipe without a reader, a link (its target keeps its text), a folder.
+// a pipe without a reader, a link (its target keeps its text), a folder;
+// standard error says why once.
 TEST(DebugLog, OnlyARegularFileIsWritten)
 {
     auto dir = std::filesystem::temp_directory_path() / ("ostrevane_log_kinds_" + std::to_string(::getpid()));
@@ -85,8 +87,9 @@ TEST(DebugLog, OnlyARegularFileIsWritten)
     std::filesystem::create_directories(dir);
     setenv("OSTREVANE_LOG_DIR", dir.c_str(), 1);
     const std::string path = (dir / "wendmoor_dbg.txt").string(), target = (dir / "target.txt").string();
-    const char* kinds[] = {"pipe", "link", "folder"};
-    for (const char* kind : kinds) {
+    const std::pair<const char*, const char*> kinds[] = {
+        {"pipe", "not a regular file"}, {"link", "a symbolic link"}, {"folder", "not a regular file"}};
+    for (auto [kind, reason] : kinds) {
         SCOPED_TRACE(kind);
         std::filesystem::remove_all(path);
         std::ofstream(target) << "keep\n";
@@ -97,7 +100,10 @@ TEST(DebugLog, OnlyARegularFileIsWritten)
         else
             std::filesystem::create_directory(path);
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         debug_log_start();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "warning: debug log not written to " + path + ": " + reason + "\n");
         EXPECT_EQ(debug_log("more\n"), 0) << "not opened";
         testing::internal::GetCapturedStdout();
         std::ifstream in(target);

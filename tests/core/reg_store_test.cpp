@@ -123,6 +123,9 @@ TEST_F(RegStore, AStoreThatCannotBeUsedIsOneWarningPerCause)
 {
     dir.write("file", "not a folder");
     dir.write("big.txt", "OSTREVANE-REGISTRY 1\n#" + std::string(1u << 20, 'x') + "\n");
+    // A store its owner made read-only is read, never replaced.
+    const std::string kept = "OSTREVANE-REGISTRY 1\n[Software\\Other]\nName\tsz\tkept\n";
+    chmod(dir.write("read-only.txt", kept).c_str(), 0444);
     // Root may write anywhere a mode forbids; /proc takes no new files from anyone.
     bool root = geteuid() == 0;
     std::string locked = root ? "/proc" : dir.file("locked");
@@ -146,6 +149,9 @@ TEST_F(RegStore, AStoreThatCannotBeUsedIsOneWarningPerCause)
          "warning: no settings store: none of OSTREVANE_REGISTRY, XDG_CONFIG_HOME and HOME gives its path"},
         {"larger than 1 MB", dir.file("big.txt"),
          "warning: settings store " + dir.file("big.txt") + ": larger than 1 MB"},
+        {"read-only", dir.file("read-only.txt"),
+         "warning: settings store " + dir.file("read-only.txt") + " cannot be written: " + dir.file("read-only.txt") +
+             ": read-only"},
     };
     const char* home = std::getenv("HOME");
     std::string saved_home = home ? home : "";
@@ -172,6 +178,7 @@ TEST_F(RegStore, AStoreThatCannotBeUsedIsOneWarningPerCause)
         EXPECT_EQ(debug_log_text(), c.warning + "\n");
         EXPECT_EQ(reg_fault_text(), c.warning.substr(9));
     }
+    EXPECT_EQ(dir.read("read-only.txt"), kept);
     if (!root)
         chmod(locked.c_str(), 0755);
 }

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -189,6 +193,7 @@ TEST_F(Surfaces, ScreenshotConvertsEachDepthToBlueGreenRed)
         PlatSurface* s = make(3, 2, &c.format);
         plat_surface_fill(s, nullptr, c.pixel);
         std::string path = dir.file("shot.tga");
+        std::remove(path.c_str());  // a screenshot is always a new file
         ASSERT_TRUE(screen_capture_tga(path.c_str(), driver, s));
         std::string tga = dir.read("shot.tga");
         ASSERT_EQ(tga.size(), 18u + 3 * 2 * 3);
@@ -229,18 +234,37 @@ TEST_F(Surfaces, ScreenshotOfAPalettizedSurfaceTakesItsColoursFromThePalette)
     plat_surface_release(s);
 }
 
+// Each failure says why; a name already taken is never written over.
 TEST_F(Surfaces, ScreenshotSizeAndFailures)
 {
     PlatSurface* s = make(640, 480);
     ASSERT_TRUE(screen_capture_tga(dir.file("big.tga").c_str(), driver, s));
     EXPECT_EQ(dir.read("big.tga").size(), 921618u);
-    EXPECT_FALSE(screen_capture_tga(dir.file("no/such/folder.tga").c_str(), driver, s));
+    std::string why;
+    EXPECT_FALSE(screen_capture_tga(dir.file("no/such/folder.tga").c_str(), driver, s, &why));
+    EXPECT_EQ(why, dir.file("no/such/folder.tga") + ": No such file or directory");
     PlatLock lock;
     ASSERT_EQ(plat_surface_lock(s, true, &lock), PLAT_OK) << "a failed capture leaves the surface unlocked";
     plat_surface_unlock(s);
-    EXPECT_FALSE(screen_capture_tga("/dev/full", driver, s)) << "a failed write is no screenshot";
+    EXPECT_FALSE(screen_capture_tga(dir.file("big.tga").c_str(), driver, s, &why));
+    EXPECT_EQ(why, dir.file("big.tga") + ": already there");
+    EXPECT_FALSE(screen_capture_tga("/dev/full", driver, s, &why));
+    EXPECT_EQ(why, "/dev/full: already there");
+    // A write cut short (the file-size limit stands in for a full disk).
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool ok = screen_capture_tga(dir.file("cut.tga").c_str(), driver, s, &why);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(ok) << "a failed write is no screenshot";
+    EXPECT_EQ(why, dir.file("cut.tga") + ": " + std::strerror(EFBIG));
     headless_display_faults().lock_fails = true;
-    EXPECT_FALSE(screen_capture_tga(dir.file("locked.tga").c_str(), driver, s));
+    EXPECT_FALSE(screen_capture_tga(dir.file("locked.tga").c_str(), driver, s, &why));
+    EXPECT_EQ(why, "the surface cannot be locked");
 }
 
 } // namespace

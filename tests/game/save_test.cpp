@@ -7,6 +7,7 @@
 #include "game/save_slot.h"
 #include "platform/plat_debug.h"
 #include "platform/plat_files.h"
+#include "tests/fixtures/hostile_names.h"
 #include "tests/fixtures/registry_fixture.h"
 #include "tests/fixtures/service_scope.h"
 #include "world/world_services.h"
@@ -331,17 +332,6 @@ TEST_F(SaveTest, OnlyLevelsOneToEightMapsOneToFiveCount)
 
 namespace {
 
-// A character device in `dir` when this process may make one (run as root),
-// else the system's /dev/null, which only root could replace. Empty when
-// neither is safe to aim a write at.
-std::string test_device(const TempDir& dir)
-{
-    std::string node = dir.file("null-device");
-    if (mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
-        return node;
-    return geteuid() != 0 ? "/dev/null" : "";
-}
-
 struct DebugLines {
     static inline std::vector<std::string> lines;
     DebugLines()
@@ -361,29 +351,40 @@ struct DebugLines {
 
 }  // namespace
 
-// A FIFO, a folder or a device where a slot file should be is neither
-// waited on nor read nor replaced at start-up and on the slot screen.
+// A FIFO, a folder, a device or a link to nothing where a slot file should
+// be is neither waited on nor read nor replaced at start-up and on the slot
+// screen, and the debug log says why; nothing is made at a link's end.
 TEST_F(SaveTest, NothingButARegularFileIsReadOrWaitedOn)
 {
-    alarm(60);  // an open that waits on the FIFO ends the test program
-    ASSERT_EQ(mkfifo(slot_file(0).c_str(), 0600), 0);
-    std::filesystem::create_directory(slot_file(1));
-    std::filesystem::create_symlink("/dev/null", slot_file(2));
-    DebugLines debug;
-    save_create_missing();
-    save_read_all();
-    alarm(0);
-    EXPECT_TRUE(std::filesystem::is_fifo(slot_file(0)));
-    EXPECT_TRUE(std::filesystem::is_directory(slot_file(1)));
-    EXPECT_TRUE(std::filesystem::is_symlink(slot_file(2)));
-    for (i32 slot = 0; slot < kSaveSlots; slot++)
-        EXPECT_EQ(record_bytes(gSaveSlots[slot]), record_bytes(SaveSlot{})) << slot;
-    EXPECT_TRUE(debug.has(slot_file(0) + " left as it is: not a regular file"));
+    for (const char* link_to : {"/dev/null", "elsewhere/a/b/c/d/wend2.qsv"}) {
+        SCOPED_TRACE(link_to);
+        std::filesystem::remove_all(slot_file(0));
+        std::filesystem::remove_all(slot_file(1));
+        std::filesystem::remove_all(slot_file(2));
+        alarm(60);  // an open that waits on the FIFO ends the test program
+        ASSERT_EQ(mkfifo(slot_file(0).c_str(), 0600), 0);
+        std::filesystem::create_directory(slot_file(1));
+        std::filesystem::create_symlink(link_to[0] == '/' ? link_to : dir.file(link_to), slot_file(2));
+        DebugLines debug;
+        save_create_missing();
+        save_read_all();
+        alarm(0);
+        EXPECT_TRUE(std::filesystem::is_fifo(slot_file(0)));
+        EXPECT_TRUE(std::filesystem::is_directory(slot_file(1)));
+        EXPECT_TRUE(std::filesystem::is_symlink(slot_file(2)));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere")));
+        for (i32 slot = 0; slot < kSaveSlots; slot++)
+            EXPECT_EQ(record_bytes(gSaveSlots[slot]), record_bytes(SaveSlot{})) << slot;
+        EXPECT_TRUE(debug.has(slot_file(0) + " left as it is: not a regular file"));
+        EXPECT_TRUE(debug.has(link_to[0] == '/' ? slot_file(2) + " left as it is: not a regular file"
+                                                : slot_file(2) + " not created: " + slot_file(2) + ": a link to nothing"));
+    }
 }
 
-// The slot writer replaces a regular file, through links too, and creates a
-// missing one; anything else at the path or at the links' end stays as it
-// was and the save fails with the reason.
+// The slot writer replaces a regular file, through a link to one too; a
+// link to nothing, anything but a regular file at the path or at the link's
+// end and a file made read-only stay as they were, and the save fails with
+// the reason.
 TEST_F(SaveTest, OnlyARegularFileIsReplacedThroughALink)
 {
     alarm(60);
@@ -394,14 +395,15 @@ TEST_F(SaveTest, OnlyARegularFileIsReplacedThroughALink)
     const std::string device = test_device(dir);
     struct Case {
         std::string what;
-        std::string link_to;  // empty: the slot path itself is a folder
+        std::string link_to;  // empty: the slot path itself is a folder or a read-only file
         const char* error;    // null: saved
     };
     std::vector<Case> cases = {
         {"a link to a regular file", dir.file("elsewhere/real.qsv"), nullptr},
-        {"a link to nothing", dir.file("elsewhere/new.qsv"), nullptr},
+        {"a link to nothing", dir.file("elsewhere/new.qsv"), "a link to nothing"},
         {"a link to a FIFO", fifo, "not a regular file"},
         {"a folder", "", "not a regular file"},
+        {"a read-only file", "", "read-only"},
     };
     if (!device.empty())
         cases.push_back({"a link to a device", device, "not a regular file"});
@@ -410,12 +412,18 @@ TEST_F(SaveTest, OnlyARegularFileIsReplacedThroughALink)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(slot_file(1));
-        if (c.link_to.empty())
+        if (c.what == "a read-only file")
+            chmod(dir.write("wend1.qsv", "old").c_str(), 0444);
+        else if (c.link_to.empty())
             std::filesystem::create_directory(slot_file(1));
         else
             std::filesystem::create_symlink(c.link_to, slot_file(1));
         EXPECT_EQ(save_write_slot(), c.error ? 1 : 0);
         EXPECT_STREQ(save_write_error(), c.error ? c.error : "");
+        if (c.what == "a read-only file") {
+            EXPECT_EQ(dir.read("wend1.qsv"), "old");
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere/new.qsv")));
         if (!c.link_to.empty()) {
             EXPECT_TRUE(std::filesystem::is_symlink(slot_file(1))) << "the link stays a link";
             if (!c.error) {

@@ -1,7 +1,9 @@
 // Files from outside: the one opener for reading (regular files only, never
-// waited on, bounded), the replacing writer and the keeping aside, against
-// real FIFOs, sockets, folders, devices and links in a folder of their own.
+// waited on, bounded), the one writer (whole and streamed) and the keeping
+// aside, against real FIFOs, sockets, folders, devices and links in a folder
+// of their own.
 #include "platform/plat_files.h"
+#include "tests/fixtures/hostile_names.h"
 #include "tests/fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +24,20 @@ namespace {
 
 struct Files : testing::Test {
     TempDir dir;
-    void SetUp() override { alarm(60); }  // an open that waits ends the test program
-    void TearDown() override { alarm(0); }
+    // The game's own folders lie in the test's: the per-user data folder
+    // "data/ostrevane" and the settings folder "config".
+    void SetUp() override
+    {
+        alarm(60);  // an open that waits ends the test program
+        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        setenv("OSTREVANE_REGISTRY", dir.file("config/registry.txt").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        alarm(0);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("OSTREVANE_REGISTRY");
+    }
     // A socket bound at `path` (closed again; the name stays).
     void make_socket(const std::string& path)
     {
@@ -35,16 +49,6 @@ struct Files : testing::Test {
         std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
         close(fd);
-    }
-    // A character device to aim writes at: one made here when this process
-    // may (as root), else /dev/null, which only root could replace; empty
-    // when neither is safe.
-    std::string device()
-    {
-        std::string node = dir.file("null-device");
-        if (mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
-            return node;
-        return geteuid() != 0 ? "/dev/null" : "";
     }
 };
 
@@ -109,87 +113,248 @@ TEST_F(Files, TheBoundIsNamedInTheReason)
         std::fclose(f);
 }
 
-// The writer replaces a regular file, through links too, and creates a
-// missing one; a FIFO, device or folder at the path or at the links' end is
-// left as it was and the write fails with the reason.
-TEST_F(Files, OnlyARegularFileIsReplaced)
+// Every way of writing, at a name in one of the game's own folders and at
+// one elsewhere: only a regular file is written, a link only in the game's
+// folders and only to a regular file that is there, a read-only file never;
+// whatever is refused stays as it was, and the reason says why.
+TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
 {
-    fs::create_directory(dir.file("elsewhere"));
-    ASSERT_EQ(mkfifo(dir.file("elsewhere/fifo").c_str(), 0600), 0);
-    dir.write("elsewhere/real", "old");
-    const std::string dev = device();
     struct Case {
-        std::string what;
-        std::string target;  // what the path links to; empty: no link
-        void (*make)(const std::string& path);
-        bool replaced;
+        const char* what;
+        bool own;            // the name lies in the per-user data folder
+        const char* reason;  // "": written
     };
-    auto nothing = [](const std::string&) {};
-    std::vector<Case> cases = {
-        {"a regular file", "", [](const std::string& p) { std::ofstream(p) << "old"; }, true},
-        {"nothing", "", nothing, true},
-        {"a link to a regular file", dir.file("elsewhere/real"), nothing, true},
-        {"a link to nothing", dir.file("elsewhere/none"), nothing, true},
-        {"a link to a link to a FIFO", dir.file("elsewhere/hop"), nothing, false},
-        {"a FIFO", "", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false},
-        {"a folder", "", [](const std::string& p) { fs::create_directory(p); }, false},
+    const Case cases[] = {
+        {"nothing", true, ""},
+        {"nothing", false, ""},
+        {"a regular file", false, ""},
+        {"a read-only file", true, "read-only"},
+        {"a FIFO", true, "not a regular file"},
+        {"a socket", false, "not a regular file"},
+        {"a folder", true, "not a regular file"},
+        {"a link to a regular file", true, ""},
+        {"a link to a regular file", false, "a symbolic link"},
+        {"a link to nothing", true, "a link to nothing"},
+        {"a link to nothing", false, "a symbolic link"},
+        {"a link to a device", true, "not a regular file"},
+        {"a link to a link to a FIFO", true, "not a regular file"},
+        {"a link to itself", true, "a loop of links"},
     };
-    fs::create_symlink(dir.file("elsewhere/fifo"), dir.file("elsewhere/hop"));
-    if (!dev.empty())
-        cases.push_back({"a link to a device", dev, nothing, false});
-    const std::string path = dir.file("slot");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    fs::create_directories(dir.file("data/ostrevane"));
+    fs::create_directories(dir.file("other"));
+    ASSERT_EQ(mkfifo(dir.file("elsewhere-fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir.file("elsewhere-fifo"), dir.file("hop"));
+    const std::string device = test_device(dir);
+    // Puts the case's kind at `path`; the regular file a link leads to.
+    auto make = [&](const std::string& what, const std::string& path) -> std::string {
         fs::remove_all(path);
-        if (!c.target.empty())
-            fs::create_symlink(c.target, path);
-        else
-            c.make(path);
-        std::string why;
-        EXPECT_EQ(plat_file_replace(path.c_str(), "new", 3, &why), c.replaced);
-        if (c.replaced) {
-            EXPECT_EQ(dir.read("slot"), "new");
-        } else {
-            EXPECT_NE(why.find(": not a regular file"), std::string::npos) << why;
+        fs::remove_all(dir.file("elsewhere"));
+        fs::create_directories(dir.file("elsewhere"));
+        if (what == "a regular file" || what == "a read-only file") {
+            std::ofstream(path) << "old";
+            if (what == "a read-only file")
+                chmod(path.c_str(), 0444);
+        } else if (what == "a FIFO") {
+            mkfifo(path.c_str(), 0600);
+        } else if (what == "a socket") {
+            make_socket(path);
+        } else if (what == "a folder") {
+            fs::create_directory(path);
+        } else if (what == "a link to a regular file") {
+            dir.write("elsewhere/real", "old");
+            fs::create_symlink(dir.file("elsewhere/real"), path);
+            return dir.file("elsewhere/real");
+        } else if (what == "a link to nothing") {
+            fs::create_symlink(dir.file("elsewhere/none/new"), path);
+        } else if (what == "a link to a device") {
+            fs::create_symlink(device, path);
+        } else if (what == "a link to a link to a FIFO") {
+            fs::create_symlink(dir.file("hop"), path);
+        } else if (what == "a link to itself") {
+            fs::create_symlink(path, path);
         }
-        EXPECT_EQ(fs::is_symlink(path), !c.target.empty()) << "a link stays a link";
+        return path;
+    };
+    auto kind_of = [](const std::string& path) {
+        std::error_code ec;
+        return fs::symlink_status(path, ec).type();
+    };
+    struct Way {
+        const char* name;
+        const char* appended;  // what the file holds after writing "new" over "old"
+        bool (*write)(const std::string& path, std::string* reason);
+    };
+    const Way ways[] = {
+        {"replace", "new",
+         [](const std::string& path, std::string* reason) {
+             std::string why;
+             bool ok = plat_file_replace(path.c_str(), "new", 3, &why);
+             *reason = ok ? "" : why.substr(why.rfind(": ") + 2);
+             EXPECT_TRUE(ok || why.rfind(path, 0) == 0) << "the account names the path: " << why;
+             return ok;
+         }},
+        {"truncate", "new", nullptr},
+        {"append", "oldnew", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const Way& way : ways) {
+            const std::string path = dir.file(c.own ? "data/ostrevane/slot" : "other/slot");
+            SCOPED_TRACE(std::string(c.what) + (c.own ? " in the game's folder, " : " elsewhere, ") + way.name);
+            if (std::string(c.what) == "a link to a device" && device.empty())
+                continue;
+            const std::string file = make(c.what, path);
+            const fs::file_type before = kind_of(path);
+            std::string reason;
+            bool ok;
+            if (way.write) {
+                ok = way.write(path, &reason);
+            } else {
+                PlatOpenStatus status;
+                u32 mode = std::string(way.name) == "append" ? PLAT_WRITE_APPEND : PLAT_WRITE_TRUNCATE;
+                std::FILE* f = plat_open_write(path.c_str(), mode, &status);
+                ok = f != nullptr;
+                reason = status.reason;
+                if (f) {
+                    EXPECT_EQ(std::fwrite("new", 1, 3, f), 3u);
+                    EXPECT_EQ(std::fclose(f), 0);
+                }
+            }
+            EXPECT_EQ(ok, !*c.reason);
+            EXPECT_EQ(reason, c.reason);
+            if (before != fs::file_type::not_found) {
+                EXPECT_EQ(kind_of(path), before) << "what stood there still does";
+            }
+            EXPECT_FALSE(fs::exists(dir.file("elsewhere/none"))) << "nothing is made at a link's end";
+            if (ok) {
+                std::ifstream in(file);
+                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                EXPECT_EQ(text, before == fs::file_type::not_found ? "new" : way.appended);
+            } else if (std::error_code ec; fs::is_regular_file(fs::status(file, ec))) {
+                std::ifstream in(file);
+                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                EXPECT_EQ(text, "old") << "a refused file keeps its bytes";
+            }
+            if (std::string(c.what) == "a read-only file") {
+                struct stat st;
+                ASSERT_EQ(stat(path.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0444u);
+            }
+        }
     }
-    EXPECT_TRUE(fs::is_fifo(dir.file("elsewhere/fifo")));
-    if (!dev.empty()) {
-        EXPECT_TRUE(fs::is_character_file(dev));
+    EXPECT_TRUE(fs::is_fifo(dir.file("elsewhere-fifo")));
+    if (!device.empty()) {
+        EXPECT_TRUE(fs::is_character_file(device));
     }
-    for (const auto& entry : fs::directory_iterator(dir.path))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    for (const char* folder : {"data/ostrevane", "other"})
+        for (const auto& entry : fs::directory_iterator(dir.file(folder)))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
-TEST_F(Files, KeepingAsideMovesOnlyARegularFile)
+// A new file (a screenshot) is made only where nothing at all has the name,
+// whatever the folder; what has it is neither opened nor followed.
+TEST_F(Files, ANewFileTakesOnlyAFreeName)
 {
-    const std::string path = dir.file("slot");
+    const std::string path = dir.file("shot");
+    EXPECT_FALSE(plat_path_taken(path.c_str()));
+    std::FILE* f = plat_open_write(path.c_str(), PLAT_WRITE_NEW);
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(plat_path_taken(path.c_str()));
+    for (const HostileKind& k : kHostileKinds) {
+        SCOPED_TRACE(k.what);
+        if (!make_hostile(dir, k.kind, path))
+            continue;
+        EXPECT_TRUE(plat_path_taken(path.c_str()));
+        PlatOpenStatus status;
+        EXPECT_EQ(plat_open_write(path.c_str(), PLAT_WRITE_NEW, &status), nullptr);
+        EXPECT_EQ(status.result, PLAT_OPEN_EXISTS);
+        EXPECT_STREQ(status.reason, "already there");
+        EXPECT_TRUE(hostile_intact(dir, k.kind, path));
+    }
+    EXPECT_EQ(dir.read("elsewhere/real"), "old");
+}
+
+// Missing folders are made on the way to the game's own folders and below
+// them, nowhere else; a path through ".." is never taken for theirs.
+TEST_F(Files, FoldersAreMadeOnlyForTheGamesOwn)
+{
+    struct Case {
+        std::string path;
+        const char* made;  // the folder made, or null: refused, nothing made
+    };
+    const Case cases[] = {
+        {dir.file("data/ostrevane/wend0.qsv"), "data/ostrevane"},
+        {dir.file("config/registry.txt"), "config"},
+        {dir.file("data/ostrevane/sub/deeper/file"), "data/ostrevane/sub/deeper"},
+        {dir.file("other/file"), nullptr},
+        {dir.file("data/other/file"), nullptr},
+        {dir.file("other/../data/ostrevane/file"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove_all(dir.file("data"));
+        fs::remove_all(dir.file("config"));
+        fs::remove_all(dir.file("other"));
+        std::string why;
+        EXPECT_EQ(plat_file_replace(c.path.c_str(), "new", 3, &why), c.made != nullptr);
+        if (c.made) {
+            EXPECT_TRUE(fs::is_directory(dir.file(c.made)));
+            EXPECT_EQ(dir.read(c.path.substr(dir.path.size() + 1)), "new");
+        } else {
+            EXPECT_NE(why.find(": No such file or directory"), std::string::npos) << why;
+            EXPECT_FALSE(fs::exists(dir.file("other")));
+            EXPECT_FALSE(fs::exists(dir.file("data/other")));
+            EXPECT_FALSE(fs::exists(dir.file("data/ostrevane")));
+        }
+        PlatOpenStatus status;
+        fs::remove_all(dir.file("data"));
+        std::FILE* f = plat_open_write(c.path.c_str(), PLAT_WRITE_APPEND, &status);
+        EXPECT_EQ(f != nullptr, c.made != nullptr) << status.reason;
+        if (f)
+            std::fclose(f);
+    }
+}
+
+TEST_F(Files, KeepingAsideKeepsOnlyARegularFile)
+{
+    fs::create_directories(dir.file("data/ostrevane"));
+    const std::string path = dir.file("data/ostrevane/slot");
     std::string where, why;
-    dir.write("slot", "first");
+    dir.write("data/ostrevane/slot", "first");
     ASSERT_TRUE(plat_file_keep_aside(path.c_str(), ".old", &where, &why)) << why;
     EXPECT_EQ(where, path + ".old");
-    EXPECT_FALSE(fs::exists(path));
-    // Through a link: the link's target is moved, the link stays.
+    EXPECT_EQ(dir.read("data/ostrevane/slot.old"), "first");
+    EXPECT_EQ(dir.read("data/ostrevane/slot"), "first") << "the file stays for the write that replaces it";
+    // Through a link in the game's folder: its target is kept, the link stays.
+    fs::remove(path);
     dir.write("real", "second");
     fs::create_symlink(dir.file("real"), path);
     ASSERT_TRUE(plat_file_keep_aside(path.c_str(), ".old", &where, &why)) << why;
     EXPECT_EQ(where, dir.file("real.old"));
     EXPECT_EQ(dir.read("real.old"), "second");
     EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_TRUE(plat_file_replace(path.c_str(), "new", 3, &why)) << why;
+    EXPECT_EQ(dir.read("real"), "new");
+    EXPECT_EQ(dir.read("real.old"), "second") << "the copy kept is not the file replaced";
     // An older copy is replaced; anything else in its place is not.
     fs::remove(path);
-    dir.write("slot", "third");
+    dir.write("data/ostrevane/slot", "third");
     ASSERT_TRUE(plat_file_keep_aside(path.c_str(), ".old", &where, &why)) << why;
-    EXPECT_EQ(dir.read("slot.old"), "third");
-    dir.write("slot", "fourth");
+    EXPECT_EQ(dir.read("data/ostrevane/slot.old"), "third");
+    dir.write("data/ostrevane/slot", "fourth");
     fs::remove(path + ".old");
     fs::create_directory(path + ".old");
     EXPECT_FALSE(plat_file_keep_aside(path.c_str(), ".old", &where, &why));
     EXPECT_EQ(why, path + ".old: not a regular file");
-    EXPECT_EQ(dir.read("slot"), "fourth");
+    EXPECT_EQ(dir.read("data/ostrevane/slot"), "fourth");
     fs::remove(path);
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     EXPECT_FALSE(plat_file_keep_aside(path.c_str(), ".aside", &where, &why));
     EXPECT_TRUE(fs::is_fifo(path));
+    // A link elsewhere is not followed: its target stays where it is.
+    dir.write("other/real", "fifth");
+    fs::create_symlink(dir.file("other/real"), dir.file("other/slot"));
+    EXPECT_FALSE(plat_file_keep_aside(dir.file("other/slot").c_str(), ".old", &where, &why));
+    EXPECT_EQ(why, dir.file("other/slot") + ": a symbolic link");
+    EXPECT_EQ(dir.read("other/real"), "fifth");
 }

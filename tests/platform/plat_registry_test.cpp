@@ -298,17 +298,20 @@ TEST_F(Store, OnlyRegularFilesUpToOneMegabyteAreRead)
     alarm(0);
 }
 
+// The store's folder is the game's own: a link there is followed to a
+// regular file, which is replaced and keeps its mode. A link to nothing is
+// never made into a file, nor are folders made for it.
 TEST_F(Store, ALinkedStoreStaysALinkAndKeepsItsMode)
 {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> links;  // link -> target, made in order
-        const char* file;                                        // the file written
+        const char* file;                                        // the file written; null: refused
     };
     const Case cases[] = {
         {"relative link", {{"registry.txt", "real/reg.txt"}}, "real/reg.txt"},
         {"chain", {{"registry.txt", "hop"}, {"hop", dir.file("real/reg.txt")}}, "real/reg.txt"},
-        {"dangling", {{"registry.txt", "made/new.txt"}}, "made/new.txt"},
+        {"dangling", {{"registry.txt", "made/new.txt"}}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,14 +322,17 @@ TEST_F(Store, ALinkedStoreStaysALinkAndKeepsItsMode)
         ASSERT_EQ(chmod(dir.file("real/reg.txt").c_str(), 0640), 0);
         for (const auto& [link, target] : c.links)
             fs::create_symlink(target, dir.file(link));
-        ASSERT_TRUE(write_app("Name", "new")) << fault_text();
+        EXPECT_EQ(write_app("Name", "new"), c.file != nullptr) << fault_text();
         EXPECT_TRUE(fs::is_symlink(store));
+        if (!c.file) {
+            EXPECT_EQ(fault_text(), "settings store " + store + " cannot be written: " + store + ": a link to nothing");
+            EXPECT_FALSE(fs::exists(dir.file("made")));
+            continue;
+        }
         EXPECT_NE(dir.read(c.file).find("Name\tsz\tnew\n"), std::string::npos);
         struct stat st;
         ASSERT_EQ(stat(dir.file(c.file).c_str(), &st), 0);
-        if (std::string(c.name) != "dangling") {
-            EXPECT_EQ(st.st_mode & 07777, 0640u);
-        }
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
         for (const auto& e : fs::directory_iterator(fs::path(dir.file(c.file)).parent_path()))
             EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
     }

@@ -1,0 +1,399 @@
+// The one writer: every file the program writes by a name it did not
+// choose goes through here, whole (a temporary file renamed over it) or as a
+// stream. One check decides what a write may touch: a regular file only,
+// never by waiting on a FIFO or device, through a link only in the game's
+// own folders, and folders made only on the way to them.
+#include "platform/plat_files.h"
+
+#include "platform/plat_registry.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// How many links a path may go through, as the kernel allows.
+constexpr int kMaxLinks = 40;
+// Our temporary files: "<name>.tmp-<pid>-XXXXXX".
+constexpr const char* kTempTag = ".tmp-";
+
+std::string folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// `path` made absolute with "." and empty components dropped; "" when it
+// holds ".." (where that leads depends on the links on the way, so such a
+// path is never taken for one inside the game's folders) or the current
+// folder is unknown.
+std::string plain_path(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    std::string full = path;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd))
+            return {};
+        full = std::string(cwd) + "/" + path;
+    }
+    std::string out;
+    size_t at = 0;
+    while (at < full.size()) {
+        size_t end = full.find('/', at);
+        if (end == std::string::npos)
+            end = full.size();
+        std::string part = full.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return {};
+        out += "/" + part;
+    }
+    return out.empty() ? "/" : out;
+}
+
+bool below_or_at(const std::string& path, const std::string& dir)
+{
+    return path == dir || dir == "/" ||
+           (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/');
+}
+
+// The game's own folders: the per-user data folder and the settings
+// store's folder, as the environment names them now.
+std::vector<std::string> own_folders()
+{
+    std::vector<std::string> out;
+    for (const std::string& dir : {std::string(plat_user_data_dir()), folder_of(plat_reg_store_path())}) {
+        std::string plain = dir.empty() || dir == "." ? std::string() : plain_path(dir);
+        if (!plain.empty() && plain != "/")
+            out.push_back(plain);
+    }
+    return out;
+}
+
+// A name in one of the game's own folders (or below one): a link there was
+// made by the user and is followed to a regular file.
+bool in_own_folder(const std::string& path)
+{
+    std::string dir = plain_path(folder_of(path));
+    if (dir.empty())
+        return false;
+    for (const std::string& own : own_folders())
+        if (below_or_at(dir, own))
+            return true;
+    return false;
+}
+
+// A folder that may be made: one of the game's own, below one, or on the
+// way to one.
+bool may_make(const std::string& dir)
+{
+    for (const std::string& own : own_folders())
+        if (below_or_at(dir, own) || below_or_at(own, dir))
+            return true;
+    return false;
+}
+
+bool refuse(PlatOpenStatus* s, u32 result, const char* reason)
+{
+    s->result = result;
+    std::snprintf(s->reason, sizeof s->reason, "%s", reason);
+    return false;
+}
+
+bool refuse_errno(PlatOpenStatus* s, int err)
+{
+    return refuse(s, err == ENOENT || err == ENOTDIR ? PLAT_OPEN_MISSING : PLAT_OPEN_DENIED, std::strerror(err));
+}
+
+// Makes the missing folders of `path` where the game may make them; any
+// other missing folder fails the write, `where` naming the folder.
+bool make_folders(const std::string& path, std::string* where, PlatOpenStatus* s)
+{
+    std::string full = plain_path(path);
+    if (full.empty())
+        return true;  // nothing is made; the open says what is missing
+    for (size_t at = full.find('/', 1); at != std::string::npos; at = full.find('/', at + 1)) {
+        std::string dir = full.substr(0, at);
+        *where = dir;
+        struct stat st;
+        if (stat(dir.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return refuse_errno(s, ENOTDIR);
+            continue;
+        }
+        if (errno != ENOENT)
+            return refuse_errno(s, errno);
+        if (!may_make(dir))
+            return refuse_errno(s, ENOENT);
+        if (mkdir(dir.c_str(), 0755) != 0 && !(errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+            return refuse_errno(s, errno == EEXIST ? ENOTDIR : errno);
+    }
+    *where = path;
+    return true;
+}
+
+// The file a chain of symbolic links ends at (`path` itself when it is no
+// link or not there); false for a loop or a link too long.
+bool link_end(const std::string& path, std::string* out)
+{
+    std::string at = path;
+    for (int hops = 0; hops <= kMaxLinks; hops++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *out = at;
+            return true;
+        }
+        char buf[PATH_MAX];
+        ssize_t n = readlink(at.c_str(), buf, sizeof buf);
+        if (n <= 0 || static_cast<size_t>(n) == sizeof buf)
+            return false;
+        std::string link(buf, static_cast<size_t>(n));
+        at = link[0] == '/' ? link : folder_of(at) + "/" + link;
+    }
+    return false;
+}
+
+// The file mode lets us write it. The owner's bits are asked even of root:
+// a file made read-only is left alone as its owner asked.
+bool mode_lets_write(const std::string& path, const struct stat& st)
+{
+    if (st.st_uid == geteuid())
+        return (st.st_mode & S_IWUSR) != 0;
+    return access(path.c_str(), W_OK) == 0;
+}
+
+// Where a write to `path` goes, and whether a file is there already. What
+// every write asks first, before anything is opened: a FIFO, device, socket
+// or folder is refused, at the path or at the end of its links; a link is
+// followed only in the game's own folders and only to a regular file that
+// is there (a link to nothing is never made into a file, nor are folders
+// for it); a file whose mode denies writing is left alone. When nothing is
+// there, the file is to be made by its own name, its missing folders only
+// on the way to the game's own (`make_missing`).
+bool write_target(const std::string& path, bool new_only, bool make_missing, std::string* target, struct stat* st,
+                  bool* exists, PlatOpenStatus* s)
+{
+    *s = {};
+    *exists = false;
+    if (path.empty())
+        return refuse_errno(s, ENOENT);
+    *target = path;
+    if (lstat(path.c_str(), st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return refuse_errno(s, errno);
+        if (!make_missing)
+            return errno == ENOENT || refuse_errno(s, errno);
+        return make_folders(path, target, s);
+    }
+    if (new_only)
+        return refuse(s, PLAT_OPEN_EXISTS, "already there");
+    if (S_ISLNK(st->st_mode)) {
+        if (!in_own_folder(path))
+            return refuse(s, PLAT_OPEN_LINK, "a symbolic link");
+        if (!link_end(path, target)) {
+            *target = path;
+            return refuse(s, PLAT_OPEN_LINK, "a loop of links");
+        }
+        if (lstat(target->c_str(), st) != 0) {
+            int err = errno;
+            *target = path;
+            return err == ENOENT || err == ENOTDIR ? refuse(s, PLAT_OPEN_LINK, "a link to nothing")
+                                                   : refuse_errno(s, err);
+        }
+    }
+    // A refusal names the path asked for, not the end of its links.
+    if (!S_ISREG(st->st_mode)) {
+        *target = path;
+        return refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
+    }
+    if (!mode_lets_write(*target, *st)) {
+        *target = path;
+        return refuse(s, PLAT_OPEN_READ_ONLY, "read-only");
+    }
+    *exists = true;
+    return true;
+}
+
+bool write_all(int fd, const void* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, static_cast<const char*>(data) + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Removes "<name>.tmp-<pid>-XXXXXX" files in `dir` whose writer is gone:
+// this process (its write is over) or one that no longer runs. A live
+// writer's file is left to it.
+void remove_stale_temps(const std::string& dir, const std::string& name)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    const std::string prefix = name + kTempTag;
+    while (dirent* e = readdir(d)) {
+        std::string entry = e->d_name;
+        if (entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        size_t at = prefix.size();
+        size_t dash = entry.find('-', at);
+        if (dash == at || dash == std::string::npos || entry.size() != dash + 7 ||
+            entry.find_first_not_of("0123456789", at) != dash)
+            continue;
+        pid_t pid = static_cast<pid_t>(std::strtol(entry.c_str() + at, nullptr, 10));
+        if (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH))
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
+std::string account(const std::string& path, const PlatOpenStatus& s)
+{
+    return path + ": " + s.reason;
+}
+
+}  // namespace
+
+bool plat_path_taken(const char* path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0;
+}
+
+std::FILE* plat_open_write(const char* path, u32 mode, PlatOpenStatus* status)
+{
+    PlatOpenStatus local;
+    PlatOpenStatus* s = status ? status : &local;
+    std::string target;
+    struct stat st;
+    bool exists;
+    if (!write_target(path ? path : "", mode == PLAT_WRITE_NEW, true, &target, &st, &exists, s))
+        return nullptr;
+    // Non-blocking, never through a link, and made only when nothing is
+    // there: whatever took the name since the check is refused, not used.
+    int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+    flags |= exists ? 0 : O_CREAT | O_EXCL;
+    flags |= mode == PLAT_WRITE_APPEND ? O_APPEND : 0;
+    int fd = open(target.c_str(), flags, 0644);
+    if (fd < 0) {
+        int err = errno;
+        if (err == EEXIST)
+            refuse(s, PLAT_OPEN_EXISTS, "already there");
+        else if (err == ELOOP)
+            refuse(s, PLAT_OPEN_LINK, "a symbolic link");
+        else
+            refuse_errno(s, err);
+        return nullptr;
+    }
+    std::FILE* f = nullptr;
+    if (fstat(fd, &st) != 0)
+        refuse_errno(s, errno);
+    else if (!S_ISREG(st.st_mode))
+        refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
+    else if ((mode == PLAT_WRITE_TRUNCATE && ftruncate(fd, 0) != 0) ||
+             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+             !(f = fdopen(fd, mode == PLAT_WRITE_APPEND ? "ab" : "wb")))
+        refuse_errno(s, errno);
+    if (!f)
+        close(fd);
+    return f;
+}
+
+bool plat_file_replace(const char* path, const void* data, size_t size, std::string* why, std::string* written)
+{
+    std::string local;
+    std::string* w = why ? why : &local;
+    PlatOpenStatus s;
+    std::string target;
+    struct stat old;
+    bool exists;
+    const std::string name_given = path ? path : "";
+    if (!write_target(name_given, false, true, &target, &old, &exists, &s)) {
+        *w = account(target.empty() ? name_given : target, s);
+        return false;
+    }
+    // The new file keeps the old one's permission bits.
+    mode_t mode = exists ? old.st_mode & 07777 : 0644;
+    const std::string dir = folder_of(target);
+    const std::string name = target.substr(target.rfind('/') + 1);
+    std::string tmp = dir + "/" + name + kTempTag + std::to_string(getpid()) + "-XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        *w = dir + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = fchmod(fd, mode) == 0 && write_all(fd, data, size) && fsync(fd) == 0;
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), target.c_str()) == 0) {
+        remove_stale_temps(dir, name);
+        if (written)
+            *written = target;
+        return true;
+    }
+    if (ok)
+        err = errno;
+    unlink(tmp.c_str());
+    *w = (ok ? target : dir) + ": " + std::strerror(err);
+    return false;
+}
+
+bool plat_file_keep_aside(const char* path, const char* suffix, std::string* where, std::string* why)
+{
+    PlatOpenStatus s;
+    std::string target;
+    struct stat st;
+    bool exists;
+    const std::string name_given = path ? path : "";
+    if (write_target(name_given, false, false, &target, &st, &exists, &s) && !exists)
+        refuse_errno(&s, ENOENT);
+    if (!exists) {
+        *why = account(target.empty() ? name_given : target, s);
+        return false;
+    }
+    std::string aside = target + suffix;
+    // An older copy is replaced only when it is a regular file too.
+    if (lstat(aside.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *why = aside + ": not a regular file";
+        return false;
+    }
+    // The bytes are kept under a second name of the same file, so the file
+    // stays in place (and a link to it leads somewhere) for the write that
+    // replaces it; where the file system has no second names, it is moved.
+    if (link(target.c_str(), aside.c_str()) != 0 &&
+        !(errno == EEXIST && unlink(aside.c_str()) == 0 && link(target.c_str(), aside.c_str()) == 0) &&
+        rename(target.c_str(), aside.c_str()) != 0) {
+        *why = aside + ": " + std::strerror(errno);
+        return false;
+    }
+    *where = aside;
+    return true;
+}

@@ -1,0 +1,201 @@
+// Every file the program writes by a name it did not choose, against what a
+// hostile folder may hold at that name: nothing blocks, nothing is written
+// through to anything but a regular file, nothing is made at a link's end,
+// and each refusal says why. Each case runs in a child process, so a write
+// that blocks fails its case instead of hanging the tests.
+#include "core/debug.h"
+#include "core/reg_store.h"
+#include "display/disp_diag.h"
+#include "display/disp_enum.h"
+#include "display/disp_open.h"
+#include "game/save.h"
+#include "platform/plat_display.h"
+#include "platform/plat_input.h"
+#include "tests/app/app_fixture.h"
+#include "tests/fixtures/hostile_names.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The case's child writes what it says (warnings, debug lines) here.
+int sReport = -1;
+
+void report_line(const char* line)
+{
+    ssize_t n = write(sReport, line, std::strlen(line));
+    (void)n;
+}
+
+class Outputs : public AppFixture {
+public:
+    // F6 on the display start-up opens.
+    void press_f6()
+    {
+        start();
+        if (!disp_enumerate() || !disp_open_startup())
+            return;
+        gCaptureCount = 0;
+        headless_event_key(KEY_F6, true, false);
+        PlatMsg m;
+        while (plat_msg_peek(&m))
+            if (m.kind != MSG_QUIT)
+                plat_msg_dispatch(m);
+    }
+
+protected:
+    // The current folder, where the diagnostics, screenshots and debug log
+    // go; the slots and settings go to the game's own folders, "data" and
+    // "config" beside it.
+    std::string run;
+
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        run = dir.file("run");
+        fs::create_directories(run);
+        store = dir.file("config/registry.txt");
+        setenv("OSTREVANE_REGISTRY", store.c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        fs::create_directories(dir.file("config"));
+        fs::create_directories(dir.file("data/ostrevane"));
+        setenv("OSTREVANE_LOG_DIR", run.c_str(), 1);
+    }
+
+    // Runs `action` in a child in the folder `run`; what it said, or
+    // "<blocked>" when it had not ended after ten seconds.
+    std::string in_child(void (*action)(Outputs*))
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return "<no pipe>";
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            sReport = fds[1];
+            dup2(fds[1], STDERR_FILENO);
+            plat_debug_set_hook(report_line);
+            if (chdir(run.c_str()) == 0)
+                action(this);
+            _exit(0);
+        }
+        close(fds[1]);
+        std::string said;
+        bool ended = false;
+        for (int waited = 0; !ended && waited < 1000; waited++) {
+            char buf[512];
+            ssize_t n;
+            while ((n = read(fds[0], buf, sizeof buf)) > 0)
+                said.append(buf, static_cast<size_t>(n));
+            ended = waitpid(pid, nullptr, WNOHANG) == pid;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            said = "<blocked>";
+        } else {
+            char buf[512];
+            ssize_t n;
+            while ((n = read(fds[0], buf, sizeof buf)) > 0)
+                said.append(buf, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        return said;
+    }
+};
+
+std::string diag_name()
+{
+    char computer[17] = "";
+    if (!plat_computer_name(computer, sizeof computer))
+        std::strcpy(computer, "unnamed");
+    return disp_diag_file_name(computer);
+}
+
+}  // namespace
+
+TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
+{
+    struct Output {
+        const char* what;
+        std::string path;
+        void (*action)(Outputs*);
+        bool own_folder;  // a link there to a regular file is written through
+        // Per kind, in kHostileKinds' order: the reason given, or "" when
+        // the output is written (to a link's regular file in the game's
+        // own folders, to the next free number for a screenshot).
+        const char* reasons[5];
+    };
+    const Output outputs[] = {
+        {"display diagnostics", run + "/" + diag_name(),
+         [](Outputs*) {
+             if (disp_diag_open())
+                 disp_diag_close();
+         },
+         false,
+         {"not a regular file", "a symbolic link", "a symbolic link", "a symbolic link", "not a regular file"}},
+        {"screenshot", run + "/capture0.tga",
+         [](Outputs* t) { t->press_f6(); },
+         false,
+         {"", "", "", "", ""}},
+        {"debug log", run + "/wendmoor_dbg.txt", [](Outputs*) { debug_log_start(); }, false,
+         {"not a regular file", "a symbolic link", "a symbolic link", "a symbolic link", "not a regular file"}},
+        {"save slot", dir.file("data/ostrevane/wend0.qsv"),
+         [](Outputs*) {
+             save_create_missing();
+             gSaveSlotIndex = 0;
+             save_capture_slot();
+             save_write_slot();
+         },
+         true,
+         {"not a regular file", "a link to nothing", "not a regular file", "", "not a regular file"}},
+        {"settings store", store, [](Outputs*) { reg_set_string("Name", "new"); }, true,
+         {"not a regular file", "a link to nothing", "not a regular file", "", "not a regular file"}},
+    };
+    for (const Output& o : outputs) {
+        for (size_t k = 0; k < std::size(kHostileKinds); k++) {
+            const HostileKind& kind = kHostileKinds[k];
+            SCOPED_TRACE(std::string(o.what) + ", " + kind.what);
+            fs::remove_all(dir.file("elsewhere"));
+            if (!make_hostile(dir, kind.kind, o.path))
+                continue;
+            if (o.path == store && kind.kind == Hostile::link_to_file)
+                dir.write("elsewhere/real", "OSTREVANE-REGISTRY 1\n");
+            const std::string before = dir.read("elsewhere/real");
+            const std::string said = in_child(o.action);
+            const std::string reason = o.reasons[k];
+            EXPECT_NE(said, "<blocked>");
+            EXPECT_TRUE(hostile_intact(dir, kind.kind, o.path));
+            if (kind.kind == Hostile::link_to_file) {
+                EXPECT_EQ(dir.read("elsewhere/real") != before, o.own_folder) << "written through the link";
+            }
+            if (!reason.empty()) {
+                // Named by the path the program used (the diagnostics by their name alone).
+                const std::string name = fs::path(o.path).filename().string();
+                EXPECT_NE(said.find(name + ": " + reason), std::string::npos) << said;
+            }
+            if (std::string(o.what) == "screenshot") {
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(run + "/capture1.tga")));
+                fs::remove(run + "/capture1.tga");
+            }
+            fs::remove_all(o.path);
+        }
+    }
+}
