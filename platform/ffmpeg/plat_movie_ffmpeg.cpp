@@ -463,6 +463,8 @@ PlatMovieFrame plat_movie_next_frame(PlatMovie* m, const PlatMovieTarget* target
     if (!m || !target || !target->pixels)
         return MOVIE_ERROR;
     plat_movie_start(m);
+    // Also when the picture is late and no wait follows.
+    read_ahead(m);
     int got = video_next(m);
     if (got < 0)
         return MOVIE_ERROR;
