@@ -1,7 +1,8 @@
 // Movies through FFmpeg's libraries: the container found by probing the
 // content among those our movies use, the best video stream decoded and scaled straight into the
 // caller's rectangle, the audio stream resampled to the sound output's
-// format and handed over through a one-second ring.
+// format and handed over through a ring that is kept a second ahead of the
+// device.
 #include "platform/ffmpeg/plat_ffmpeg_bounds.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_clock.h"
