@@ -44,6 +44,9 @@ constexpr i64 kMaxWaitNs = kNsPerSecond;
 // How long a stop waits for the device to take the fade out: a few of its
 // blocks, well inside a quit's allowance.
 constexpr i64 kStopWaitNs = 50000000;
+// A device that has not asked for sound this long has stopped asking (the
+// headless one asks only when a test pulls): the end does not wait for it.
+constexpr i64 kDeviceIdleNs = 100000000;
 // Larger frames are refused: nothing the scaler should be asked to take.
 constexpr int kMaxSide = 4096;
 // Far past any movie of the game. The player streams, so size costs no
@@ -66,6 +69,7 @@ struct AudioRing {
     u32 stop_left;
     // Fills since the stop's fade ended: the device has the silence.
     u32 silent_fills;
+    u64 fills;
 };
 AudioRing sRing;
 
@@ -79,6 +83,7 @@ void ring_reset()
 void ring_fill(i16* out, u32 frames)
 {
     std::lock_guard<std::mutex> g(sRing.lock);
+    ++sRing.fills;
     const u32 fade = plat_fade_frames(kAudioRate);
     u32 i = 0;
     for (; i < frames && sRing.count > 0; ++i) {
@@ -125,6 +130,12 @@ u32 ring_count()
 {
     std::lock_guard<std::mutex> g(sRing.lock);
     return sRing.count;
+}
+
+u64 ring_fills()
+{
+    std::lock_guard<std::mutex> g(sRing.lock);
+    return sRing.fills;
 }
 
 i64 clock_ns()
@@ -472,15 +483,24 @@ PlatMovieFrame plat_movie_next_frame(PlatMovie* m, const PlatMovieTarget* target
     if (got == 0) {
         // The last picture stays for its interval, bounded like a frame's
         // wait, and the sound plays out: until the device has taken the
-        // ring, bounded by the time the ring holds and a second more.
+        // ring, bounded by the time the ring holds and a second more, while
+        // the device goes on asking.
         i64 now = clock_ns();
         i64 end = m->origin_ns + (m->have_last ? m->last_ns + m->interval_ns : 0);
         wait_until(m, end - now > kMaxWaitNs ? now + kMaxWaitNs : end);
         if (m->audio_open) {
             now = clock_ns();
             i64 limit = now + i64(ring_count()) * kNsPerSecond / kAudioRate + kMaxWaitNs;
-            while (ring_count() > 0 && clock_ns() < limit && !plat_quit_requested())
+            u64 fills = ring_fills();
+            for (i64 asked_at = now; ring_count() > 0 && now < limit && now - asked_at < kDeviceIdleNs &&
+                                     !plat_quit_requested();
+                 now = clock_ns()) {
+                if (ring_fills() != fills) {
+                    fills = ring_fills();
+                    asked_at = now;
+                }
                 plat_sleep_ms(kWaitSliceMs);
+            }
         }
         return MOVIE_END;
     }
