@@ -82,6 +82,7 @@ void vsd_set_refused_speaker_modes(u32 mask)
 
 void vsd_release_all()
 {
+    vsd_mix_drop_fades();
     for (u32 i = 0; i < VSD_VOICE_COUNT; ++i) {
         if (gVsd.voices[i].held)
             ++gVsd.voice_gen[i];

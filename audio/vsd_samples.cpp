@@ -202,6 +202,7 @@ void _VSD_UnloadFile(u32 sample)
         return;
     for (VsdVoice& v : gVsd.voices) {
         if (v.sample == s) {
+            vsd_voice_fade_out(&v);
             v.sample = nullptr;
             v.playing = v.paused = false;
         }

@@ -4,10 +4,13 @@
 // mixer for one voice at a time.
 #include "audio/vsd.h"
 #include "audio/vsd_backend.h"
+#include "platform/plat_fade.h"
 
 #include <mutex>
 
 constexpr u32 VSD_SAMPLE_SLOTS = 4096;
+// A voice's fades in and out of silence, in output frames.
+constexpr u32 VSD_FADE_FRAMES = plat_fade_frames(VSD_OUTPUT_RATE);
 
 struct VsdSample {
     i16* pcm; // interleaved frames
@@ -28,6 +31,11 @@ struct VsdVoice {
     u16 gain[2];
     bool playing;
     bool paused;
+    // Frames since it last came out of silence, up to a fade's length
+    // (platform/plat_fade.h); a resumed voice fades in from 0. A voice
+    // fading out goes down to 0 and ends there.
+    u32 fade_level;
+    bool fading_out;
     bool provider; // made through the 3D provider
     bool positional;
     float min_distance, max_distance;
@@ -60,6 +68,13 @@ bool vsd_file_decode(const u8* bytes, u64 size, VsdSample* out);
 // Stops every voice and frees every sample (lock held).
 void vsd_release_all();
 void vsd_voice_reset(VsdVoice* voice);
+// The voice's next frames, falling from its level to silence, added to what
+// the mix plays next: a voice stopped, paused, freed or cut off for another
+// sound never stops at full level in one sample (lock held). The voice
+// itself is not moved on.
+void vsd_voice_fade_out(const VsdVoice* voice);
+// Forgets the fades not yet mixed: the output closed under them (lock held).
+void vsd_mix_drop_fades();
 
 // Appends a line to the spy's record when the spy is the back end.
 void vsd_spy_note(const char* format, ...) __attribute__((format(printf, 1, 2)));

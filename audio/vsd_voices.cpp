@@ -65,6 +65,7 @@ void _VSD_FreeVoice(u32 voice)
     std::lock_guard lock(gVsdLock);
     if (VsdVoice* v = vsd_voice_at(voice)) {
         u32 index = u32(v - gVsd.voices);
+        vsd_voice_fade_out(v);
         vsd_voice_reset(v);
         ++gVsd.voice_gen[index];
     }
@@ -75,11 +76,15 @@ void _VSD_StartVoice(u32 voice)
     vsd_output_pump();
     vsd_spy_note("_VSD_StartVoice %u", voice);
     std::lock_guard lock(gVsdLock);
-    // From the beginning, also when it already plays.
+    // From the beginning, also when it already plays: what it played fades
+    // out under the new start, which plays as the sample begins.
     if (VsdVoice* v = vsd_voice_at(voice)) {
+        vsd_voice_fade_out(v);
         v->position = 0;
         v->playing = v->sample != nullptr;
         v->paused = false;
+        v->fade_level = VSD_FADE_FRAMES;
+        v->fading_out = false;
     }
 }
 
@@ -88,8 +93,10 @@ void _VSD_StopVoice(u32 voice)
     vsd_output_pump();
     vsd_spy_note("_VSD_StopVoice %u", voice);
     std::lock_guard lock(gVsdLock);
-    if (VsdVoice* v = vsd_voice_at(voice))
+    if (VsdVoice* v = vsd_voice_at(voice)) {
+        vsd_voice_fade_out(v);
         v->playing = v->paused = false;
+    }
 }
 
 void _VSD_PauseVoice(u32 voice)
@@ -97,8 +104,10 @@ void _VSD_PauseVoice(u32 voice)
     vsd_output_pump();
     vsd_spy_note("_VSD_PauseVoice %u", voice);
     std::lock_guard lock(gVsdLock);
-    if (VsdVoice* v = vsd_voice_at(voice))
+    if (VsdVoice* v = vsd_voice_at(voice)) {
+        vsd_voice_fade_out(v);
         v->paused = v->playing;
+    }
 }
 
 void _VSD_ResumeVoice(u32 voice)
@@ -106,8 +115,12 @@ void _VSD_ResumeVoice(u32 voice)
     vsd_output_pump();
     vsd_spy_note("_VSD_ResumeVoice %u", voice);
     std::lock_guard lock(gVsdLock);
-    if (VsdVoice* v = vsd_voice_at(voice))
+    // It comes back in mid-sound: faded in.
+    if (VsdVoice* v = vsd_voice_at(voice)) {
+        if (v->paused)
+            v->fade_level = 0;
         v->paused = false;
+    }
 }
 
 void _VSD_SetVoiceAttr(const VsdVoiceAttr* attr)
@@ -127,6 +140,7 @@ void _VSD_SetVoiceAttr(const VsdVoiceAttr* attr)
         return;
     u32 flags = attr->flags;
     if (flags & VSD_VOICE_SAMPLE) {
+        vsd_voice_fade_out(v);
         v->sample = vsd_sample_at(attr->sample);
         v->loop = v->sample && v->sample->loop_type != 0;
         v->position = 0;

@@ -39,10 +39,12 @@ u32 plat_movie_open(const char* path, PlatMovie** out);
 // Starts the clock (and the sound output, when the movie has audio).
 void plat_movie_start(PlatMovie* movie);
 // Waits until the next frame is due, then scales it into the target; a late
-// frame is shown at once. At the end of the stream, waits until the last
-// frame's and the audio's time have passed. A quit request (plat_quit.h)
-// ends either wait.
+// frame is shown at once, and the sound, read ahead, plays on meanwhile. At
+// the end of the stream, waits until the last frame's time has passed and
+// the sound output has taken the sound. A quit request (plat_quit.h) ends
+// either wait.
 PlatMovieFrame plat_movie_next_frame(PlatMovie* movie, const PlatMovieTarget* target);
-// Stops the sound output; the movie can only be closed after it.
+// Fades the sound out and stops the sound output; the movie can only be
+// closed after it.
 void plat_movie_stop(PlatMovie* movie);
 void plat_movie_close(PlatMovie* movie);

@@ -1,10 +1,12 @@
 // Movies through FFmpeg's libraries: the container found by probing the
 // content among those our movies use, the best video stream decoded and scaled straight into the
 // caller's rectangle, the audio stream resampled to the sound output's
-// format and handed over through a one-second ring.
+// format and handed over through a ring that is kept a second ahead of the
+// device.
 #include "platform/ffmpeg/plat_ffmpeg_bounds.h"
 #include "platform/plat_audio.h"
 #include "platform/plat_clock.h"
+#include "platform/plat_fade.h"
 #include "platform/plat_files.h"
 #include "platform/plat_movie.h"
 #include "platform/plat_quit.h"
@@ -26,11 +28,25 @@ extern "C" {
 
 namespace {
 constexpr u32 kAudioRate = 44100;
-constexpr u32 kRingFrames = kAudioRate;
+// The sound is decoded this far ahead of the device, so a late or slow
+// picture (or a file whose sound lags its pictures) never leaves it
+// without; the ring holds twice that.
+constexpr u32 kLeadFrames = kAudioRate;
+constexpr u32 kRingFrames = 2 * kLeadFrames;
+// The pictures read past while the sound is read ahead wait in a queue,
+// bounded by these: far past what the lead takes at any sensible rate.
+constexpr u32 kQueuePackets = 1024;
+constexpr u64 kQueueBytes = u64{64} << 20;
 constexpr i64 kNsPerSecond = 1000000000;
 // A frame due further ahead than this (a damaged or discontinuous
 // timestamp) is re-timed to one frame from now, so no wait is unbounded.
 constexpr i64 kMaxWaitNs = kNsPerSecond;
+// How long a stop waits for the device to take the fade out: a few of its
+// blocks, well inside a quit's allowance.
+constexpr i64 kStopWaitNs = 50000000;
+// A device that has not asked for sound this long has stopped asking (the
+// headless one asks only when a test pulls): the end does not wait for it.
+constexpr i64 kDeviceIdleNs = 100000000;
 // Larger frames are refused: nothing the scaler should be asked to take.
 constexpr int kMaxSide = 4096;
 // Far past any movie of the game. The player streams, so size costs no
@@ -38,33 +54,62 @@ constexpr int kMaxSide = 4096;
 constexpr u64 kMovieMaxBytes = u64{4} << 30;
 
 // The sound output's fill runs on its own thread and takes no context; one
-// movie plays at a time.
+// movie plays at a time. The sound comes out of silence and goes back into
+// it with the platform's fades: `level` is the frames since it last came
+// out (capped at a fade's length), held below what is left in the ring, so
+// an empty ring is reached already silent, and below what is left of a
+// stop's fade.
 struct AudioRing {
     std::mutex lock;
     i16 samples[kRingFrames * 2];
     u32 read;
     u32 count;
+    u32 level;
+    bool stopping;
+    u32 stop_left;
+    // Fills since the stop's fade ended: the device has the silence.
+    u32 silent_fills;
+    u64 fills;
 };
 AudioRing sRing;
 
 void ring_reset()
 {
     std::lock_guard<std::mutex> g(sRing.lock);
-    sRing.read = sRing.count = 0;
+    sRing.read = sRing.count = sRing.level = sRing.stop_left = sRing.silent_fills = 0;
+    sRing.stopping = false;
 }
 
 void ring_fill(i16* out, u32 frames)
 {
     std::lock_guard<std::mutex> g(sRing.lock);
-    u32 take = frames < sRing.count ? frames : sRing.count;
-    for (u32 i = 0; i < take; ++i) {
-        u32 at = (sRing.read + i) % kRingFrames;
-        out[2 * i] = sRing.samples[2 * at];
-        out[2 * i + 1] = sRing.samples[2 * at + 1];
+    ++sRing.fills;
+    const u32 fade = plat_fade_frames(kAudioRate);
+    u32 i = 0;
+    for (; i < frames && sRing.count > 0; ++i) {
+        u32 level = sRing.level < fade ? sRing.level + 1 : fade;
+        if (level > sRing.count - 1)
+            level = sRing.count - 1;
+        if (sRing.stopping) {
+            if (sRing.stop_left == 0)
+                break;
+            --sRing.stop_left;
+            if (level > sRing.stop_left)
+                level = sRing.stop_left;
+        }
+        sRing.level = level;
+        i32 gain = plat_fade_gain(level, kAudioRate);
+        const i16* in = sRing.samples + 2 * sRing.read;
+        out[2 * i] = plat_fade_scale(in[0], gain);
+        out[2 * i + 1] = plat_fade_scale(in[1], gain);
+        sRing.read = (sRing.read + 1) % kRingFrames;
+        --sRing.count;
     }
-    sRing.read = (sRing.read + take) % kRingFrames;
-    sRing.count -= take;
-    std::memset(out + 2 * take, 0, size_t(frames - take) * 4);
+    if (i < frames)
+        sRing.level = 0;
+    if (sRing.stopping && sRing.level == 0)
+        ++sRing.silent_fills;
+    std::memset(out + 2 * i, 0, size_t(frames - i) * 4);
 }
 
 // What does not fit is dropped: audio never holds the picture back.
@@ -81,6 +126,18 @@ void ring_write(const i16* in, u32 frames)
     sRing.count += put;
 }
 
+u32 ring_count()
+{
+    std::lock_guard<std::mutex> g(sRing.lock);
+    return sRing.count;
+}
+
+u64 ring_fills()
+{
+    std::lock_guard<std::mutex> g(sRing.lock);
+    return sRing.fills;
+}
+
 i64 clock_ns()
 {
     i64 f = plat_perf_frequency();
@@ -88,19 +145,6 @@ i64 clock_ns()
         return i64(plat_ms_time()) * 1000000;
     i64 c = plat_perf_counter();
     return c / f * kNsPerSecond + c % f * kNsPerSecond / f;
-}
-
-// Sleeps to the due time a slice at a time, spinning only its last
-// millisecond; a quit request ends the wait, and the caller's loop with it.
-void wait_until(i64 due)
-{
-    for (i64 now; (now = clock_ns()) < due && !plat_quit_requested();) {
-        i64 ms = (due - now) / 1000000;
-        if (ms > 0)
-            plat_sleep_ms(u32(ms < kWaitSliceMs ? ms : kWaitSliceMs));
-        else
-            std::this_thread::yield();
-    }
 }
 
 AVPixelFormat target_layout(const PlatPixelFormat& f)
@@ -140,12 +184,18 @@ struct PlatMovie {
     i64 last_ns;
     i64 interval_ns;
     bool have_last;
-    u64 audio_frames;
+    // Video packets read past while the sound was read ahead, oldest first.
+    AVPacket* queue[kQueuePackets];
+    u32 queue_head;
+    u32 queue_count;
+    u64 queue_bytes;
 };
 
 namespace {
 void movie_free(PlatMovie* m)
 {
+    for (u32 i = 0; i < m->queue_count; ++i)
+        av_packet_free(&m->queue[(m->queue_head + i) % kQueuePackets]);
     av_frame_free(&m->frame);
     av_frame_free(&m->audio_frame);
     av_packet_free(&m->packet);
@@ -202,10 +252,8 @@ void audio_take(PlatMovie* m, const AVFrame* f)
         return;
     u8* planes[1] = {reinterpret_cast<u8*>(out)};
     int got = swr_convert(m->swr, planes, room, const_cast<const u8**>(f->extended_data), f->nb_samples);
-    if (got > 0) {
+    if (got > 0)
         ring_write(out, u32(got));
-        m->audio_frames += u64(got);
-    }
     delete[] out;
 }
 
@@ -220,6 +268,58 @@ void audio_packet(PlatMovie* m, const AVPacket* p)
     }
 }
 
+// One packet from the file: sound is decoded into the ring, a picture's
+// packet queued. False at the end of the file (a read failure past the
+// start is the end of what can be played) or when the queue is full.
+bool read_packet(PlatMovie* m)
+{
+    if (m->demux_done || m->queue_count == kQueuePackets || m->queue_bytes > kQueueBytes)
+        return false;
+    if (av_read_frame(m->format, m->packet) < 0) {
+        m->demux_done = true;
+        audio_packet(m, nullptr);
+        return false;
+    }
+    if (m->packet->stream_index == m->audio_index) {
+        audio_packet(m, m->packet);
+    } else if (m->packet->stream_index == m->video_index) {
+        AVPacket* queued = av_packet_alloc();
+        if (queued) {
+            av_packet_move_ref(queued, m->packet);
+            m->queue[(m->queue_head + m->queue_count) % kQueuePackets] = queued;
+            ++m->queue_count;
+            m->queue_bytes += u64(queued->size);
+        }
+    }
+    av_packet_unref(m->packet);
+    return true;
+}
+
+// Reads on until the ring holds the lead of sound (or the file or the
+// queue ends).
+void read_ahead(PlatMovie* m)
+{
+    if (!m->audio)
+        return;
+    while (ring_count() < kLeadFrames && read_packet(m)) {
+    }
+}
+
+// Sleeps to the due time a slice at a time, spinning only its last
+// millisecond and keeping the sound read ahead; a quit request ends the
+// wait, and the caller's loop with it.
+void wait_until(PlatMovie* m, i64 due)
+{
+    for (i64 now; (now = clock_ns()) < due && !plat_quit_requested();) {
+        read_ahead(m);
+        i64 ms = (due - now) / 1000000;
+        if (ms > 0)
+            plat_sleep_ms(u32(ms < kWaitSliceMs ? ms : kWaitSliceMs));
+        else
+            std::this_thread::yield();
+    }
+}
+
 // The next decoded picture into m->frame: 1, 0 at the end, -1 on a failure.
 int video_next(PlatMovie* m)
 {
@@ -231,7 +331,7 @@ int video_next(PlatMovie* m)
             return 0;
         if (e != AVERROR(EAGAIN))
             return -1;
-        if (m->demux_done) {
+        if (m->queue_count == 0 && !read_packet(m)) {
             if (m->video_flushed)
                 return 0;
             m->video_flushed = true;
@@ -239,18 +339,14 @@ int video_next(PlatMovie* m)
                 return 0;
             continue;
         }
-        // A read failure past the start is the end of what can be played.
-        if (av_read_frame(m->format, m->packet) < 0) {
-            m->demux_done = true;
-            audio_packet(m, nullptr);
+        if (m->queue_count == 0)
             continue;
-        }
-        int r = 0;
-        if (m->packet->stream_index == m->video_index)
-            r = avcodec_send_packet(m->video, m->packet);
-        else if (m->packet->stream_index == m->audio_index)
-            audio_packet(m, m->packet);
-        av_packet_unref(m->packet);
+        AVPacket* p = m->queue[m->queue_head];
+        m->queue_head = (m->queue_head + 1) % kQueuePackets;
+        --m->queue_count;
+        m->queue_bytes -= u64(p->size);
+        int r = avcodec_send_packet(m->video, p);
+        av_packet_free(&p);
         if (r < 0 && r != AVERROR(EAGAIN))
             return -1;
     }
@@ -281,7 +377,7 @@ void pace(PlatMovie* m)
     i64 now = clock_ns();
     if (m->origin_ns + t - now > kMaxWaitNs)
         m->origin_ns = now + m->interval_ns - t;
-    wait_until(m->origin_ns + t);
+    wait_until(m, m->origin_ns + t);
     m->last_ns = t;
     m->have_last = true;
 }
@@ -363,12 +459,15 @@ void plat_movie_start(PlatMovie* m)
     if (!m || m->started)
         return;
     m->started = true;
-    m->origin_ns = clock_ns();
     if (m->audio) {
+        // The lead is read before the device and the clock start, so the
+        // sound is ahead from the first frame.
         ring_reset();
+        read_ahead(m);
         // Taken by the game's sound system, or none: the movie plays silent.
         m->audio_open = plat_audio_open(kAudioRate, ring_fill);
     }
+    m->origin_ns = clock_ns();
 }
 
 PlatMovieFrame plat_movie_next_frame(PlatMovie* m, const PlatMovieTarget* target)
@@ -376,18 +475,33 @@ PlatMovieFrame plat_movie_next_frame(PlatMovie* m, const PlatMovieTarget* target
     if (!m || !target || !target->pixels)
         return MOVIE_ERROR;
     plat_movie_start(m);
+    // Also when the picture is late and no wait follows.
+    read_ahead(m);
     int got = video_next(m);
     if (got < 0)
         return MOVIE_ERROR;
     if (got == 0) {
-        // The last picture stays for its interval and the audio plays out,
-        // each bounded like a frame's wait.
-        i64 end = m->origin_ns + (m->have_last ? m->last_ns + m->interval_ns : 0);
-        i64 audio_end = m->origin_ns + i64(m->audio_frames * u64(kNsPerSecond) / kAudioRate);
-        if (audio_end > end)
-            end = audio_end;
+        // The last picture stays for its interval, bounded like a frame's
+        // wait, and the sound plays out: until the device has taken the
+        // ring, bounded by the time the ring holds and a second more, while
+        // the device goes on asking.
         i64 now = clock_ns();
-        wait_until(end - now > kMaxWaitNs ? now + kMaxWaitNs : end);
+        i64 end = m->origin_ns + (m->have_last ? m->last_ns + m->interval_ns : 0);
+        wait_until(m, end - now > kMaxWaitNs ? now + kMaxWaitNs : end);
+        if (m->audio_open) {
+            now = clock_ns();
+            i64 limit = now + i64(ring_count()) * kNsPerSecond / kAudioRate + kMaxWaitNs;
+            u64 fills = ring_fills();
+            for (i64 asked_at = now; ring_count() > 0 && now < limit && now - asked_at < kDeviceIdleNs &&
+                                     !plat_quit_requested();
+                 now = clock_ns()) {
+                if (ring_fills() != fills) {
+                    fills = ring_fills();
+                    asked_at = now;
+                }
+                plat_sleep_ms(kWaitSliceMs);
+            }
+        }
         return MOVIE_END;
     }
     pace(m);
@@ -400,6 +514,23 @@ void plat_movie_stop(PlatMovie* m)
 {
     if (!m || !m->audio_open)
         return;
+    // The sound fades out before the device closes: it never stops at full
+    // level in one sample.
+    {
+        std::lock_guard<std::mutex> g(sRing.lock);
+        sRing.stopping = true;
+        sRing.stop_left = sRing.level;
+    }
+    // Done when the device has asked twice since the fade ended: the block
+    // that holds the fade has gone to it.
+    for (i64 limit = clock_ns() + kStopWaitNs; clock_ns() < limit;) {
+        {
+            std::lock_guard<std::mutex> g(sRing.lock);
+            if (sRing.level == 0 && sRing.silent_fills >= 2)
+                break;
+        }
+        plat_sleep_ms(1);
+    }
     plat_audio_close();
     m->audio_open = false;
     ring_reset();

@@ -15,5 +15,8 @@ long long headless_clock_now();
 // since headless_clock_manual. Such a sleep does not move the manual clock:
 // the reads that follow it do.
 long long headless_clock_slept_until();
+// Called after every sleep on the manual clock, for a test that plays a
+// device in step with it; null removes it. Kept across headless_clock_manual.
+void headless_clock_set_sleep_hook(void (*hook)(void* ctx), void* ctx);
 // Without a high-resolution counter (frequency 0): only milliseconds.
 void headless_clock_without_counter(bool without);

@@ -5,6 +5,8 @@ static i64 sNow;
 static i64 sStep;
 static bool sWithoutCounter;
 static i64 sSleptUntil;
+static void (*sSleepHook)(void*);
+static void* sSleepHookCtx;
 
 static i64 read_ns()
 {
@@ -33,6 +35,8 @@ static u32 manual_ms()
 static void manual_sleep(u32 ms)
 {
     sNow += static_cast<i64>(ms) * 1000000;
+    if (sSleepHook)
+        sSleepHook(sSleepHookCtx);
 }
 
 // The counter's reads move the manual clock on to the end of the sleep, so
@@ -67,6 +71,12 @@ void headless_clock_advance(long long ns)
 long long headless_clock_now()
 {
     return sNow;
+}
+
+void headless_clock_set_sleep_hook(void (*hook)(void* ctx), void* ctx)
+{
+    sSleepHook = hook;
+    sSleepHookCtx = ctx;
 }
 
 void headless_clock_without_counter(bool without)

@@ -2,6 +2,8 @@
 // layout with its bounds, and notes on the spy library.
 #include "tests/audio/amb_fixture.h"
 
+#include "platform/plat_fade.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -117,7 +119,8 @@ TEST_F(AmbNotes, ASineNoteIsHeardAtItsKeysFrequencyAndPan)
         EXPECT_NEAR(double(peak[0]) / peak[1], c.leftOverRight, 0.01) << int(c.pan);
         amb_note_off(&player, &track, c.key, 0);
         snd_flush_voices(&manager);
-        EXPECT_EQ(mix(16), std::vector<i16>(32, 0)) << "the release stops the voice";
+        mix(plat_fade_frames(VSD_OUTPUT_RATE));
+        EXPECT_EQ(mix(16), std::vector<i16>(32, 0)) << "the release stops the voice after its fade";
     }
 }
 

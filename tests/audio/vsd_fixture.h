@@ -3,6 +3,7 @@
 // and put back to the environment's choice when the test ends.
 #include "audio/vsd.h"
 #include "audio/vsd_backend.h"
+#include "audio/vsd_state.h"
 #include "tests/fixtures/sound_builder.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,17 @@ struct VsdFixture : ::testing::Test {
         std::vector<i16> out(frames * 2);
         vsd_mix(out.data(), frames);
         return out;
+    }
+
+    // A voice just stopped, paused or freed: its fade's frames fall from
+    // about `from` to silence with no step larger than the fade's own.
+    static void expect_fade_out(i16 from)
+    {
+        std::vector<i16> tail = mix(VSD_FADE_FRAMES);
+        EXPECT_NEAR(tail[0], from, std::abs(from) / 50 + 1);
+        for (u32 k = 1; k < VSD_FADE_FRAMES; ++k)
+            EXPECT_LE(std::abs(tail[2 * k] - tail[2 * k - 2]), std::abs(from) / 100 + 1) << k;
+        EXPECT_EQ(tail[2 * (VSD_FADE_FRAMES - 1)], 0);
     }
 
     // Sign changes of one side (0 left, 1 right) of a stereo mix: twice the

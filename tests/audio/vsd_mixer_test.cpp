@@ -20,6 +20,7 @@ TEST_F(VsdMixer, GainsScaleEachSideWith32768AsUnity)
             EXPECT_EQ(out[2 * i + 1], c.out_right) << c.right << " " << c.value;
         }
         _VSD_FreeVoice(voice);
+        mix(VSD_FADE_FRAMES);
     }
 }
 
@@ -70,18 +71,49 @@ TEST_F(VsdMixer, LoopCountOverridesTheSampleLoopType)
     EXPECT_EQ(_VSD_GetPlayStatus(voice), 0u);
 }
 
-TEST_F(VsdMixer, PausedVoiceIsSilentAndKeepsItsPlace)
+// A pause fades the voice out and a resume fades it back in, each over one
+// fade, and it goes on from where it paused.
+TEST_F(VsdMixer, PauseAndResumeFadeAndTheVoiceKeepsItsPlace)
 {
-    std::vector<i16> ramp = {10, 20, 30, 40, 50, 60};
-    u32 voice = play(load(ramp));
-    mix(2);
+    // A looped ramp: the value says where the voice is.
+    std::vector<i16> ramp(1000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = i16(10 * i);
+    u32 voice = play(load(ramp, 44100, 1));
+    mix(500);
     _VSD_PauseVoice(voice);
-    std::vector<i16> out = mix(3);
-    EXPECT_EQ(out, std::vector<i16>(6, 0));
+    expect_fade_out(5000);
+    EXPECT_EQ(mix(300), std::vector<i16>(600, 0));
     _VSD_ResumeVoice(voice);
-    out = mix(2);
-    EXPECT_EQ(out[0], 30);
-    EXPECT_EQ(out[2], 40);
+    std::vector<i16> out = mix(VSD_FADE_FRAMES);
+    EXPECT_LE(out[0], 5000 / i16(VSD_FADE_FRAMES) + 1) << "from silence";
+    for (u32 k = 1; k < VSD_FADE_FRAMES; ++k)
+        EXPECT_LE(std::abs(out[2 * k] - out[2 * k - 2]), 50) << k;
+    EXPECT_EQ(out[2 * (VSD_FADE_FRAMES - 1)], 10 * (500 + i16(VSD_FADE_FRAMES) - 1)) << "full, in its place";
+}
+
+// A stop and a free cut a voice at full level: each fades what it played
+// out instead, and a fresh start plays the sample as it begins.
+TEST_F(VsdMixer, StopsFadeOutAndStartsPlayAsTheSampleBegins)
+{
+    u32 sample = load(sound_constant(2000, 20000), 44100, 1);
+    const struct {
+        const char* what;
+        void (*cut)(u32 voice);
+    } cases[] = {
+        {"stop", [](u32 v) { _VSD_StopVoice(v); }},
+        {"free", [](u32 v) { _VSD_FreeVoice(v); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        u32 voice = play(sample);
+        EXPECT_EQ(mix(1)[0], 20000) << "no fade in at the start";
+        mix(VSD_FADE_FRAMES);
+        c.cut(voice);
+        expect_fade_out(20000);
+        EXPECT_EQ(mix(1)[0], 0);
+        _VSD_FreeVoice(voice);
+    }
 }
 
 TEST_F(VsdMixer, RateStepsThroughTheSampleWithLinearInterpolation)
@@ -98,6 +130,7 @@ TEST_F(VsdMixer, RateStepsThroughTheSampleWithLinearInterpolation)
         for (u32 k = 0; k < 6; ++k)
             EXPECT_EQ(out[2 * k], c.expect[k]) << c.rate << " frame " << k;
         _VSD_FreeVoice(voice);
+        mix(VSD_FADE_FRAMES);
     }
     // Rate 0 holds the voice on its frame: it plays on, never ending.
     u32 frozen = play(load({7, 8}), 0);

@@ -87,8 +87,10 @@ TEST_F(VsdLibrary, FreeStopsAndStaleHandlesNameNothing)
 {
     u32 sample = load(sound_constant(100, 1000), 44100, 1);
     u32 voice = play(sample);
+    mix(VSD_FADE_FRAMES);
     _VSD_FreeVoice(voice);
     EXPECT_EQ(_VSD_GetPlayStatus(voice), 0u);
+    expect_fade_out(1000);
     EXPECT_EQ(mix(1)[0], 0);
     // The slot is taken again under a new handle; the old one stays dead.
     u32 again = play(sample);
@@ -104,10 +106,14 @@ TEST_F(VsdLibrary, UnloadStopsTheVoicesThatUseTheSample)
     u32 a = play(sample);
     u32 b = play(sample);
     u32 c = play(other);
+    mix(VSD_FADE_FRAMES);
     _VSD_UnloadFile(sample);
     EXPECT_EQ(_VSD_GetPlayStatus(a), 0u);
     EXPECT_EQ(_VSD_GetPlayStatus(b), 0u);
     EXPECT_EQ(_VSD_GetPlayStatus(c), VSD_STATUS_PLAYING);
+    // The two fade out over the other.
+    EXPECT_NEAR(mix(1)[0], 2007, 20);
+    mix(VSD_FADE_FRAMES);
     EXPECT_EQ(mix(1)[0], 7);
     EXPECT_EQ(_VSD_GetSampleRate(sample), 0u);
     // A restart of a voice whose sample went plays nothing.

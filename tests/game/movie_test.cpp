@@ -1,16 +1,21 @@
 #include "game/game_services.h"
 #include "game/movie.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/headless/headless_clock.h"
 #include "platform/headless/headless_window.h"
 #include "platform/plat_quit.h"
 #include "platform/plat_window.h"
 #include "tests/fixtures/movie_builder.h"
+#include "tests/fixtures/sample_data_dir.h"
 #include "tests/fixtures/sound_builder.h"
 #include "tests/game/screen_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -18,6 +23,67 @@ const std::vector<u32> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFF
                                    0x00FFFF, 0xFF00FF, 0x808080, 0xFF8000, 0x004080};
 // MPEG-1 at 90 kHz: frame k of a 30 fps movie is due 3000 k ticks in.
 constexpr long long kFrameNs = 1000000000LL / 30;
+
+// A sound device that takes the sound as the clock runs, as a real one
+// does: at every sleep, shown frame and slow frame it pulls what has come
+// due since it opened, and keeps it.
+struct PacedDevice {
+    long long opened_at = -1;
+    u64 pulled = 0;
+    std::vector<i16> heard;
+
+    void pull_due()
+    {
+        if (!headless_audio_is_open()) {
+            opened_at = -1;
+            return;
+        }
+        long long now = headless_clock_now();
+        if (opened_at < 0) {
+            opened_at = now;
+            pulled = 0;
+        }
+        u64 due = u64(now - opened_at) * 44100 / 1000000000;
+        if (due <= pulled)
+            return;
+        std::vector<i16> block(2 * (due - pulled));
+        headless_audio_pull(block.data(), u32(due - pulled));
+        heard.insert(heard.end(), block.begin(), block.end());
+        pulled = due;
+    }
+};
+
+// What a recording sounds like: the gaps (runs of 4 or more silent frames
+// between its first and last loud frame) and the largest step between
+// neighbouring samples, the silence before and after it counted.
+struct Heard {
+    size_t loud_frames = 0;
+    size_t gaps = 0;
+    int largest_step = 0;
+};
+
+Heard listen(const std::vector<i16>& pcm)
+{
+    Heard h;
+    size_t frames = pcm.size() / 2, first = frames, last = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        if (std::abs(pcm[2 * i]) > 1000 || std::abs(pcm[2 * i + 1]) > 1000) {
+            first = std::min(first, i);
+            last = i;
+            ++h.loud_frames;
+        }
+    }
+    for (size_t i = first, run = 0; i <= last && i < frames; ++i) {
+        run = pcm[2 * i] == 0 && pcm[2 * i + 1] == 0 ? run + 1 : 0;
+        h.gaps += run == 4;
+    }
+    for (size_t i = 0; i <= frames; ++i)
+        for (size_t c = 0; c < 2; ++c) {
+            int before = i > 0 ? pcm[2 * (i - 1) + c] : 0, after = i < frames ? pcm[2 * i + c] : 0;
+            h.largest_step = std::max(h.largest_step, std::abs(after - before));
+        }
+    return h;
+}
 
 // Each shown frame, seen from the pump between frames.
 struct Shown {
@@ -40,6 +106,11 @@ struct Movie : ScreenFixture {
     size_t close_at = 0;
     size_t late_at = 0;
     long long late_by = 0;
+    // Played in step with the clock; every `slow_every`th frame (from
+    // `slow_from`) takes `slow_by` longer to show.
+    PacedDevice* device = nullptr;
+    size_t slow_every = 0, slow_from = 0;
+    long long slow_by = 0;
 
     void SetUp() override
     {
@@ -66,7 +137,13 @@ struct Movie : ScreenFixture {
         s.outside_end = l ? shown(w - l, h - t) : 0;
         s.cursor = cursor_count();
         s.audio_open = headless_audio_is_open();
-        if (s.audio_open) {
+        if (device) {
+            device->pull_due();
+            if (slow_every && frames.size() >= slow_from && (frames.size() - slow_from) % slow_every == 0) {
+                headless_clock_advance(slow_by);
+                device->pull_due();
+            }
+        } else if (s.audio_open) {
             std::vector<i16> pcm(2 * 2048);
             headless_audio_pull(pcm.data(), 2048);
             for (i16 v : pcm)
@@ -202,6 +279,57 @@ TEST_F(Movie, TheAudioTrackPlaysOnTheSoundOutputWhileTheMovieRuns)
     headless_audio_fail_open(false);
     EXPECT_EQ(frames.size(), kColours.size());
     EXPECT_EQ(gMovieFailed, 0);
+}
+
+// The sample data's start-up logo, whose sound lags its pictures in the
+// file by half a second, played to a device that takes the sound as the
+// clock runs while pictures are slow to show: late pictures show late, and
+// the sound plays on without a gap or a step, also when the movie is ended
+// halfway.
+TEST_F(Movie, SlowPicturesNeverStarveTheSound)
+{
+    std::ifstream in(std::string(sample_data_dir()) + "/movies/marbecklogompeg.dat", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    put("LOGO.DAT", bytes.str());
+    open_screen(640, 480);
+    PacedDevice paced;
+    device = &paced;
+    headless_clock_set_sleep_hook([](void* ctx) { static_cast<PacedDevice*>(ctx)->pull_due(); }, &paced);
+    struct Case {
+        const char* what;
+        size_t slow_every, slow_from;
+        long long slow_by;
+        size_t escape_at, close_at;
+    };
+    const Case cases[] = {
+        {"every fifth picture 300 ms late", 5, 5, 300 * kMsNs, 0, 0},
+        {"one picture 800 ms late", 1000, 2, 800 * kMsNs, 0, 0},
+        {"no slow picture", 0, 0, 0, 0, 0},
+        {"Escape halfway", 0, 0, 0, 20, 0},
+        {"the window closed halfway", 0, 0, 0, 0, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frames.clear();
+        paced = PacedDevice{};
+        slow_every = c.slow_every;
+        slow_from = c.slow_from;
+        slow_by = c.slow_by;
+        escape_at = c.escape_at;
+        close_at = c.close_at;
+        movie_play("LOGO.DAT");
+        headless_key(KEY_ESCAPE, false);
+        plat_quit_forget();
+        EXPECT_EQ(frames.size(), c.escape_at + c.close_at ? 20u : 45u);
+        EXPECT_FALSE(headless_audio_is_open());
+        Heard h = listen(paced.heard);
+        // The tone is 1.5 s long.
+        EXPECT_GT(h.loud_frames, c.escape_at + c.close_at ? 20000u : 60000u);
+        EXPECT_EQ(h.gaps, 0u);
+        EXPECT_LE(h.largest_step, 8192) << "a quarter of full scale";
+    }
+    headless_clock_set_sleep_hook(nullptr, nullptr);
 }
 
 TEST_F(Movie, FilesThatDoNotPlay)
