@@ -15,6 +15,7 @@
 #include "render/tex_convert.h"
 #include "world/world_services.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -232,10 +233,17 @@ bool smooth_font()
     const ScreenMetrics& m = gScreenMetrics;
     if (!gDisplayOpen || !gFontGlyphs || gRenderFeatures.Bilinear || (m.width >= 640 && m.height >= 480))
         return true;
+    // Characters may share a glyph (lower case drawn as upper case, the
+    // unknown ones as one mark); blurred once for each, it would fade away.
+    u16 done[256];
+    u32 done_count = 0;
     for (u32 g = 0; g < 256; ++g) {
         const FontGlyph& glyph = gFontGlyphs[g];
         if (!glyph.advance || !glyph.drawn_height || glyph.texture >= static_cast<u32>(b.texture_count))
             continue;
+        if (std::find(done, done + done_count, glyph.texture) != done + done_count)
+            continue;
+        done[done_count++] = glyph.texture;
         const Texture& t = b.textures[glyph.texture];
         if ((t.flags & TEX_FLAT_COLOUR) || t.page < 0 || t.page >= b.page_count)
             continue;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures, docs/screens/{title,level,map-select}.png,
-# from headless runs of the whole program on the sample data: the test that
+# and the title in the software device's default 320 x 200 mode,
+# docs/screens/title-320x200.png (drawn twice its size, each pixel a 2 x 2
+# block), from headless runs of the whole program on the sample data: the test that
 # reads every front-end screen's text (tests/game/front_text_test.cpp)
 # writes the frames it captured on the software device, and these become
 # small PNG files. Needs a build with the tests (scripts/build.sh, a Release
@@ -17,7 +19,7 @@ trap 'rm -rf "$frames"' EXIT
 OSTREVANE_SCREENSHOT_DIR=$frames "$tests" --gtest_filter='FrontText.*' >"$frames/log" 2>&1 ||
   { cat "$frames/log" >&2; exit 1; }
 mkdir -p "$root/docs/screens"
-python3 - "$frames" "$root/docs/screens" title level map-select <<'PY'
+python3 - "$frames" "$root/docs/screens" title level map-select title-320x200 <<'PY'
 # A binary PPM (P6, 8 bits a channel) to PNG: indexed where the frame has at
 # most 256 colours, else RGB; each row filtered by the PNG filter that leaves
 # the smallest sum, then deflated at the highest level.
@@ -81,8 +83,17 @@ def write_png(path, w, h, pixels):
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra + chunk(b"IDAT", body) + chunk(b"IEND", b""))
 
 frames, out = sys.argv[1], sys.argv[2]
+def doubled(w, h, pixels):
+    rows = []
+    for y in range(h):
+        row = b"".join(pixels[i:i + 3] * 2 for i in range(y * w * 3, (y + 1) * w * 3, 3))
+        rows += [row, row]
+    return w * 2, h * 2, b"".join(rows)
+
 for name in sys.argv[3:]:
     w, h, pixels = read_ppm(f"{frames}/{name}.ppm")
+    if w < 640:
+        w, h, pixels = doubled(w, h, pixels)
     write_png(f"{out}/{name}.png", w, h, pixels)
     print(f"{out}/{name}.png")
 PY

@@ -9,9 +9,14 @@
 // rows of a menu, items that cannot be chosen, are drawn in both runs and
 // so not read.
 //
-// With OSTREVANE_SCREENSHOT_DIR set, the software device's frames are also
-// written there as <screen>.ppm (scripts/screenshots.sh makes the README's
-// pictures of them).
+// The software device runs both at 640 x 480 and at its default mode,
+// 320 x 200, where the font is drawn at half its size, in each 16-bit
+// layout; the OpenGL device at 640 x 480.
+//
+// With OSTREVANE_SCREENSHOT_DIR set, the software device's RGB 565 frames
+// are also written there as <screen>.ppm at 640 x 480 and
+// <screen>-320x200.ppm at the default mode (scripts/screenshots.sh makes the
+// README's pictures of them).
 #include "tests/game/screen_runs.h"
 
 #include <cmath>
@@ -77,12 +82,15 @@ InputScript screens_script()
     return s;
 }
 
-// sRGB channels, 0 to 1, of a 16-bit pixel.
+// sRGB channels, 0 to 1, of a 16-bit pixel in RGB 565 or 555.
 struct Rgb {
     double r, g, b;
 };
-Rgb rgb_of(u16 v)
+Rgb rgb_of(u16 v, bool rgb565)
 {
+    if (!rgb565)
+        return {static_cast<double>(v >> 10 & 31) / 31.0, static_cast<double>(v >> 5 & 31) / 31.0,
+                static_cast<double>(v & 31) / 31.0};
     return {static_cast<double>(v >> 11 & 31) / 31.0, static_cast<double>(v >> 5 & 63) / 63.0,
             static_cast<double>(v & 31) / 31.0};
 }
@@ -92,9 +100,9 @@ double linear(double c)
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-double luminance(u16 v)
+double luminance(u16 v, bool rgb565)
 {
-    Rgb c = rgb_of(v);
+    Rgb c = rgb_of(v, rgb565);
     return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
 }
 
@@ -110,15 +118,16 @@ struct Reading {
     double worst = 1e9;
 };
 
-Reading read_text(const Frame& with, const Frame& without)
+Reading read_text(const Frame& with, const Frame& without, ShotSize size, bool rgb565)
 {
+    const i32 w = static_cast<i32>(size.w), h = static_cast<i32>(size.h);
     std::vector<double> lum(with.size());
     for (size_t i = 0; i < with.size(); ++i)
-        lum[i] = luminance(with[i]);
+        lum[i] = luminance(with[i], rgb565);
     Reading r;
-    for (i32 y = 0; y < static_cast<i32>(kShotH); ++y)
-        for (i32 x = 0; x < static_cast<i32>(kShotW); ++x) {
-            size_t i = static_cast<size_t>(y) * kShotW + static_cast<size_t>(x);
+    for (i32 y = 0; y < h; ++y)
+        for (i32 x = 0; x < w; ++x) {
+            size_t i = static_cast<size_t>(y) * size.w + static_cast<size_t>(x);
             if (with[i] == without[i])
                 continue;
             r.text++;
@@ -126,8 +135,8 @@ Reading read_text(const Frame& with, const Frame& without)
             for (i32 dy = -kAround; dy <= kAround; ++dy)
                 for (i32 dx = -kAround; dx <= kAround; ++dx) {
                     i32 nx = x + dx, ny = y + dy;
-                    if (nx >= 0 && ny >= 0 && nx < static_cast<i32>(kShotW) && ny < static_cast<i32>(kShotH))
-                        best = std::max(best, contrast(lum[i], lum[static_cast<size_t>(ny) * kShotW + nx]));
+                    if (nx >= 0 && ny >= 0 && nx < w && ny < h)
+                        best = std::max(best, contrast(lum[i], lum[static_cast<size_t>(ny) * size.w + nx]));
                 }
             if (best < kMinContrast)
                 r.missing++;
@@ -137,12 +146,12 @@ Reading read_text(const Frame& with, const Frame& without)
     return r;
 }
 
-void write_ppm(const std::string& path, const Frame& f)
+void write_ppm(const std::string& path, const Frame& f, ShotSize size, bool rgb565)
 {
     std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << kShotW << " " << kShotH << "\n255\n";
+    out << "P6\n" << size.w << " " << size.h << "\n255\n";
     for (u16 v : f) {
-        Rgb c = rgb_of(v);
+        Rgb c = rgb_of(v, rgb565);
         const char px[3] = {static_cast<char>(std::lround(c.r * 255)), static_cast<char>(std::lround(c.g * 255)),
                             static_cast<char>(std::lround(c.b * 255))};
         out.write(px, 3);
@@ -153,17 +162,26 @@ using FrontText = ScreenRuns;
 
 TEST_F(FrontText, EveryScreensTextStandsApartFromWhatIsAroundIt)
 {
-    struct Device {
+    struct Run {
         const char* name;
         const Guid* guid;
+        ShotSize size;
+        bool rgb565;
+        const char* shot_suffix;  // the frames written as screenshots, null for none
     };
-    for (const Device& d : {Device{"software", &kPlatSoftwareDeviceGuid}, Device{"OpenGL", &kPlatGlDeviceGuid}}) {
-        std::vector<Frame> with = draw(*d.guid, kScreens, screens_script);
+    const Run runs[] = {
+        {"software 640 x 480", &kPlatSoftwareDeviceGuid, kShotSize, true, ""},
+        {"OpenGL 640 x 480", &kPlatGlDeviceGuid, kShotSize, true, nullptr},
+        {"software 320 x 200 RGB 565", &kPlatSoftwareDeviceGuid, {320, 200}, true, "-320x200"},
+        {"software 320 x 200 RGB 555", &kPlatSoftwareDeviceGuid, {320, 200}, false, nullptr},
+    };
+    for (const Run& d : runs) {
+        std::vector<Frame> with = draw(*d.guid, kScreens, screens_script, d.rgb565, true, d.size);
         if (with.empty()) {
             std::printf("no OpenGL 3.3 context on this machine: the %s device is left out\n", d.name);
             continue;
         }
-        std::vector<Frame> without = draw(*d.guid, kScreens, screens_script, true, false);
+        std::vector<Frame> without = draw(*d.guid, kScreens, screens_script, d.rgb565, false, d.size);
         ASSERT_EQ(with.size(), kScreens.size());
         ASSERT_EQ(without.size(), kScreens.size());
         const char* shots = std::getenv("OSTREVANE_SCREENSHOT_DIR");
@@ -171,10 +189,11 @@ TEST_F(FrontText, EveryScreensTextStandsApartFromWhatIsAroundIt)
             const char* screen = kScreens[i].name;
             ASSERT_FALSE(with[i].empty()) << d.name << " " << screen;
             ASSERT_FALSE(without[i].empty()) << d.name << " " << screen;
-            if (shots && d.guid == &kPlatSoftwareDeviceGuid)
-                write_ppm(std::string(shots) + "/" + screen + ".ppm", with[i]);
-            Reading r = read_text(with[i], without[i]);
-            EXPECT_GT(r.text, 200u) << d.name << " " << screen << ": no text drawn";
+            if (shots && d.shot_suffix)
+                write_ppm(std::string(shots) + "/" + screen + d.shot_suffix + ".ppm", with[i], d.size, d.rgb565);
+            Reading r = read_text(with[i], without[i], d.size, d.rgb565);
+            // A quarter of the pixels at the default mode.
+            EXPECT_GT(r.text, d.size.w == kShotW ? 200u : 50u) << d.name << " " << screen << ": no text drawn";
             EXPECT_LE(r.missing, static_cast<u32>(kMaxMissing * r.text))
                 << d.name << " " << screen << ": " << r.missing << " of " << r.text
                 << " text pixels stand apart from nothing around them; the least contrast " << r.worst << " at ("

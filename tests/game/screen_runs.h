@@ -1,8 +1,8 @@
 #pragma once
 // The front end's screens as the whole program shows them: a run of the
 // program on the sample data, keyed by an input script, captures the frames
-// shown at the points a table names, on one display device at 640 x 480 in
-// 16 bits. Each run is a child process of its own, so every run starts from
+// shown at the points a table names, on one display device in one 16-bit
+// mode (640 x 480 unless a run names another). Each run is a child process of its own, so every run starts from
 // the same program state, as two runs of the program would (and the parent
 // never starts a GL driver, whose threads a fork would not copy). A run may
 // leave out the font text, so that a frame with it and one without tell
@@ -27,6 +27,12 @@
 
 constexpr u32 kShotW = 640, kShotH = 480;
 
+// A display mode's size.
+struct ShotSize {
+    u32 w, h;
+};
+constexpr ShotSize kShotSize = {kShotW, kShotH};
+
 // A frame as presented: 16-bit pixels in the display's layout, row by row.
 using Frame = std::vector<u16>;
 
@@ -46,6 +52,7 @@ struct ScreenRuns : FlowRun {
     static inline std::vector<Frame> sShots;
     static inline u32 sEntries[MODE_QUIT + 1];
     static inline u32 sLastCount;
+    static inline ShotSize sSize = kShotSize;
     ServiceScope<RenderServices> render{gRender};
 
     void SetUp() override
@@ -86,21 +93,21 @@ struct ScreenRuns : FlowRun {
 
     static Frame shown()
     {
-        Frame f(kShotW * kShotH);
-        for (u32 y = 0; y < kShotH; ++y)
-            for (u32 x = 0; x < kShotW; ++x) {
+        Frame f(static_cast<size_t>(sSize.w) * sSize.h);
+        for (u32 y = 0; y < sSize.h; ++y)
+            for (u32 x = 0; x < sSize.w; ++x) {
                 u32 v = 0;
                 plat_presented_pixel(gDirectDraw, x, y, &v);
-                f[y * kShotW + x] = static_cast<u16>(v);
+                f[static_cast<size_t>(y) * sSize.w + x] = static_cast<u16>(v);
             }
         return f;
     }
 
     // `screens` drawn on `device` by a run keyed by `script`, in RGB 565 or
-    // 555, with or without the font text: one frame a screen, or none where
-    // the child found no OpenGL context.
+    // 555, with or without the font text, in a mode of `size`: one frame a
+    // screen, or none where the child found no OpenGL context.
     std::vector<Frame> draw(const Guid& device, const std::vector<Screen>& screens, InputScript (*script)(),
-                            bool rgb565 = true, bool text = true)
+                            bool rgb565 = true, bool text = true, ShotSize size = kShotSize)
     {
         std::string file = dir.path + "/frames";
         std::remove(file.c_str());
@@ -110,8 +117,10 @@ struct ScreenRuns : FlowRun {
         std::remove(store.c_str());
         pid_t pid = fork();
         EXPECT_GE(pid, 0);
-        if (pid == 0)
+        if (pid == 0) {
+            sSize = size;
             std::_Exit(draw_in_child(device, screens, script, rgb565, text, file));
+        }
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status));
@@ -121,7 +130,7 @@ struct ScreenRuns : FlowRun {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         std::ifstream in(file, std::ios::binary);
         for (size_t i = 0; i < screens.size(); ++i) {
-            Frame f(kShotW * kShotH);
+            Frame f(static_cast<size_t>(size.w) * size.h);
             in.read(reinterpret_cast<char*>(f.data()), static_cast<std::streamsize>(f.size() * 2));
             frames.push_back(in ? f : Frame{});
         }
@@ -140,8 +149,8 @@ struct ScreenRuns : FlowRun {
                   reg_set_string("D3DDevice", reg_guid_text(&device));
         for (const char* prefix : {"", "Software"}) {
             std::string p = prefix;
-            ok = ok && reg_set_dword((p + "ScreenBPP").c_str(), 16) && reg_set_dword((p + "ScreenW").c_str(), kShotW) &&
-                 reg_set_dword((p + "ScreenH").c_str(), kShotH);
+            ok = ok && reg_set_dword((p + "ScreenBPP").c_str(), 16) && reg_set_dword((p + "ScreenW").c_str(), sSize.w) &&
+                 reg_set_dword((p + "ScreenH").c_str(), sSize.h);
             // Translucent effects (the backdrop level's rain and sparkles)
             // are blended by each device's own features (HalfBlend on one,
             // alpha-weighted additive drawn as plain additive on the other);
@@ -156,7 +165,7 @@ struct ScreenRuns : FlowRun {
         run(s);
         std::ofstream out(file, std::ios::binary);
         for (const Frame& f : sShots) {
-            ok = ok && f.size() == kShotW * kShotH;
+            ok = ok && f.size() == static_cast<size_t>(sSize.w) * sSize.h;
             out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size() * 2));
         }
         return ok && s.done() && !HasFailure() ? 0 : 1;

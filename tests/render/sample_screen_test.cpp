@@ -118,8 +118,10 @@ TEST_F(SampleScreen, LoadingPictureWithALineOfTextMatchesByProbes)
                 continue;
             }
             changed += differs;
-            // The text is grey: its channels agree to the 565 steps.
-            grey += differs && a[0] >> 3 == a[2] >> 3 && a[1] >> 3 == a[2] >> 3;
+            // The text is grey: its channels agree to a 565 step (the
+            // font's near-black rim has blue one step up).
+            auto step = [](u8 c) { return static_cast<i32>(c >> 3); };
+            grey += differs && std::abs(step(a[0]) - step(a[2])) <= 1 && std::abs(step(a[1]) - step(a[2])) <= 1;
         }
     }
     EXPECT_GE(changed, 60u);
@@ -129,3 +131,87 @@ TEST_F(SampleScreen, LoadingPictureWithALineOfTextMatchesByProbes)
     EXPECT_GE(stem[1], 0x80);
     EXPECT_EQ(stem[0] >> 3, stem[2] >> 3);
 }
+
+// The sample font in the software device's default mode, 320 x 200, where a
+// glyph is 5 x 10 pixels and its page is blurred 1-2-1 before nearest
+// sampling: every glyph, at each of the eight horizontal and six vertical
+// pixel phases a unit position can give it, still shows its 3 x 5 dots, a
+// bright pixel at each lit dot's centre and a dark one at each unlit dot's.
+class SampleGlyphs : public RenderScreen, public testing::WithParamInterface<bool> {
+protected:
+    std::vector<FontGlyph> glyphs_;
+
+    void SetUp() override
+    {
+        RenderScreen::SetUp();
+        ASSERT_NE(mem_level_create(), nullptr);
+        texbank_clear();
+        open_software(GetParam());
+        gRenderOptions.Indexed = 1;
+        render_configure();
+        Bytes font = sample_font();
+        glyphs_.resize(256);
+        std::memcpy(glyphs_.data(), font.data.data(), 256 * sizeof(FontGlyph));
+        // The glyphs are known before the bank is built, as a level loads them.
+        gFontGlyphs = glyphs_.data();
+        ASSERT_TRUE(texbank_load_bytes(sample_texture_bank()));
+        ASSERT_TRUE(texbank_parse());
+    }
+    void TearDown() override
+    {
+        gRenderOptions = RenderOptions{};
+        gFontGlyphs = nullptr;
+        texbank_free();
+        texbank_clear();
+        mem_level_destroy();
+        RenderScreen::TearDown();
+    }
+    static void clear_frame()
+    {
+        PlatLock lock{};
+        ASSERT_EQ(plat_surface_lock(gRenderTarget, true, &lock), PLAT_OK);
+        for (u32 y = 0; y < kScreenH; ++y)
+            std::memset(lock.bits + y * lock.pitch, 0, kScreenW * 2);
+        plat_surface_unlock(gRenderTarget);
+    }
+    // The green channel, 0 to 1, in either layout.
+    static double green(u16 v) { return GetParam() ? (v >> 5 & 63) / 63.0 : (v >> 5 & 31) / 31.0; }
+};
+
+TEST_P(SampleGlyphs, EveryGlyphKeepsItsDotsAtTheDefaultMode)
+{
+    const std::string chars = sample_glyph_chars();
+    const double sx = kScreenW / 512.0, sy = kScreenH / 240.0;
+    // Each glyph a 16 x 18 unit slot: 32 across and 13 down fit the overlay.
+    constexpr i32 kSlotW = 16, kSlotH = 18, kAcross = 32;
+    for (i32 px = 0; px < 8; ++px)
+        for (i32 py = 0; py < 6; ++py) {
+            clear_frame();
+            for (size_t i = 0; i < chars.size(); ++i) {
+                const char s[2] = {chars[i], 0};
+                i32 x = static_cast<i32>(i) % kAcross * kSlotW + px, y = static_cast<i32>(i) / kAcross * kSlotH + 8 + py;
+                text_print(s, y, 128, 128, 128, 512, 6, x);
+            }
+            render_draw_overlay_now();
+            for (size_t i = 0; i < chars.size(); ++i) {
+                const FontGlyph& g = glyphs_[static_cast<u8>(chars[i])];
+                i32 x = static_cast<i32>(i) % kAcross * kSlotW + px, y = static_cast<i32>(i) / kAcross * kSlotH + 8 + py;
+                double left = x * sx, top = (y - g.centre_height / 2) * sy;
+                double w = g.advance * sx, h = g.drawn_height / 2 * sy;
+                u16 bits = sample_glyph_bits(chars[i]);
+                std::string seen, want;
+                for (i32 row = 0; row < 5; ++row) {
+                    for (i32 col = 0; col < 3; ++col) {
+                        u32 cx = static_cast<u32>(left + w * (col + 1) / 4), cy = static_cast<u32>(top + h * (row + 1) / 6);
+                        seen += green(pixel(cx, cy)) >= 0.5 ? '#' : '.';
+                        want += (bits >> (14 - row * 3 - col) & 1) ? '#' : '.';
+                    }
+                    seen += '/', want += '/';
+                }
+                EXPECT_EQ(seen, want) << "'" << chars[i] << "' at phase " << px << ", " << py;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SampleGlyphs, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Rgb565" : "Rgb555"; });

@@ -170,6 +170,8 @@ TEST_F(TexbankBuild, FontGlyphsAreSmoothedAtLowResolution)
     Bytes image = t.build();
     FontGlyph glyphs[256] = {};
     glyphs[u8{'A'}] = FontGlyph{0, 8, 6, 8};
+    // A glyph that several characters share is blurred once, not once each.
+    glyphs[u8{'a'}] = glyphs[u8{'?'}] = glyphs[u8{'A'}];
     glyphs[u8{'B'}] = FontGlyph{1, 8, 0, 8};  // no advance: not a drawn glyph
     // The white centre among black solid texels: a quarter of white in each
     // channel, and solid.
