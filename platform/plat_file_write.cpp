@@ -279,6 +279,17 @@ std::string account(const std::string& path, const PlatOpenStatus& s)
 
 }  // namespace
 
+bool plat_make_folders_for(const char* path, std::string* why)
+{
+    PlatOpenStatus s{};
+    std::string where;
+    if (make_folders(path, &where, &s))
+        return true;
+    if (why)
+        *why = where + ": " + s.reason;
+    return false;
+}
+
 bool plat_path_taken(const char* path)
 {
     struct stat st;

@@ -92,6 +92,10 @@ enum PlatWriteMode : u32 {
 // Opens `path` for writing as a binary stream under the rule above. Null on
 // failure, with `status` (when given) saying why.
 std::FILE* plat_open_write(const char* path, u32 mode, PlatOpenStatus* status = nullptr);
+// Makes the missing folders above the file at `path` under the rule above
+// (only the game's own folders and those on the way to them); false, with
+// `why` as "<folder>: <reason>", when one is missing and may not be made.
+bool plat_make_folders_for(const char* path, std::string* why);
 // Whether anything at all (a file, folder, link, FIFO...) has the name;
 // asked without opening it. A name that cannot be asked is not taken: the
 // write that follows says why it fails.

@@ -1,6 +1,6 @@
 #include "platform/plat_instance.h"
 
-#include "platform/plat_registry_file.h"
+#include "platform/plat_files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -81,7 +81,7 @@ PlatInstanceLock plat_instance_lock_in(const char* folder, const char* name, std
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += name;
-    if (!plat_reg_make_folders(path, why))
+    if (!plat_make_folders_for(path.c_str(), why))
         return PLAT_INSTANCE_FAILED;
     return lock_file(path, why);
 }

@@ -13,7 +13,7 @@ enum PlatInstanceLock : u32 {
 };
 
 // Holds the lock file `name` in `folder`, making the folder (and those above
-// it) when missing. Only a regular file of this user is locked: anything
+// it) when missing where the writer may make folders (plat_make_folders_for). Only a regular file of this user is locked: anything
 // else at the path is left alone and refused, and a link is never followed.
 PlatInstanceLock plat_instance_lock_in(const char* folder, const char* name, std::string* why);
 // The per-user lock for when no folder of the program's own can hold one:

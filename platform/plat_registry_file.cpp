@@ -143,8 +143,3 @@ bool plat_reg_file_replace(const std::string& path, const std::string& text, Pla
     *settled = settled_at(*stamp, written_at);
     return true;
 }
-
-bool plat_reg_make_folders(const std::string& path, std::string* why)
-{
-    return make_parent_dirs(path, why);
-}

@@ -38,7 +38,3 @@ bool plat_reg_file_read(const std::string& path, std::string* text, PlatRegStamp
 // permission bits kept, nothing but a regular file of ours replaced.
 bool plat_reg_file_replace(const std::string& path, const std::string& text, PlatRegStamp* stamp, bool* settled,
                            std::string* why);
-
-// Makes the missing folders above the file at `path`, as the replace does;
-// false, with `why`, when one cannot be made.
-bool plat_reg_make_folders(const std::string& path, std::string* why);

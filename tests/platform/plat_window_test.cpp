@@ -214,18 +214,32 @@ TEST(InstanceLock, AnythingButARegularFileOfOursIsRefused)
 
 // The folder is made when missing, and a second name of a lock this process
 // holds is the same lock, not another copy's.
-TEST(InstanceLock, AMissingFolderIsMadeAndOneFileIsOneLock)
+TEST(InstanceLock, AMissingFolderIsMadeOnlyInTheGamesOwnAndOneFileIsOneLock)
 {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
-    std::string folder = dir.file("a/b");
+    // The per-user data folder is one of the game's own: its missing
+    // folders are made; a folder elsewhere is not.
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    std::string saved_value = saved ? saved : "";
+    setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    std::string folder = dir.file("data/ostrevane");
     std::string why;
     ASSERT_EQ(plat_instance_lock_in(folder.c_str(), "ostrevane.lock", &why), PLAT_INSTANCE_TAKEN) << why;
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/ostrevane.lock"));
-    EXPECT_EQ(plat_instance_lock_in((dir.file("a/./b/")).c_str(), "ostrevane.lock", &why), PLAT_INSTANCE_TAKEN);
+    EXPECT_EQ(plat_instance_lock_in((dir.file("data/./ostrevane/")).c_str(), "ostrevane.lock", &why),
+              PLAT_INSTANCE_TAKEN);
     EXPECT_EQ(in_another_process([&] { return plat_instance_lock_in(folder.c_str(), "ostrevane.lock", &why); }),
               PLAT_INSTANCE_HELD);
+    why.clear();
+    EXPECT_EQ(plat_instance_lock_in(dir.file("elsewhere/a").c_str(), "ostrevane.lock", &why), PLAT_INSTANCE_FAILED);
+    EXPECT_NE(why.find("elsewhere"), std::string::npos) << why;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere")));
     plat_instance_unlock();
+    if (saved)
+        setenv("XDG_DATA_HOME", saved_value.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
