@@ -5,18 +5,18 @@
 # picture or a frame finds no memory, and the program says so and exits 1,
 # not by a signal. A sanitized program cannot run under such a limit (its
 # shadow memory alone is larger), so for it the test is skipped (77).
-# Usage: app_memory_test.sh PROGRAM SANITIZED SAMPLE_DATA_TOOL REG_TOOL
+# Usage: app_memory_test.sh PROGRAM SAMPLE_DATA_TOOL REG_TOOL
 set -euo pipefail
-if [ "$2" = 1 ]; then
+. "$(dirname "$0")/e2e_env.sh" "$1"
+if program_sanitized; then
   echo "skipped: a sanitized program cannot run under an address-space limit"
   exit 77
 fi
-. "$(dirname "$0")/e2e_env.sh" "$1"
 export SDL_VIDEODRIVER=dummy
-"$3" game >/dev/null
+"$2" game >/dev/null
 cp "$program" game/ostrevane
 program=$work/game/ostrevane
-"$4" set SoftwareThreads 64
+"$3" set SoftwareThreads 64
 
 (ulimit -v $((300 * 1024)); exec "$program" 2>roomy.err) &
 pid=$!

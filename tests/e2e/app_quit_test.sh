@@ -12,11 +12,10 @@ sample_data=$2
 reg_tool=$3
 long_movie=${4:-}
 
-# A program built with a sanitizer runtime, by whatever flags, names its
-# entry points; its exit adds LeakSanitizer's scan of the heap (most of a
-# second on a busy machine), so it gets 3 s.
+# A sanitized program's exit adds LeakSanitizer's scan of the heap (most of
+# a second on a busy machine), so it gets 3 s.
 limit=1
-if grep -aqE '__(asan|lsan|tsan|msan|ubsan)_' "$program"; then
+if program_sanitized; then
   limit=3
 fi
 

@@ -8,6 +8,7 @@
 # wait_for CONDITION [SECONDS] waits until CONDITION (a shell command)
 # holds while the started copy runs, for at most SECONDS (60 unless given:
 # a limit for a stall, never reached by a slow but working machine).
+# program_sanitized holds when the program carries a sanitizer runtime.
 program=$(realpath "$1")
 work=$(mktemp -d)
 pid=
@@ -21,6 +22,10 @@ export SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR=$work XDG_DATA_HOME=$work OSTREVANE_REGISTRY=$work/registry.txt
 unset DISPLAY WAYLAND_DISPLAY
 cd "$work"
+
+# A program built with a sanitizer runtime, by whatever flags, names its
+# entry points.
+program_sanitized() { grep -aqE '__(asan|lsan|tsan|msan|ubsan)_' "$program"; }
 
 fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
 

@@ -47,3 +47,26 @@ protected:
         return true;
     }
 };
+
+// An OpenGL screen with the level arena and an empty texture bank, for
+// draws of textured pages.
+class GlLevelScreen : public GlScreen {
+protected:
+    void SetUp() override
+    {
+        GlScreen::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_NE(mem_level_create(), nullptr);
+        texbank_clear();
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped()) {
+            texbank_free();
+            texbank_clear();
+            mem_level_destroy();
+        }
+        GlScreen::TearDown();
+    }
+};

@@ -75,25 +75,8 @@ const PlatD3d kLogging = [] {
     return t;
 }();
 
-class GlFrames : public GlScreen {
+class GlFrames : public GlLevelScreen {
 protected:
-    void SetUp() override
-    {
-        GlScreen::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_NE(mem_level_create(), nullptr);
-        texbank_clear();
-    }
-    void TearDown() override
-    {
-        if (!IsSkipped()) {
-            texbank_free();
-            texbank_clear();
-            mem_level_destroy();
-        }
-        GlScreen::TearDown();
-    }
 
     // The recording device with the OpenGL device's description and texture
     // formats, so that the renderer makes the same calls of both.

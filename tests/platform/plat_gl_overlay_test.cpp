@@ -17,25 +17,8 @@ namespace {
 constexpr u32 kW = 640, kH = 480;
 constexpr u32 kRows = 18;  // the bar's rows and the background's below
 
-class GlOverlay : public GlScreen {
+class GlOverlay : public GlLevelScreen {
 protected:
-    void SetUp() override
-    {
-        GlScreen::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_NE(mem_level_create(), nullptr);
-        texbank_clear();
-    }
-    void TearDown() override
-    {
-        if (!IsSkipped()) {
-            texbank_free();
-            texbank_clear();
-            mem_level_destroy();
-        }
-        GlScreen::TearDown();
-    }
 
     void open(bool gl)
     {
