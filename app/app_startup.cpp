@@ -17,6 +17,7 @@
 #include "input/input_devices.h"
 #include "input/pad.h"
 #include "platform/plat_failure.h"
+#include "platform/plat_files.h"
 #include "platform/plat_instance.h"
 #include "platform/plat_quit.h"
 #include "platform/plat_registry.h"
@@ -84,15 +85,6 @@ i32 app_exit_status(i32 result)
     }
 }
 
-// The folder part of `path`: "." for a bare name.
-static std::string folder_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The lock lives where the files two copies would both write live: beside
 // the settings store, and in the save slots' folder, which "HDPath" or the
 // per-user data folder names (two copies with stores of their own can still
@@ -105,10 +97,10 @@ bool app_already_running()
     int count = 0;
     std::string store = plat_reg_store_path();
     if (!store.empty())
-        folders[count++] = folder_of(store);
-    char slot[1024];
+        folders[count++] = plat_folder_of(store);
+    char slot[kPlatPathMax];
     if (save_slot_path(0, slot, sizeof slot))
-        folders[count++] = folder_of(slot);
+        folders[count++] = plat_folder_of(slot);
     std::string missed;
     for (int i = 0; i < count; i++) {
         std::string why;

@@ -20,12 +20,9 @@ u32 sTailAt;
 // fade out has ended.
 i32 fade_step(VsdVoice* v)
 {
-    if (v->fading_out) {
-        if (v->fade_level > 0)
-            --v->fade_level;
-        return plat_fade_gain(v->fade_level, VSD_OUTPUT_RATE);
-    }
-    if (v->fade_level < kFadeFrames)
+    if (v->fading_out && v->fade_level > 0)
+        --v->fade_level;
+    else if (!v->fading_out && v->fade_level < kFadeFrames)
         ++v->fade_level;
     return plat_fade_gain(v->fade_level, VSD_OUTPUT_RATE);
 }

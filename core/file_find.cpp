@@ -89,25 +89,23 @@ const char* file_find_path(const char* folder, const char* name)
 {
     FindRequest req = {folder, name};
     char program_dir[kDataPathSize];
-    // Set by each candidate that does not fit; a file found clears it.
+    // Set by each candidate that does not fit.
     sTooLong = false;
-    if ((plat_program_dir(program_dir, sizeof program_dir) && file_try(program_dir, &req)) ||
-        file_try_setting("HDPath", &req) || file_try_setting("CDPath", &req)) {
-        sTooLong = false;
-        return gDataPath;
-    }
-    bool found = false;
+    bool found = (plat_program_dir(program_dir, sizeof program_dir) && file_try(program_dir, &req)) ||
+                 file_try_setting("HDPath", &req) || file_try_setting("CDPath", &req);
     struct Visit {
         FindRequest* req;
         bool* found;
     } visit = {&req, &found};
-    plat_for_each_optical_root(
-        [](const char* root, void* ctx) {
-            Visit* v = static_cast<Visit*>(ctx);
-            *v->found = file_try(root, v->req);
-            return *v->found;
-        },
-        &visit);
+    if (!found)
+        plat_for_each_optical_root(
+            [](const char* root, void* ctx) {
+                Visit* v = static_cast<Visit*>(ctx);
+                *v->found = file_try(root, v->req);
+                return *v->found;
+            },
+            &visit);
+    // A file found is there, whatever candidate before it was too long.
     if (found)
         sTooLong = false;
     return found ? gDataPath : nullptr;

@@ -5,6 +5,7 @@
 // own folders, and folders made only on the way to them.
 #include "platform/plat_files.h"
 
+#include "platform/plat_files_status.h"
 #include "platform/plat_registry.h"
 
 #include <cerrno>
@@ -26,14 +27,6 @@ namespace {
 constexpr int kMaxLinks = 40;
 // Our temporary files: "<name>.tmp-<pid>-XXXXXX".
 constexpr const char* kTempTag = ".tmp-";
-
-std::string folder_of(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // `path` made absolute with "." and empty components dropped; "" when it
 // holds ".." (where that leads depends on the links on the way, so such a
@@ -78,7 +71,7 @@ bool below_or_at(const std::string& path, const std::string& dir)
 std::vector<std::string> own_folders()
 {
     std::vector<std::string> out;
-    for (const std::string& dir : {std::string(plat_user_data_dir()), folder_of(plat_reg_store_path())}) {
+    for (const std::string& dir : {std::string(plat_user_data_dir()), plat_folder_of(plat_reg_store_path())}) {
         std::string plain = dir.empty() || dir == "." ? std::string() : plain_path(dir);
         if (!plain.empty() && plain != "/")
             out.push_back(plain);
@@ -90,7 +83,7 @@ std::vector<std::string> own_folders()
 // made by the user and is followed to a regular file.
 bool in_own_folder(const std::string& path)
 {
-    std::string dir = plain_path(folder_of(path));
+    std::string dir = plain_path(plat_folder_of(path));
     if (dir.empty())
         return false;
     for (const std::string& own : own_folders())
@@ -109,18 +102,6 @@ bool may_make(const std::string& dir)
     return false;
 }
 
-bool refuse(PlatOpenStatus* s, u32 result, const char* reason)
-{
-    s->result = result;
-    std::snprintf(s->reason, sizeof s->reason, "%s", reason);
-    return false;
-}
-
-bool refuse_errno(PlatOpenStatus* s, int err)
-{
-    return refuse(s, err == ENOENT || err == ENOTDIR ? PLAT_OPEN_MISSING : PLAT_OPEN_DENIED, std::strerror(err));
-}
-
 // Makes the missing folders of `path` where the game may make them; any
 // other missing folder fails the write, `where` naming the folder.
 bool make_folders(const std::string& path, std::string* where, PlatOpenStatus* s)
@@ -134,15 +115,15 @@ bool make_folders(const std::string& path, std::string* where, PlatOpenStatus* s
         struct stat st;
         if (stat(dir.c_str(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
-                return refuse_errno(s, ENOTDIR);
+                return plat_open_refuse_errno(s, ENOTDIR);
             continue;
         }
         if (errno != ENOENT)
-            return refuse_errno(s, errno);
+            return plat_open_refuse_errno(s, errno);
         if (!may_make(dir))
-            return refuse_errno(s, ENOENT);
+            return plat_open_refuse_errno(s, ENOENT);
         if (mkdir(dir.c_str(), 0755) != 0 && !(errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-            return refuse_errno(s, errno == EEXIST ? ENOTDIR : errno);
+            return plat_open_refuse_errno(s, errno == EEXIST ? ENOTDIR : errno);
     }
     *where = path;
     return true;
@@ -164,7 +145,7 @@ bool link_end(const std::string& path, std::string* out)
         if (n <= 0 || static_cast<size_t>(n) == sizeof buf)
             return false;
         std::string link(buf, static_cast<size_t>(n));
-        at = link[0] == '/' ? link : folder_of(at) + "/" + link;
+        at = link[0] == '/' ? link : plat_folder_of(at) + "/" + link;
     }
     return false;
 }
@@ -192,39 +173,39 @@ bool write_target(const std::string& path, bool new_only, bool make_missing, std
     *s = {};
     *exists = false;
     if (path.empty())
-        return refuse_errno(s, ENOENT);
+        return plat_open_refuse_errno(s, ENOENT);
     *target = path;
     if (lstat(path.c_str(), st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
-            return refuse_errno(s, errno);
+            return plat_open_refuse_errno(s, errno);
         if (!make_missing)
-            return errno == ENOENT || refuse_errno(s, errno);
+            return errno == ENOENT || plat_open_refuse_errno(s, errno);
         return make_folders(path, target, s);
     }
     if (new_only)
-        return refuse(s, PLAT_OPEN_EXISTS, "already there");
+        return plat_open_refuse(s, PLAT_OPEN_EXISTS, "already there");
     if (S_ISLNK(st->st_mode)) {
         if (!in_own_folder(path))
-            return refuse(s, PLAT_OPEN_LINK, "a symbolic link");
+            return plat_open_refuse(s, PLAT_OPEN_LINK, "a symbolic link");
         if (!link_end(path, target)) {
             *target = path;
-            return refuse(s, PLAT_OPEN_LINK, "a loop of links");
+            return plat_open_refuse(s, PLAT_OPEN_LINK, "a loop of links");
         }
         if (lstat(target->c_str(), st) != 0) {
             int err = errno;
             *target = path;
-            return err == ENOENT || err == ENOTDIR ? refuse(s, PLAT_OPEN_LINK, "a link to nothing")
-                                                   : refuse_errno(s, err);
+            return err == ENOENT || err == ENOTDIR ? plat_open_refuse(s, PLAT_OPEN_LINK, "a link to nothing")
+                                                   : plat_open_refuse_errno(s, err);
         }
     }
     // A refusal names the path asked for, not the end of its links.
     if (!S_ISREG(st->st_mode)) {
         *target = path;
-        return refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
+        return plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
     }
     if (!mode_lets_write(*target, *st)) {
         *target = path;
-        return refuse(s, PLAT_OPEN_READ_ONLY, "read-only");
+        return plat_open_refuse(s, PLAT_OPEN_READ_ONLY, "read-only");
     }
     *exists = true;
     return true;
@@ -314,22 +295,22 @@ std::FILE* plat_open_write(const char* path, u32 mode, PlatOpenStatus* status)
     if (fd < 0) {
         int err = errno;
         if (err == EEXIST)
-            refuse(s, PLAT_OPEN_EXISTS, "already there");
+            plat_open_refuse(s, PLAT_OPEN_EXISTS, "already there");
         else if (err == ELOOP)
-            refuse(s, PLAT_OPEN_LINK, "a symbolic link");
+            plat_open_refuse(s, PLAT_OPEN_LINK, "a symbolic link");
         else
-            refuse_errno(s, err);
+            plat_open_refuse_errno(s, err);
         return nullptr;
     }
     std::FILE* f = nullptr;
     if (fstat(fd, &st) != 0)
-        refuse_errno(s, errno);
+        plat_open_refuse_errno(s, errno);
     else if (!S_ISREG(st.st_mode))
-        refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
+        plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
     else if ((mode == PLAT_WRITE_TRUNCATE && ftruncate(fd, 0) != 0) ||
              fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
              !(f = fdopen(fd, mode == PLAT_WRITE_APPEND ? "ab" : "wb")))
-        refuse_errno(s, errno);
+        plat_open_refuse_errno(s, errno);
     if (!f)
         close(fd);
     return f;
@@ -350,7 +331,7 @@ bool plat_file_replace(const char* path, const void* data, size_t size, std::str
     }
     // The new file keeps the old one's permission bits.
     mode_t mode = exists ? old.st_mode & 07777 : 0644;
-    const std::string dir = folder_of(target);
+    const std::string dir = plat_folder_of(target);
     const std::string name = target.substr(target.rfind('/') + 1);
     std::string tmp = dir + "/" + name + kTempTag + std::to_string(getpid()) + "-XXXXXX";
     int fd = mkstemp(tmp.data());
@@ -385,7 +366,7 @@ bool plat_file_keep_aside(const char* path, const char* suffix, std::string* whe
     bool exists;
     const std::string name_given = path ? path : "";
     if (write_target(name_given, false, false, &target, &st, &exists, &s) && !exists)
-        refuse_errno(&s, ENOENT);
+        plat_open_refuse_errno(&s, ENOENT);
     if (!exists) {
         *why = account(target.empty() ? name_given : target, s);
         return false;

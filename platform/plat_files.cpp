@@ -1,5 +1,7 @@
 #include "platform/plat_files.h"
 
+#include "platform/plat_files_status.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,17 +28,29 @@ static std::string size_text(u64 bytes)
     return std::to_string(bytes) + " bytes";
 }
 
-static std::FILE* open_failed(PlatOpenStatus* status, u32 result, const std::string& reason)
+bool plat_open_refuse(PlatOpenStatus* status, u32 result, const char* reason)
 {
     status->result = result;
-    std::snprintf(status->reason, sizeof status->reason, "%s", reason.c_str());
+    std::snprintf(status->reason, sizeof status->reason, "%s", reason);
+    return false;
+}
+
+bool plat_open_refuse_errno(PlatOpenStatus* status, int err)
+{
+    u32 result = err == ENOENT || err == ENOTDIR ? PLAT_OPEN_MISSING : PLAT_OPEN_DENIED;
+    return plat_open_refuse(status, result, std::strerror(err));
+}
+
+static std::FILE* open_failed(PlatOpenStatus* status, u32 result, const std::string& reason)
+{
+    plat_open_refuse(status, result, reason.c_str());
     return nullptr;
 }
 
 static std::FILE* open_failed_errno(PlatOpenStatus* status, int err)
 {
-    u32 result = err == ENOENT || err == ENOTDIR ? PLAT_OPEN_MISSING : PLAT_OPEN_DENIED;
-    return open_failed(status, result, std::strerror(err));
+    plat_open_refuse_errno(status, err);
+    return nullptr;
 }
 
 std::FILE* plat_open_read(const char* path, u64 max_bytes, PlatOpenStatus* status)
@@ -211,6 +225,14 @@ void plat_for_each_optical_root(bool (*visit)(const char* root, void* ctx), void
 void plat_set_mounts_file(const char* path)
 {
     sMountsFile = path ? path : "/proc/self/mounts";
+}
+
+std::string plat_folder_of(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 const char* plat_user_data_dir()

@@ -63,6 +63,10 @@ void plat_for_each_optical_root(bool (*visit)(const char* root, void* ctx), void
 // null restores it.
 void plat_set_mounts_file(const char* path);
 
+// The folder part of `path`: "." for a bare name, "/" for a name at the
+// root.
+std::string plat_folder_of(const std::string& path);
+
 // The per-user data folder with a trailing "/": $XDG_DATA_HOME/ostrevane/
 // when that variable holds an absolute path, else ~/.local/share/ostrevane/;
 // "" when neither gives one. Nothing is made here: the writer makes the

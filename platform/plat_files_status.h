@@ -1,0 +1,12 @@
+#pragma once
+// What the platform's one opener and one writer share: how a refusal is
+// put into a PlatOpenStatus.
+#include "platform/plat_files.h"
+
+// Sets `status` to `result` with `reason` ("not a regular file"); false,
+// for the caller to return.
+bool plat_open_refuse(PlatOpenStatus* status, u32 result, const char* reason);
+// The refusal for the system's error `err`: a path with nothing there (or
+// a folder of it missing) is PLAT_OPEN_MISSING, anything else
+// PLAT_OPEN_DENIED, with the system's text.
+bool plat_open_refuse_errno(PlatOpenStatus* status, int err);
