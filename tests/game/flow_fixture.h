@@ -24,6 +24,8 @@ struct FlowRun : AppFixture {
     static inline u32 sFrames;
     // Frames run in each mode of the trace, in its order.
     static inline std::vector<u32> sModeFrames;
+    // Called before each frame, after the script has set the devices.
+    static inline void (*sObserve)();
     ServiceScope<GameFlowServices> flow{gGameFlow};
     // WinMain fills the shell's table; later tests get the table they had.
     ServiceScope<ShellServices> shell{gShell};
@@ -42,6 +44,8 @@ struct FlowRun : AppFixture {
                 headless_event_close();
             if (sScript)
                 sScript->frame();
+            if (sObserve)
+                sObserve();
             if (gModeTrace.count != sModeFrames.size())
                 sModeFrames.resize(gModeTrace.count);
             sModeFrames.back()++;
@@ -51,6 +55,7 @@ struct FlowRun : AppFixture {
     void TearDown() override
     {
         sScript = nullptr;
+        sObserve = nullptr;
         disp_free_drivers();
         plat_set_program_dir(nullptr);
         AppFixture::TearDown();

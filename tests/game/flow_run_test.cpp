@@ -9,6 +9,7 @@
 #include "game/save.h"
 #include "game/ui_text.h"
 #include "tests/fixtures/sample_front.h"
+#include "world/strat.h"
 
 #include <cstring>
 
@@ -152,5 +153,51 @@ TEST_F(FlowRun, AKeyEndsTheAttractDemo)
     EXPECT_LT(sModeFrames[2], 100u);
     EXPECT_EQ(headless_message_box_count(), 0);
 }
+
+// The player's highest point above where it stood when the key went down.
+i32 sJumpBase, sJumpHeight;
+u32 sPlayFrames;
+
+void observe_jump()
+{
+    if (gGameMode != MODE_PLAY || !playerstrat)
+        return;
+    i32 y = playerstrat->pose.pos[1];
+    if (++sPlayFrames == 60)
+        sJumpBase = y;
+    if (sPlayFrames > 60)
+        sJumpHeight = std::max(sJumpHeight, y - sJumpBase);
+    if (sPlayFrames == 150)
+        headless_event_close();
+}
+
+// The sample level jumps on the Jump row's binding (X by default) and on
+// nothing else: Return is the Look action.
+struct JumpCase {
+    u32 key;
+    bool jumps;
+};
+
+struct FlowJump : FlowRun, testing::WithParamInterface<JumpCase> {};
+
+TEST_P(FlowJump, TheSampleLevelJumpsOnTheKeyOfTheJumpRow)
+{
+    sJumpBase = sJumpHeight = 0;
+    sPlayFrames = 0;
+    sObserve = observe_jump;
+    InputScript s;
+    into_first_level(s);
+    s.then({MODE_PLAY, 60, {GetParam().key}, {}, 4});
+    EXPECT_EQ(run(s), 0);
+    EXPECT_EQ(gKeyboardMap.code[7], KEY_X) << "the Jump row binds X";
+    EXPECT_TRUE(s.done()) << "steps taken: " << s.taken();
+    ASSERT_GE(sPlayFrames, 150u) << "the level played on";
+    if (GetParam().jumps)
+        EXPECT_GT(sJumpHeight, 4096 / 2);
+    else
+        EXPECT_EQ(sJumpHeight, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, FlowJump, testing::Values(JumpCase{KEY_X, true}, JumpCase{KEY_RETURN, false}));
 
 }  // namespace
