@@ -1,7 +1,8 @@
 // The movie player. Frames are scaled straight into the destination
 // rectangle of the back buffer and shown by a flip; the window's events are
 // pumped between frames and left queued for the game. Escape or a quit
-// request ends a movie after the frame shown.
+// request ends a movie after the frame shown, or while its sound plays out
+// after the last one.
 #include "game/movie.h"
 
 #include "audio/audio_services.h"
@@ -62,6 +63,15 @@ PlatMovieFrame frame_into(PlatMovie* movie, PlatSurface* screen)
     if (f == MOVIE_ERROR)
         debug_print("movie: plat_movie_next_frame failed");
     return f;
+}
+
+// The window's events pumped and the keys read: true when Escape is down or
+// a quit was requested.
+bool stop_asked(u8* keys, u8* joy_state)
+{
+    plat_pump_events();
+    input_poll_devices(keys, joy_state);
+    return (keys[KEY_ESCAPE] & KEY_PRESSED) || plat_quit_requested();
 }
 }
 
@@ -135,8 +145,13 @@ u32 movie_run(PlatMovie* movie)
     u32 result = PLAT_OK;
     for (;;) {
         PlatMovieFrame f = frame_into(movie, screen);
-        if (f == MOVIE_END)
+        if (f == MOVIE_END) {
+            // The sound the output holds plays out, and the keys are read
+            // meanwhile as between frames.
+            while (plat_movie_play_out(movie) && !stop_asked(keys, joy_state)) {
+            }
             break;
+        }
         if (f == MOVIE_ERROR) {
             result = PLAT_ERR_GENERIC;
             break;
@@ -146,9 +161,7 @@ u32 movie_run(PlatMovie* movie)
             result = r;
             break;
         }
-        plat_pump_events();
-        input_poll_devices(keys, joy_state);
-        if ((keys[KEY_ESCAPE] & KEY_PRESSED) || plat_quit_requested())
+        if (stop_asked(keys, joy_state))
             break;
     }
     if (result == PLAT_OK)

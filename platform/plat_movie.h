@@ -40,10 +40,14 @@ u32 plat_movie_open(const char* path, PlatMovie** out);
 void plat_movie_start(PlatMovie* movie);
 // Waits until the next frame is due, then scales it into the target; a late
 // frame is shown at once, and the sound, read ahead, plays on meanwhile. At
-// the end of the stream, waits until the last frame's time has passed and
-// the sound output has taken the sound. A quit request (plat_quit.h) ends
-// either wait.
+// the end of the stream, waits until the last frame's time has passed. A
+// quit request (plat_quit.h) ends either wait.
 PlatMovieFrame plat_movie_next_frame(PlatMovie* movie, const PlatMovieTarget* target);
+// After MOVIE_END, the sound the output still holds plays out, a slice of
+// at most kWaitSliceMs (plat_window.h) a call, so the caller reads its keys
+// between calls: true while some is left; false once the output has taken
+// it (or has stopped asking for it), at a quit request, or without sound.
+bool plat_movie_play_out(PlatMovie* movie);
 // Fades the sound out and stops the sound output; the movie can only be
 // closed after it.
 void plat_movie_stop(PlatMovie* movie);

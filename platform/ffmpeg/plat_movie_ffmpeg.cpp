@@ -184,6 +184,12 @@ struct PlatMovie {
     i64 last_ns;
     i64 interval_ns;
     bool have_last;
+    // The play-out after the last picture: when it gives up, and when the
+    // device last asked for sound.
+    bool playing_out;
+    i64 out_limit_ns;
+    i64 out_asked_ns;
+    u64 out_fills;
     // Video packets read past while the sound was read ahead, oldest first.
     AVPacket* queue[kQueuePackets];
     u32 queue_head;
@@ -482,32 +488,39 @@ PlatMovieFrame plat_movie_next_frame(PlatMovie* m, const PlatMovieTarget* target
         return MOVIE_ERROR;
     if (got == 0) {
         // The last picture stays for its interval, bounded like a frame's
-        // wait, and the sound plays out: until the device has taken the
-        // ring, bounded by the time the ring holds and a second more, while
-        // the device goes on asking.
+        // wait; the sound then plays out through plat_movie_play_out.
         i64 now = clock_ns();
         i64 end = m->origin_ns + (m->have_last ? m->last_ns + m->interval_ns : 0);
         wait_until(m, end - now > kMaxWaitNs ? now + kMaxWaitNs : end);
-        if (m->audio_open) {
-            now = clock_ns();
-            i64 limit = now + i64(ring_count()) * kNsPerSecond / kAudioRate + kMaxWaitNs;
-            u64 fills = ring_fills();
-            for (i64 asked_at = now; ring_count() > 0 && now < limit && now - asked_at < kDeviceIdleNs &&
-                                     !plat_quit_requested();
-                 now = clock_ns()) {
-                if (ring_fills() != fills) {
-                    fills = ring_fills();
-                    asked_at = now;
-                }
-                plat_sleep_ms(kWaitSliceMs);
-            }
-        }
         return MOVIE_END;
     }
     pace(m);
     bool ok = scale(m, target);
     av_frame_unref(m->frame);
     return ok ? MOVIE_FRAME : MOVIE_ERROR;
+}
+
+// Until the device has taken the ring, bounded by the time the ring holds
+// and a second more, while the device goes on asking.
+bool plat_movie_play_out(PlatMovie* m)
+{
+    if (!m || !m->audio_open || plat_quit_requested())
+        return false;
+    i64 now = clock_ns();
+    if (!m->playing_out) {
+        m->playing_out = true;
+        m->out_limit_ns = now + i64(ring_count()) * kNsPerSecond / kAudioRate + kMaxWaitNs;
+        m->out_asked_ns = now;
+        m->out_fills = ring_fills();
+    }
+    if (ring_fills() != m->out_fills) {
+        m->out_fills = ring_fills();
+        m->out_asked_ns = now;
+    }
+    if (ring_count() == 0 || now >= m->out_limit_ns || now - m->out_asked_ns >= kDeviceIdleNs)
+        return false;
+    plat_sleep_ms(kWaitSliceMs);
+    return true;
 }
 
 void plat_movie_stop(PlatMovie* m)

@@ -111,6 +111,7 @@ struct Movie : ScreenFixture {
     PacedDevice* device = nullptr;
     size_t slow_every = 0, slow_from = 0;
     long long slow_by = 0;
+    u32 seen_presents = 0;
 
     void SetUp() override
     {
@@ -126,6 +127,16 @@ struct Movie : ScreenFixture {
 
     void on_frame()
     {
+        // The pumps while the sound plays out after the last picture show
+        // nothing new.
+        u32 presents = headless_present_count();
+        bool fresh = presents != seen_presents;
+        seen_presents = presents;
+        if (!fresh) {
+            if (device)
+                device->pull_due();
+            return;
+        }
         u32 w = gScreenMetrics.width, h = gScreenMetrics.height;
         u32 l = w > 320 ? w / 8 : 0, t = w > 320 ? h / 8 : 0;
         Shown s{};
@@ -328,6 +339,81 @@ TEST_F(Movie, SlowPicturesNeverStarveTheSound)
         EXPECT_GT(h.loud_frames, c.escape_at + c.close_at ? 20000u : 60000u);
         EXPECT_EQ(h.gaps, 0u);
         EXPECT_LE(h.largest_step, 8192) << "a quarter of full scale";
+    }
+    headless_clock_set_sleep_hook(nullptr, nullptr);
+}
+
+// A movie whose sound outlasts its ten pictures by more than a second: the
+// sound plays out after the last picture, and Escape, the window's close or
+// a quit request, arriving mid-wait 300 ms after it, ends that at once.
+TEST_F(Movie, TheSoundPlaysOutAfterTheLastPictureUntilStopped)
+{
+    MovieSpec spec;
+    spec.tone_hz = 440;
+    spec.tone_seconds = 1.5;
+    spec.paint = [](u32 frame, u32, u32) { return kColours[frame]; };
+    put("OUTRO.DAT", movie_mpeg(spec));
+    open_screen(320, 240);
+    enum Stop { kNone, kEscape, kClose, kQuit };
+    struct Player {
+        Movie* self;
+        PacedDevice paced;
+        Stop stop;
+        long long stopped_at;
+    } player{this, {}, kNone, -1};
+    device = &player.paced;
+    headless_clock_set_sleep_hook(
+        [](void* ctx) {
+            auto* p = static_cast<Player*>(ctx);
+            p->paced.pull_due();
+            const std::vector<Shown>& shown = p->self->frames;
+            long long now = headless_clock_now();
+            if (p->stop == kNone || p->stopped_at >= 0 || shown.size() < kColours.size() ||
+                now < shown.back().at + 300 * kMsNs)
+                return;
+            p->stopped_at = now;
+            if (p->stop == kEscape)
+                headless_key(KEY_ESCAPE, true);
+            else if (p->stop == kClose)
+                headless_event_close();
+            else
+                plat_quit_request();
+        },
+        &player);
+    struct Case {
+        const char* what;
+        Stop stop;
+        std::vector<std::string> sound;
+    };
+    const std::vector<std::string> around = {"shutdown", "start"};
+    for (const Case& c : {Case{"played out", kNone, around}, Case{"Escape", kEscape, around},
+                          Case{"the window closed", kClose, {"shutdown"}},
+                          Case{"a quit request", kQuit, {"shutdown"}}}) {
+        SCOPED_TRACE(c.what);
+        frames.clear();
+        sSound.clear();
+        player.paced = PacedDevice{};
+        player.stop = c.stop;
+        player.stopped_at = -1;
+        movie_play("OUTRO.DAT");
+        long long ended = headless_clock_now();
+        EXPECT_EQ(frames.size(), kColours.size());
+        headless_key(KEY_ESCAPE, false);
+        plat_pump_events();
+        plat_quit_forget();
+        EXPECT_EQ(gMovieFailed, 0);
+        EXPECT_EQ(sSound, c.sound);
+        EXPECT_FALSE(headless_audio_is_open());
+        Heard h = listen(player.paced.heard);
+        EXPECT_EQ(h.gaps, 0u);
+        EXPECT_LE(h.largest_step, 8192) << "a quarter of full scale";
+        if (c.stop == kNone) {
+            EXPECT_GT(h.loud_frames, 60000u) << "the whole 1.5 s";
+        } else {
+            ASSERT_GE(player.stopped_at, 0);
+            EXPECT_LE(ended - player.stopped_at, 100 * kMsNs);
+            EXPECT_LT(h.loud_frames, 44100u);
+        }
     }
     headless_clock_set_sleep_hook(nullptr, nullptr);
 }
