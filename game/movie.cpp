@@ -23,6 +23,8 @@ const MovieAlias gMovieAliases[kMovieAliasCount] = {
 };
 
 namespace {
+const char* const kTooLarge = "movie: a picture runs past what its size can need; the movie ends";
+
 // The whole screen; wider than 320 pixels, the centre three quarters.
 PlatRect dest_rect(u32 width, u32 height)
 {
@@ -62,6 +64,8 @@ PlatMovieFrame frame_into(PlatMovie* movie, PlatSurface* screen)
     plat_surface_unlock(screen);
     if (f == MOVIE_ERROR)
         debug_print("movie: plat_movie_next_frame failed");
+    if (f == MOVIE_TOO_LARGE)
+        debug_print("%s", kTooLarge);
     return f;
 }
 
@@ -124,7 +128,9 @@ void movie_play_file(const char* name)
 u32 movie_open(const char* path, PlatMovie** out)
 {
     u32 r = plat_movie_open(path, out);
-    if (r != PLAT_OK)
+    if (r == PLAT_MOVIE_TOO_LARGE)
+        debug_print("%s", kTooLarge);
+    else if (r != PLAT_OK)
         debug_print("movie: plat_movie_open(%s) failed with 0x%8.8X", path, r);
     return r;
 }
@@ -152,7 +158,7 @@ u32 movie_run(PlatMovie* movie)
             }
             break;
         }
-        if (f == MOVIE_ERROR) {
+        if (f == MOVIE_ERROR || f == MOVIE_TOO_LARGE) {
             result = PLAT_ERR_GENERIC;
             break;
         }

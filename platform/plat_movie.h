@@ -15,12 +15,19 @@ enum : u32 {
     PLAT_MOVIE_UNSUPPORTED = 0x80040265,
     // The file is missing, cannot be demuxed, or holds no decodable video.
     PLAT_MOVIE_BAD_FILE = 0x80040216,
+    // The first picture runs on past what any picture can need while the
+    // file is opened (see MOVIE_TOO_LARGE).
+    PLAT_MOVIE_TOO_LARGE = 0x8007000E,
 };
 
 enum PlatMovieFrame : u32 {
     MOVIE_FRAME = 0, // a frame is in the target
     MOVIE_END = 1,   // the stream ended; nothing was written
     MOVIE_ERROR = 2, // the frame could not be decoded or scaled
+    // A picture ran on past what its size can need (eight times its
+    // pixels' bytes, 4 MB at least): reading stopped there, so a movie
+    // never holds more, and the movie ends.
+    MOVIE_TOO_LARGE = 3,
 };
 
 // Where a frame goes: `pixels` is the rectangle's top-left pixel, `pitch`

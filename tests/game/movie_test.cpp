@@ -461,6 +461,51 @@ TEST_F(Movie, FilesThatDoNotPlay)
     }
 }
 
+// The last picture runs on in zeros (which a picture may end with): within
+// eight times its pixels' bytes (4 MB at least) it plays; past that the
+// movie ends there with a debug line, and the game goes on. A movie of one
+// picture runs on while it opens, past what any picture can need.
+TEST_F(Movie, APictureThatRunsOnPastItsSizeEndsTheMovie)
+{
+    open_screen(320, 240);
+    // Ended while it opens, the movie has not failed: it did not run.
+    struct Case {
+        u32 width, height, pictures;
+        u64 run_on;
+        bool ends;
+        u32 failed;
+    };
+    for (Case c : {Case{160, 120, 3, 3u << 20, false, 0}, Case{160, 120, 3, 6u << 20, true, 1},
+                   Case{1024, 768, 3, 6u << 20, false, 0}, Case{160, 120, 1, 12u << 20, true, 0}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                     std::to_string(c.run_on >> 20) + " MB");
+        MovieSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.frames = c.pictures;
+        spec.tone_hz = 440;
+        spec.paint = [](u32 frame, u32, u32) { return kColours[frame]; };
+        dir.write("prog/movies/RUNON.DAT", "");
+        ASSERT_TRUE(movie_write_run_on(dir.file("prog/movies/RUNON.DAT"), spec, c.run_on));
+        frames.clear();
+        sSound.clear();
+        sDebug.clear();
+        movie_play("RUNON.DAT");
+        EXPECT_EQ(sSound, (std::vector<std::string>{"shutdown", "start"}));
+        EXPECT_FALSE(headless_audio_is_open());
+        EXPECT_EQ(gMovieFailed, c.failed);
+        EXPECT_EQ(frames.size(), c.pictures - c.ends);
+        const std::vector<std::string> ended = {"movie: a picture runs past what its size can need; the movie ends\n"};
+        EXPECT_EQ(sDebug, c.ends ? ended : std::vector<std::string>{});
+    }
+    // The next movie plays.
+    frames.clear();
+    put("NEXT.DAT", movie_solid(kColours, 0));
+    movie_play("NEXT.DAT");
+    EXPECT_EQ(frames.size(), kColours.size());
+    EXPECT_EQ(gMovieFailed, 0);
+}
+
 TEST_F(Movie, SetUpOrFrameFailuresAfterTheOpenAreFailures)
 {
     put("111INTRO.DAT", movie_solid(kColours, 0));
