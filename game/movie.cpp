@@ -1,7 +1,8 @@
 // The movie player. Frames are scaled straight into the destination
 // rectangle of the back buffer and shown by a flip; the window's events are
 // pumped between frames and left queued for the game. Escape or a quit
-// request ends a movie after the frame shown.
+// request ends a movie after the frame shown, or while its sound plays out
+// after the last one.
 #include "game/movie.h"
 
 #include "audio/audio_services.h"
@@ -22,6 +23,8 @@ const MovieAlias gMovieAliases[kMovieAliasCount] = {
 };
 
 namespace {
+const char* const kTooLarge = "movie: a picture runs past what its size can need; the movie ends";
+
 // The whole screen; wider than 320 pixels, the centre three quarters.
 PlatRect dest_rect(u32 width, u32 height)
 {
@@ -61,7 +64,18 @@ PlatMovieFrame frame_into(PlatMovie* movie, PlatSurface* screen)
     plat_surface_unlock(screen);
     if (f == MOVIE_ERROR)
         debug_print("movie: plat_movie_next_frame failed");
+    if (f == MOVIE_TOO_LARGE)
+        debug_print("%s", kTooLarge);
     return f;
+}
+
+// The window's events pumped and the keys read: true when Escape is down or
+// a quit was requested.
+bool stop_asked(u8* keys, u8* joy_state)
+{
+    plat_pump_events();
+    input_poll_devices(keys, joy_state);
+    return (keys[KEY_ESCAPE] & KEY_PRESSED) || plat_quit_requested();
 }
 }
 
@@ -114,7 +128,9 @@ void movie_play_file(const char* name)
 u32 movie_open(const char* path, PlatMovie** out)
 {
     u32 r = plat_movie_open(path, out);
-    if (r != PLAT_OK)
+    if (r == PLAT_MOVIE_TOO_LARGE)
+        debug_print("%s", kTooLarge);
+    else if (r != PLAT_OK)
         debug_print("movie: plat_movie_open(%s) failed with 0x%8.8X", path, r);
     return r;
 }
@@ -135,9 +151,14 @@ u32 movie_run(PlatMovie* movie)
     u32 result = PLAT_OK;
     for (;;) {
         PlatMovieFrame f = frame_into(movie, screen);
-        if (f == MOVIE_END)
+        if (f == MOVIE_END) {
+            // The sound the output holds plays out, and the keys are read
+            // meanwhile as between frames.
+            while (plat_movie_play_out(movie) && !stop_asked(keys, joy_state)) {
+            }
             break;
-        if (f == MOVIE_ERROR) {
+        }
+        if (f == MOVIE_ERROR || f == MOVIE_TOO_LARGE) {
             result = PLAT_ERR_GENERIC;
             break;
         }
@@ -146,9 +167,7 @@ u32 movie_run(PlatMovie* movie)
             result = r;
             break;
         }
-        plat_pump_events();
-        input_poll_devices(keys, joy_state);
-        if ((keys[KEY_ESCAPE] & KEY_PRESSED) || plat_quit_requested())
+        if (stop_asked(keys, joy_state))
             break;
     }
     if (result == PLAT_OK)

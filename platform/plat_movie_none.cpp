@@ -14,6 +14,11 @@ PlatMovieFrame plat_movie_next_frame(PlatMovie*, const PlatMovieTarget*)
     return MOVIE_ERROR;
 }
 
+bool plat_movie_play_out(PlatMovie*)
+{
+    return false;
+}
+
 void plat_movie_stop(PlatMovie*) {}
 
 void plat_movie_close(PlatMovie*) {}

@@ -40,16 +40,9 @@ int memory_read(void* opaque, u8* buf, int n)
 int64_t memory_seek(void* opaque, int64_t offset, int whence)
 {
     MemoryFile* m = static_cast<MemoryFile*>(opaque);
-    whence &= ~AVSEEK_FORCE;
-    if (whence == AVSEEK_SIZE)
-        return int64_t(m->size);
-    int64_t base = whence == SEEK_CUR ? int64_t(m->at) : whence == SEEK_END ? int64_t(m->size) : 0;
-    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
-        return -1;
-    int64_t to = base + offset;
-    if (to < 0 || u64(to) > m->size)
-        return -1;
-    m->at = u64(to);
+    int64_t to = ffmpeg_seek_target(m->at, m->size, offset, whence);
+    if (to >= 0 && (whence & ~AVSEEK_FORCE) != AVSEEK_SIZE)
+        m->at = u64(to);
     return to;
 }
 
@@ -115,10 +108,7 @@ void decoder_free(Decoder* d)
     swr_free(&d->swr);
     avcodec_free_context(&d->codec);
     avformat_close_input(&d->format);
-    if (d->io) {
-        av_freep(&d->io->buffer);
-        avio_context_free(&d->io);
-    }
+    ffmpeg_io_free(&d->io);
 }
 
 // Appends `in_count` input frames (nullptr: the resampler's tail).
@@ -155,15 +145,9 @@ bool decoder_drain(Decoder* d)
 
 bool decoder_open(Decoder* d, MemoryFile* file)
 {
-    constexpr int kBufferBytes = 32 << 10;
-    u8* buffer = static_cast<u8*>(av_malloc(kBufferBytes));
-    if (!buffer)
+    d->io = ffmpeg_io_alloc(file, memory_read, memory_seek);
+    if (!d->io)
         return false;
-    d->io = avio_alloc_context(buffer, kBufferBytes, 0, file, memory_read, nullptr, memory_seek);
-    if (!d->io) {
-        av_free(buffer);
-        return false;
-    }
     d->format = ffmpeg_format_alloc(kFfmpegMusic);
     if (!d->format)
         return false;

@@ -1,7 +1,10 @@
 #include "platform/ffmpeg/plat_ffmpeg_bounds.h"
 #include "platform/plat_types.h"
 
+#include <cstdio>
+
 extern "C" {
+#include <libavformat/avio.h>
 #include <libavutil/dict.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
@@ -70,4 +73,38 @@ AVCodecContext* ffmpeg_open_decoder(const FfmpegBounds& b, const AVStream* strea
     if (!ok)
         avcodec_free_context(&c);
     return c;
+}
+
+AVIOContext* ffmpeg_io_alloc(void* opaque, int (*read)(void*, u8*, int), int64_t (*seek)(void*, int64_t, int))
+{
+    constexpr int kBufferBytes = 32 << 10;
+    u8* buffer = static_cast<u8*>(av_malloc(kBufferBytes));
+    if (!buffer)
+        return nullptr;
+    AVIOContext* io = avio_alloc_context(buffer, kBufferBytes, 0, opaque, read, nullptr, seek);
+    if (!io)
+        av_free(buffer);
+    return io;
+}
+
+void ffmpeg_io_free(AVIOContext** io)
+{
+    if (!*io)
+        return;
+    av_freep(&(*io)->buffer);
+    avio_context_free(io);
+}
+
+int64_t ffmpeg_seek_target(u64 at, u64 size, int64_t offset, int whence)
+{
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return int64_t(size);
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return -1;
+    int64_t base = whence == SEEK_CUR ? int64_t(at) : whence == SEEK_END ? int64_t(size) : 0;
+    int64_t to;
+    if (__builtin_add_overflow(base, offset, &to) || to < 0 || u64(to) > size)
+        return -1;
+    return to;
 }

@@ -3,6 +3,8 @@
 // only the demuxers and decoders our data needs, a bounded probe and
 // analysis, and frames no larger than we could show. A file that claims
 // more is refused by the library instead of decoded.
+#include "platform/plat_types.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -28,3 +30,12 @@ int ffmpeg_find_stream_info(AVFormatContext* format);
 // The stream's decoder, opened under the bounds; null when its codec is not
 // one of `b.codecs` or it cannot be opened.
 AVCodecContext* ffmpeg_open_decoder(const FfmpegBounds& b, const AVStream* stream);
+
+// Our own reader for a format context (its `pb`, with AVFMT_FLAG_CUSTOM_IO):
+// `read` and `seek` get `opaque`. Null when out of memory.
+AVIOContext* ffmpeg_io_alloc(void* opaque, int (*read)(void*, u8*, int), int64_t (*seek)(void*, int64_t, int));
+// Frees the reader and its buffer; null is left.
+void ffmpeg_io_free(AVIOContext** io);
+// Where a reader's seek from `at` in `size` bytes goes: the new position,
+// the size for AVSEEK_SIZE, or -1 outside the file.
+int64_t ffmpeg_seek_target(u64 at, u64 size, int64_t offset, int whence);

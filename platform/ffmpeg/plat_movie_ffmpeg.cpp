@@ -15,7 +15,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <string>
 #include <thread>
 
 extern "C" {
@@ -52,6 +51,53 @@ constexpr int kMaxSide = 4096;
 // Far past any movie of the game. The player streams, so size costs no
 // memory; this only refuses what no movie comes near.
 constexpr u64 kMovieMaxBytes = u64{4} << 30;
+// A picture may code to more bytes than its pixels take, but not to eight
+// times its 4:2:0 pixels; and MPEG-1 holds no picture past its largest
+// decoder buffer (2 MB), which the floor doubles.
+constexpr u64 kPictureFloorBytes = u64{4} << 20;
+constexpr u64 kPictureBytesPerPixel = 8 * 3 / 2;
+// While the file opens, no picture is handed to us: the probe and the
+// analysis read their bound (1 MB) and a picture.
+constexpr u64 kOpenReadBytes = 2 * kPictureFloorBytes;
+
+// The file as the demuxer reads it. Its parser gathers a picture's bytes
+// until the next picture starts, so a picture that ran on would be held
+// whole, and twice once handed over: the bytes read since the last picture
+// came out (less the sound that came out meanwhile) are counted, and past
+// `limit` the file ends for the demuxer.
+struct MovieFile {
+    std::FILE* file;
+    u64 size;
+    u64 at;
+    u64 since_picture;
+    u64 limit;
+    bool over;
+};
+
+int file_read(void* opaque, u8* out, int n)
+{
+    MovieFile* f = static_cast<MovieFile*>(opaque);
+    if (f->since_picture >= f->limit) {
+        f->over = true;
+        return AVERROR_EOF;
+    }
+    u64 room = f->limit - f->since_picture;
+    i64 got = plat_read_at(f->file, f->at, out, u64(n) < room ? u64(n) : room);
+    if (got <= 0)
+        return got < 0 ? AVERROR(EIO) : AVERROR_EOF;
+    f->at += u64(got);
+    f->since_picture += u64(got);
+    return int(got);
+}
+
+int64_t file_seek(void* opaque, int64_t offset, int whence)
+{
+    MovieFile* f = static_cast<MovieFile*>(opaque);
+    int64_t to = ffmpeg_seek_target(f->at, f->size, offset, whence);
+    if (to >= 0 && (whence & ~AVSEEK_FORCE) != AVSEEK_SIZE)
+        f->at = u64(to);
+    return to;
+}
 
 // The sound output's fill runs on its own thread and takes no context; one
 // movie plays at a time. The sound comes out of silence and goes back into
@@ -161,6 +207,10 @@ AVPixelFormat target_layout(const PlatPixelFormat& f)
 }
 
 struct PlatMovie {
+    MovieFile file;
+    AVIOContext* io;
+    // A picture ran past its bound: the movie ends.
+    bool too_large;
     AVFormatContext* format;
     AVCodecContext* video;
     AVCodecContext* audio;
@@ -184,6 +234,12 @@ struct PlatMovie {
     i64 last_ns;
     i64 interval_ns;
     bool have_last;
+    // The play-out after the last picture: when it gives up, and when the
+    // device last asked for sound.
+    bool playing_out;
+    i64 out_limit_ns;
+    i64 out_asked_ns;
+    u64 out_fills;
     // Video packets read past while the sound was read ahead, oldest first.
     AVPacket* queue[kQueuePackets];
     u32 queue_head;
@@ -204,6 +260,9 @@ void movie_free(PlatMovie* m)
     avcodec_free_context(&m->video);
     avcodec_free_context(&m->audio);
     avformat_close_input(&m->format);
+    ffmpeg_io_free(&m->io);
+    if (m->file.file)
+        std::fclose(m->file.file);
     delete m;
 }
 
@@ -275,14 +334,21 @@ bool read_packet(PlatMovie* m)
 {
     if (m->demux_done || m->queue_count == kQueuePackets || m->queue_bytes > kQueueBytes)
         return false;
-    if (av_read_frame(m->format, m->packet) < 0) {
+    // Past the bound, what the demuxer hands over is the start of the
+    // picture that ran on.
+    if (av_read_frame(m->format, m->packet) < 0 || m->file.over) {
+        av_packet_unref(m->packet);
         m->demux_done = true;
+        m->too_large = m->file.over;
         audio_packet(m, nullptr);
         return false;
     }
+    u64 size = u64(m->packet->size);
     if (m->packet->stream_index == m->audio_index) {
+        m->file.since_picture -= size < m->file.since_picture ? size : m->file.since_picture;
         audio_packet(m, m->packet);
     } else if (m->packet->stream_index == m->video_index) {
+        m->file.since_picture = 0;
         AVPacket* queued = av_packet_alloc();
         if (queued) {
             av_packet_move_ref(queued, m->packet);
@@ -413,28 +479,43 @@ u32 plat_movie_open(const char* path, PlatMovie** out)
         return PLAT_ERR_OUT_OF_MEMORY;
     m->video_index = m->audio_index = -1;
     // Opened as every file from outside is (a regular file only, never
-    // waited on); the library reads that very file through its descriptor,
-    // bounded before the probe: nothing is decoded that the player would
-    // refuse.
-    std::FILE* file = plat_open_read(path, kMovieMaxBytes);
-    std::string url = "file:/proc/self/fd/" + std::to_string(file ? fileno(file) : -1);
-    m->format = file ? ffmpeg_format_alloc(kFfmpegMovie) : nullptr;
-    bool opened = m->format && avformat_open_input(&m->format, url.c_str(), nullptr, nullptr) >= 0;
-    if (file)
-        std::fclose(file);
+    // waited on) and read by the library through our reader, bounded
+    // before the probe: nothing is decoded that the player would refuse.
+    m->file.file = plat_open_read(path, kMovieMaxBytes);
+    i64 size = m->file.file ? plat_stream_size(m->file.file) : -1;
+    m->file.size = size > 0 ? u64(size) : 0;
+    m->file.limit = kOpenReadBytes;
+    m->io = size > 0 ? ffmpeg_io_alloc(&m->file, file_read, file_seek) : nullptr;
+    m->format = m->io ? ffmpeg_format_alloc(kFfmpegMovie) : nullptr;
+    if (m->format) {
+        m->format->pb = m->io;
+        m->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // The duration is of no use here, and finding it reads the file's end.
+        m->format->skip_estimate_duration_from_pts = 1;
+    }
+    // A failed open frees the context.
+    bool opened = m->format && avformat_open_input(&m->format, nullptr, nullptr, nullptr) >= 0;
     if (!opened || ffmpeg_find_stream_info(m->format) < 0) {
+        u32 r = m->file.over ? PLAT_MOVIE_TOO_LARGE : PLAT_MOVIE_BAD_FILE;
         movie_free(m);
-        return PLAT_MOVIE_BAD_FILE;
+        return r;
     }
     m->video_index = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m->video_index >= 0)
         m->video = ffmpeg_open_decoder(kFfmpegMovie, m->format->streams[m->video_index]);
     if (!m->video || m->video->width <= 0 || m->video->height <= 0 || m->video->width > kMaxSide ||
         m->video->height > kMaxSide) {
+        u32 r = m->file.over ? PLAT_MOVIE_TOO_LARGE : PLAT_MOVIE_BAD_FILE;
         movie_free(m);
-        return PLAT_MOVIE_BAD_FILE;
+        return r;
     }
     audio_setup(m);
+    // From here on a picture is bounded by what its size can need.
+    u64 pixels = u64(m->video->width) * u64(m->video->height);
+    m->file.limit = pixels * kPictureBytesPerPixel > kPictureFloorBytes ? pixels * kPictureBytesPerPixel
+                                                                        : kPictureFloorBytes;
+    m->file.since_picture = 0;
+    m->too_large = m->file.over;
     for (unsigned i = 0; i < m->format->nb_streams; ++i)
         if (int(i) != m->video_index && int(i) != m->audio_index)
             m->format->streams[i]->discard = AVDISCARD_ALL;
@@ -480,34 +561,44 @@ PlatMovieFrame plat_movie_next_frame(PlatMovie* m, const PlatMovieTarget* target
     int got = video_next(m);
     if (got < 0)
         return MOVIE_ERROR;
+    // The pictures before one that ran on have been shown.
+    if (got == 0 && m->too_large)
+        return MOVIE_TOO_LARGE;
     if (got == 0) {
         // The last picture stays for its interval, bounded like a frame's
-        // wait, and the sound plays out: until the device has taken the
-        // ring, bounded by the time the ring holds and a second more, while
-        // the device goes on asking.
+        // wait; the sound then plays out through plat_movie_play_out.
         i64 now = clock_ns();
         i64 end = m->origin_ns + (m->have_last ? m->last_ns + m->interval_ns : 0);
         wait_until(m, end - now > kMaxWaitNs ? now + kMaxWaitNs : end);
-        if (m->audio_open) {
-            now = clock_ns();
-            i64 limit = now + i64(ring_count()) * kNsPerSecond / kAudioRate + kMaxWaitNs;
-            u64 fills = ring_fills();
-            for (i64 asked_at = now; ring_count() > 0 && now < limit && now - asked_at < kDeviceIdleNs &&
-                                     !plat_quit_requested();
-                 now = clock_ns()) {
-                if (ring_fills() != fills) {
-                    fills = ring_fills();
-                    asked_at = now;
-                }
-                plat_sleep_ms(kWaitSliceMs);
-            }
-        }
         return MOVIE_END;
     }
     pace(m);
     bool ok = scale(m, target);
     av_frame_unref(m->frame);
     return ok ? MOVIE_FRAME : MOVIE_ERROR;
+}
+
+// Until the device has taken the ring, bounded by the time the ring holds
+// and a second more, while the device goes on asking.
+bool plat_movie_play_out(PlatMovie* m)
+{
+    if (!m || !m->audio_open || plat_quit_requested())
+        return false;
+    i64 now = clock_ns();
+    if (!m->playing_out) {
+        m->playing_out = true;
+        m->out_limit_ns = now + i64(ring_count()) * kNsPerSecond / kAudioRate + kMaxWaitNs;
+        m->out_asked_ns = now;
+        m->out_fills = ring_fills();
+    }
+    if (ring_fills() != m->out_fills) {
+        m->out_fills = ring_fills();
+        m->out_asked_ns = now;
+    }
+    if (ring_count() == 0 || now >= m->out_limit_ns || now - m->out_asked_ns >= kDeviceIdleNs)
+        return false;
+    plat_sleep_ms(kWaitSliceMs);
+    return true;
 }
 
 void plat_movie_stop(PlatMovie* m)

@@ -312,7 +312,17 @@ void plat_be_restore_display_mode(PlatDriver* driver)
     log_call("restore");
 }
 
-void plat_be_present(PlatDriver* driver) {}
+static u32 sPresents;
+
+void plat_be_present(PlatDriver*)
+{
+    ++sPresents;
+}
+
+u32 headless_present_count()
+{
+    return sPresents;
+}
 
 static u32 injected(const char* what, u32 result)
 {

@@ -76,6 +76,8 @@ void headless_display_reset();
 void headless_display_set_drivers(const std::vector<HeadlessDriver>& drivers);
 HeadlessDisplayFaults& headless_display_faults();
 void headless_display_set_computer_name(const char* name); // null: none
+// Frames presented (flips that showed something) since the program began.
+u32 headless_present_count();
 // Marks every surface of every open driver lost.
 void headless_display_lose_surfaces();
 // One entry per mode call, "mode 640x480x16@60", "restore", "coop 1", and

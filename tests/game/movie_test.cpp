@@ -111,6 +111,7 @@ struct Movie : ScreenFixture {
     PacedDevice* device = nullptr;
     size_t slow_every = 0, slow_from = 0;
     long long slow_by = 0;
+    u32 seen_presents = 0;
 
     void SetUp() override
     {
@@ -126,6 +127,16 @@ struct Movie : ScreenFixture {
 
     void on_frame()
     {
+        // The pumps while the sound plays out after the last picture show
+        // nothing new.
+        u32 presents = headless_present_count();
+        bool fresh = presents != seen_presents;
+        seen_presents = presents;
+        if (!fresh) {
+            if (device)
+                device->pull_due();
+            return;
+        }
         u32 w = gScreenMetrics.width, h = gScreenMetrics.height;
         u32 l = w > 320 ? w / 8 : 0, t = w > 320 ? h / 8 : 0;
         Shown s{};
@@ -332,6 +343,81 @@ TEST_F(Movie, SlowPicturesNeverStarveTheSound)
     headless_clock_set_sleep_hook(nullptr, nullptr);
 }
 
+// A movie whose sound outlasts its ten pictures by more than a second: the
+// sound plays out after the last picture, and Escape, the window's close or
+// a quit request, arriving mid-wait 300 ms after it, ends that at once.
+TEST_F(Movie, TheSoundPlaysOutAfterTheLastPictureUntilStopped)
+{
+    MovieSpec spec;
+    spec.tone_hz = 440;
+    spec.tone_seconds = 1.5;
+    spec.paint = [](u32 frame, u32, u32) { return kColours[frame]; };
+    put("OUTRO.DAT", movie_mpeg(spec));
+    open_screen(320, 240);
+    enum Stop { kNone, kEscape, kClose, kQuit };
+    struct Player {
+        Movie* self;
+        PacedDevice paced;
+        Stop stop;
+        long long stopped_at;
+    } player{this, {}, kNone, -1};
+    device = &player.paced;
+    headless_clock_set_sleep_hook(
+        [](void* ctx) {
+            auto* p = static_cast<Player*>(ctx);
+            p->paced.pull_due();
+            const std::vector<Shown>& shown = p->self->frames;
+            long long now = headless_clock_now();
+            if (p->stop == kNone || p->stopped_at >= 0 || shown.size() < kColours.size() ||
+                now < shown.back().at + 300 * kMsNs)
+                return;
+            p->stopped_at = now;
+            if (p->stop == kEscape)
+                headless_key(KEY_ESCAPE, true);
+            else if (p->stop == kClose)
+                headless_event_close();
+            else
+                plat_quit_request();
+        },
+        &player);
+    struct Case {
+        const char* what;
+        Stop stop;
+        std::vector<std::string> sound;
+    };
+    const std::vector<std::string> around = {"shutdown", "start"};
+    for (const Case& c : {Case{"played out", kNone, around}, Case{"Escape", kEscape, around},
+                          Case{"the window closed", kClose, {"shutdown"}},
+                          Case{"a quit request", kQuit, {"shutdown"}}}) {
+        SCOPED_TRACE(c.what);
+        frames.clear();
+        sSound.clear();
+        player.paced = PacedDevice{};
+        player.stop = c.stop;
+        player.stopped_at = -1;
+        movie_play("OUTRO.DAT");
+        long long ended = headless_clock_now();
+        EXPECT_EQ(frames.size(), kColours.size());
+        headless_key(KEY_ESCAPE, false);
+        plat_pump_events();
+        plat_quit_forget();
+        EXPECT_EQ(gMovieFailed, 0);
+        EXPECT_EQ(sSound, c.sound);
+        EXPECT_FALSE(headless_audio_is_open());
+        Heard h = listen(player.paced.heard);
+        EXPECT_EQ(h.gaps, 0u);
+        EXPECT_LE(h.largest_step, 8192) << "a quarter of full scale";
+        if (c.stop == kNone) {
+            EXPECT_GT(h.loud_frames, 60000u) << "the whole 1.5 s";
+        } else {
+            ASSERT_GE(player.stopped_at, 0);
+            EXPECT_LE(ended - player.stopped_at, 100 * kMsNs);
+            EXPECT_LT(h.loud_frames, 44100u);
+        }
+    }
+    headless_clock_set_sleep_hook(nullptr, nullptr);
+}
+
 TEST_F(Movie, FilesThatDoNotPlay)
 {
     open_screen(320, 240);
@@ -373,6 +459,51 @@ TEST_F(Movie, FilesThatDoNotPlay)
         bool open_failed = !sDebug.empty() && sDebug[0].find("plat_movie_open") != std::string::npos;
         EXPECT_EQ(open_failed, !c.opened && !c.sound.empty());
     }
+}
+
+// The last picture runs on in zeros (which a picture may end with): within
+// eight times its pixels' bytes (4 MB at least) it plays; past that the
+// movie ends there with a debug line, and the game goes on. A movie of one
+// picture runs on while it opens, past what any picture can need.
+TEST_F(Movie, APictureThatRunsOnPastItsSizeEndsTheMovie)
+{
+    open_screen(320, 240);
+    // Ended while it opens, the movie has not failed: it did not run.
+    struct Case {
+        u32 width, height, pictures;
+        u64 run_on;
+        bool ends;
+        u32 failed;
+    };
+    for (Case c : {Case{160, 120, 3, 3u << 20, false, 0}, Case{160, 120, 3, 6u << 20, true, 1},
+                   Case{1024, 768, 3, 6u << 20, false, 0}, Case{160, 120, 1, 12u << 20, true, 0}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                     std::to_string(c.run_on >> 20) + " MB");
+        MovieSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.frames = c.pictures;
+        spec.tone_hz = 440;
+        spec.paint = [](u32 frame, u32, u32) { return kColours[frame]; };
+        dir.write("prog/movies/RUNON.DAT", "");
+        ASSERT_TRUE(movie_write_run_on(dir.file("prog/movies/RUNON.DAT"), spec, c.run_on));
+        frames.clear();
+        sSound.clear();
+        sDebug.clear();
+        movie_play("RUNON.DAT");
+        EXPECT_EQ(sSound, (std::vector<std::string>{"shutdown", "start"}));
+        EXPECT_FALSE(headless_audio_is_open());
+        EXPECT_EQ(gMovieFailed, c.failed);
+        EXPECT_EQ(frames.size(), c.pictures - c.ends);
+        const std::vector<std::string> ended = {"movie: a picture runs past what its size can need; the movie ends\n"};
+        EXPECT_EQ(sDebug, c.ends ? ended : std::vector<std::string>{});
+    }
+    // The next movie plays.
+    frames.clear();
+    put("NEXT.DAT", movie_solid(kColours, 0));
+    movie_play("NEXT.DAT");
+    EXPECT_EQ(frames.size(), kColours.size());
+    EXPECT_EQ(gMovieFailed, 0);
 }
 
 TEST_F(Movie, SetUpOrFrameFailuresAfterTheOpenAreFailures)

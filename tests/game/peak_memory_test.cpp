@@ -13,6 +13,9 @@
 #include "render/rimg.h"
 #include "render/texbank.h"
 #include "tests/fixtures/wad_builder.h"
+#if OSTREVANE_HAVE_FFMPEG
+#include "tests/fixtures/movie_builder.h"
+#endif
 #include "tests/game/screen_fixture.h"
 
 #include <gtest/gtest.h>
@@ -249,9 +252,22 @@ TEST_F(PeakMemory, Movies)
 {
     dir.write("huge.dat", huge_png());
     std::string png = dir.file("huge.dat");
-    check({
+    std::vector<Input> inputs = {
         {"movie: a still picture of 16,000 x 16,000", [png] { play_movie(png); }},
-    });
+    };
+#if OSTREVANE_HAVE_FFMPEG
+    // Its third and last picture runs on: gathered whole, it would take
+    // the run-on's size twice over.
+    MovieSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.frames = 3;
+    spec.paint = [](u32, u32 x, u32) { return x < 80 ? 0x2040C0u : 0xC04020u; };
+    std::string run_on = dir.file("runon.dat");
+    ASSERT_TRUE(movie_write_run_on(run_on, spec, u64{128} << 20));
+    inputs.push_back({"movie: a 160 x 120 picture running on for 128 MB", [run_on] { play_movie(run_on); }});
+#endif
+    check(inputs);
 }
 
 // A WAV header before `bytes` of 8-bit mono samples; the file is sparse, so
