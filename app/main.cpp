@@ -10,7 +10,7 @@
 #include <exception>
 #include <new>
 
-static int ended_by(const char* what)
+static void say_ended(const char* what)
 {
     // The line goes to standard error before the debug log, whose path
     // takes memory that may not be there.
@@ -18,8 +18,19 @@ static int ended_by(const char* what)
         debug_warning("Ostrevane: %s; the program ends", what);
     } catch (const std::bad_alloc&) {
     }
+}
+
+static int ended_by(const char* what)
+{
+    say_ended(what);
     plat_shutdown();
     return 1;
+}
+
+// The platform has stopped the sound and ends the process when this returns.
+static void display_lost()
+{
+    say_ended("the display was lost");
 }
 
 int main(int argc, char** argv)
@@ -31,6 +42,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ostrevane: cannot start the platform layer\nostrevane: %s\n", plat_failure_text());
         return 1;
     }
+    plat_set_display_lost(display_lost);
     i32 result;
     // What an owner did not turn into its own failure path ends the run
     // here, said, rather than in a signal. Only the platform layer is shut

@@ -16,3 +16,6 @@ const char* plat_backend_name()
 {
     return "headless";
 }
+
+// No display here to lose.
+void plat_set_display_lost(PlatDisplayLost) {}

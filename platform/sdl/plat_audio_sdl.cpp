@@ -1,4 +1,5 @@
 #include "platform/plat_audio.h"
+#include "platform/sdl/plat_audio_sdl.h"
 
 #include <SDL.h>
 
@@ -45,4 +46,12 @@ void plat_audio_close()
     sDevice = 0;
     sFill = nullptr;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The callback runs with the device's lock held, so once the lock is ours
+// the callback has returned, and it is never let go.
+void plat_audio_sdl_halt()
+{
+    if (sDevice)
+        SDL_LockAudioDevice(sDevice);
 }

@@ -10,8 +10,10 @@
 #include "platform/plat_window_backend.h"
 #include "platform/sdl/plat_sdl_failure.h"
 #include "platform/sdl/plat_window_sdl.h"
+#include "platform/sdl/plat_x11_sdl.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -37,8 +39,12 @@ bool start_video()
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     for (int i = 1;; ++i) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            // Set after SDL's own start, so the handler is ours.
+            if (std::strcmp(plat_be_video_driver(), "x11") == 0)
+                plat_sdl_watch_x11();
             return true;
+        }
         if (i == kStartTries || plat_quit_requested())
             return plat_sdl_failed("SDL video");
         for (Uint32 waited = 0; waited < kRetryMs && !plat_quit_requested(); waited += kWaitSliceMs)
