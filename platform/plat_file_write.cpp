@@ -1,8 +1,9 @@
 // The one writer: every file the program writes by a name it did not
 // choose goes through here, whole (a temporary file renamed over it) or as a
 // stream. One check decides what a write may touch: a regular file only,
-// never by waiting on a FIFO or device, through a link only in the game's
-// own folders, and folders made only on the way to them.
+// never by waiting on a FIFO or device, through a link only where no one
+// but the player could have put it, and folders made only on the way to
+// the game's own.
 #include "platform/plat_files.h"
 
 #include "platform/plat_files_status.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr int kMaxLinks = 40;
 // Our temporary files: "<name>.tmp-<pid>-XXXXXX".
 constexpr const char* kTempTag = ".tmp-";
+// Why a link is not followed, for its folder or one on the way to it.
+constexpr const char* kOtherUsersFolder = "a link in another user's folder";
+constexpr const char* kOthersFolder = "a link in a folder others can write";
 
 // `path` made absolute with "." and empty components dropped; "" when it
 // holds ".." (where that leads depends on the links on the way, so such a
@@ -79,19 +83,6 @@ std::vector<std::string> own_folders()
     return out;
 }
 
-// A name in one of the game's own folders (or below one): a link there was
-// made by the user and is followed to a regular file.
-bool in_own_folder(const std::string& path)
-{
-    std::string dir = plain_path(plat_folder_of(path));
-    if (dir.empty())
-        return false;
-    for (const std::string& own : own_folders())
-        if (below_or_at(dir, own))
-            return true;
-    return false;
-}
-
 // A folder that may be made: one of the game's own, below one, or on the
 // way to one.
 bool may_make(const std::string& dir)
@@ -129,9 +120,105 @@ bool make_folders(const std::string& path, std::string* where, PlatOpenStatus* s
     return true;
 }
 
+bool players(const struct stat& st)
+{
+    return st.st_uid == geteuid() || st.st_uid == 0;
+}
+
+bool others_may_write(const struct stat& st)
+{
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Pushes the components of `path` onto `todo`, the first one last.
+void push_parts(const std::string& path, std::vector<std::string>* todo)
+{
+    size_t end = path.size();
+    while (end > 0) {
+        size_t slash = path.rfind('/', end - 1);
+        size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        if (end > begin)
+            todo->push_back(path.substr(begin, end - begin));
+        if (slash == std::string::npos)
+            break;
+        end = slash;
+    }
+}
+
+// Whether no one but the player (and root) could have put a link in the
+// folder `dir` or changed what it is. The folder is walked as the system
+// looks it up, through its links: every folder and link on the way belongs
+// to the player or root, and a folder others can write is passed only
+// where its sticky bit keeps them from moving the player's entry in it
+// (/tmp above a folder of the player's). The folder itself is writable by
+// no one else, sticky or not: a name in a shared folder may have been
+// taken before the player's program came.
+bool way_is_players(const std::string& dir, PlatOpenStatus* s)
+{
+    std::string full = dir;
+    if (full.empty() || full[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd))
+            return plat_open_refuse_errno(s, errno);
+        full = std::string(cwd) + "/" + full;
+    }
+    std::vector<std::string> todo;
+    push_parts(full, &todo);
+    std::string at;  // the folder reached, free of links
+    struct stat here;
+    auto enter = [&](const std::string& folder) {
+        at = folder;
+        if (lstat(at.c_str(), &here) != 0)
+            return plat_open_refuse_errno(s, errno);
+        return players(here) || plat_open_refuse(s, PLAT_OPEN_LINK, kOtherUsersFolder);
+    };
+    if (!enter("/"))
+        return false;
+    int links = 0;
+    while (!todo.empty()) {
+        std::string part = todo.back();
+        todo.pop_back();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!enter(plat_folder_of(at)))
+                return false;
+            continue;
+        }
+        std::string next = (at == "/" ? "" : at) + "/" + part;
+        struct stat st;
+        if (lstat(next.c_str(), &st) != 0)
+            return plat_open_refuse_errno(s, errno);
+        if (!players(st))
+            return plat_open_refuse(s, PLAT_OPEN_LINK, kOtherUsersFolder);
+        if (others_may_write(here) && !(here.st_mode & S_ISVTX))
+            return plat_open_refuse(s, PLAT_OPEN_LINK, kOthersFolder);
+        if (S_ISLNK(st.st_mode)) {
+            char buf[PATH_MAX];
+            ssize_t n = readlink(next.c_str(), buf, sizeof buf);
+            if (++links > kMaxLinks || n <= 0 || static_cast<size_t>(n) == sizeof buf)
+                return plat_open_refuse(s, PLAT_OPEN_LINK, "a loop of links");
+            push_parts(std::string(buf, static_cast<size_t>(n)), &todo);
+            if (buf[0] == '/' && !enter("/"))
+                return false;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return plat_open_refuse_errno(s, ENOTDIR);
+        at = next;
+        here = st;
+    }
+    if (others_may_write(here))
+        return plat_open_refuse(s, PLAT_OPEN_LINK, kOthersFolder);
+    return true;
+}
+
 // The file a chain of symbolic links ends at (`path` itself when it is no
-// link or not there); false for a loop or a link too long.
-bool link_end(const std::string& path, std::string* out)
+// link or not there). Each link is followed only where the player made it:
+// a link of the player's own, in a folder no one else could have put it in
+// (way_is_players). False, with the reason, for any other link, a loop or a
+// link too long.
+bool link_end(const std::string& path, std::string* out, PlatOpenStatus* s)
 {
     std::string at = path;
     for (int hops = 0; hops <= kMaxLinks; hops++) {
@@ -140,14 +227,18 @@ bool link_end(const std::string& path, std::string* out)
             *out = at;
             return true;
         }
+        if (st.st_uid != geteuid())
+            return plat_open_refuse(s, PLAT_OPEN_LINK, "a link owned by another user");
+        if (!way_is_players(plat_folder_of(at), s))
+            return false;
         char buf[PATH_MAX];
         ssize_t n = readlink(at.c_str(), buf, sizeof buf);
         if (n <= 0 || static_cast<size_t>(n) == sizeof buf)
-            return false;
+            break;
         std::string link(buf, static_cast<size_t>(n));
         at = link[0] == '/' ? link : plat_folder_of(at) + "/" + link;
     }
-    return false;
+    return plat_open_refuse(s, PLAT_OPEN_LINK, "a loop of links");
 }
 
 // The file mode lets us write it. The owner's bits are asked even of root:
@@ -162,9 +253,9 @@ bool mode_lets_write(const std::string& path, const struct stat& st)
 // Where a write to `path` goes, and whether a file is there already. What
 // every write asks first, before anything is opened: a FIFO, device, socket
 // or folder is refused, at the path or at the end of its links; a link is
-// followed only in the game's own folders and only to a regular file that
-// is there (a link to nothing is never made into a file, nor are folders
-// for it); a file whose mode denies writing is left alone. When nothing is
+// followed only where the player made it (link_end) and only to a regular
+// file that is there (a link to nothing is never made into a file, nor are
+// folders for it); a file whose mode denies writing is left alone. When nothing is
 // there, the file is to be made by its own name, its missing folders only
 // on the way to the game's own (`make_missing`).
 bool write_target(const std::string& path, bool new_only, bool make_missing, std::string* target, struct stat* st,
@@ -185,11 +276,9 @@ bool write_target(const std::string& path, bool new_only, bool make_missing, std
     if (new_only)
         return plat_open_refuse(s, PLAT_OPEN_EXISTS, "already there");
     if (S_ISLNK(st->st_mode)) {
-        if (!in_own_folder(path))
-            return plat_open_refuse(s, PLAT_OPEN_LINK, "a symbolic link");
-        if (!link_end(path, target)) {
+        if (!link_end(path, target, s)) {
             *target = path;
-            return plat_open_refuse(s, PLAT_OPEN_LINK, "a loop of links");
+            return false;
         }
         if (lstat(target->c_str(), st) != 0) {
             int err = errno;

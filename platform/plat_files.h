@@ -17,7 +17,7 @@ enum PlatOpenResult : u32 {
     PLAT_OPEN_NOT_REGULAR,  // a FIFO, device, socket or folder: never opened
     PLAT_OPEN_TOO_LARGE,    // a regular file longer than the reader takes
     PLAT_OPEN_DENIED,       // the system refused it (permission, no descriptors)
-    PLAT_OPEN_LINK,         // writes: a link not followed ("a symbolic link", "a link to nothing")
+    PLAT_OPEN_LINK,         // writes: a link not followed ("a link owned by another user", "a link to nothing")
     PLAT_OPEN_READ_ONLY,    // writes: a file whose mode denies writing, left alone
     PLAT_OPEN_EXISTS,       // writes: a new file's name is taken
 };
@@ -79,11 +79,16 @@ const char* plat_user_data_dir();
 // - only a regular file is written: a FIFO, device, socket or folder is
 //   refused, never opened, so nothing waits;
 // - a file whose mode denies its owner writing is left alone ("read-only");
-// - a symbolic link is followed only in the game's own folders (the per-user
-//   data folder and the settings store's folder, and below them), where the
-//   user made it, and only to a regular file that is there; anywhere else
-//   (the current folder, a path from a setting) a link of that name is
-//   refused, and a link to nothing is never made into a file;
+// - a symbolic link is followed only where no one but the player could
+//   have put it: the link is the player's (the effective user's), and every
+//   folder on the way to it belongs to the player or root and no one else
+//   can write it (a shared sticky folder such as /tmp is passed only into
+//   a folder of the player's or root's, and never holds the link itself);
+//   then only to a regular file that is there, every link of a chain under
+//   the same rule. Any other link is refused with its reason ("a link owned by
+//   another user", "a link in a folder others can write", "a link in
+//   another user's folder"), and a link to nothing is never made into a
+//   file ("a link to nothing");
 // - a missing file is made by its own name; missing folders only where they
 //   are the game's own folders or on the way to them.
 

@@ -58,8 +58,9 @@ public:
 
 protected:
     // The current folder, where the diagnostics, screenshots and debug log
-    // go; the slots and settings go to the game's own folders, "data" and
-    // "config" beside it.
+    // go: shared and sticky, as /tmp is, so a link there may be anyone's;
+    // the slots and settings go to the game's own folders, "data" and
+    // "config" beside it, which only the player can write.
     std::string run;
 
     void SetUp() override
@@ -67,6 +68,7 @@ protected:
         AppFixture::SetUp();
         run = dir.file("run");
         fs::create_directories(run);
+        chmod(run.c_str(), 01777);
         store = dir.file("config/registry.txt");
         setenv("OSTREVANE_REGISTRY", store.c_str(), 1);
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
@@ -137,12 +139,13 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
         const char* what;
         std::string path;
         void (*action)(Outputs*);
-        bool own_folder;  // a link there to a regular file is written through
+        bool players_folder;  // a link there to a regular file is written through
         // Per kind, in kHostileKinds' order: the reason given, or "" when
-        // the output is written (to a link's regular file in the game's
-        // own folders, to the next free number for a screenshot).
+        // the output is written (to a link's regular file in a folder of
+        // the player's, to the next free number for a screenshot).
         const char* reasons[5];
     };
+    const char* const kShared = "a link in a folder others can write";
     const Output outputs[] = {
         {"display diagnostics", run + "/" + diag_name(),
          [](Outputs*) {
@@ -150,13 +153,13 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
                  disp_diag_close();
          },
          false,
-         {"not a regular file", "a symbolic link", "a symbolic link", "a symbolic link", "not a regular file"}},
+         {"not a regular file", kShared, kShared, kShared, "not a regular file"}},
         {"screenshot", run + "/capture0.tga",
          [](Outputs* t) { t->press_f6(); },
          false,
          {"", "", "", "", ""}},
         {"debug log", run + "/wendmoor_dbg.txt", [](Outputs*) { debug_log_start(); }, false,
-         {"not a regular file", "a symbolic link", "a symbolic link", "a symbolic link", "not a regular file"}},
+         {"not a regular file", kShared, kShared, kShared, "not a regular file"}},
         {"save slot", dir.file("data/ostrevane/wend0.qsv"),
          [](Outputs*) {
              save_create_missing();
@@ -184,7 +187,7 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
             EXPECT_NE(said, "<blocked>");
             EXPECT_TRUE(hostile_intact(dir, kind.kind, o.path));
             if (kind.kind == Hostile::link_to_file) {
-                EXPECT_EQ(dir.read("elsewhere/real") != before, o.own_folder) << "written through the link";
+                EXPECT_EQ(dir.read("elsewhere/real") != before, o.players_folder) << "written through the link";
             }
             if (!reason.empty()) {
                 // Named by the path the program used (the diagnostics by their name alone).

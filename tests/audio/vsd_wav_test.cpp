@@ -108,22 +108,25 @@ TEST_F(VsdWav, TheWavBackEndWritesWhatWasMixedInStepWithTheClock)
     }
 }
 
-// The dump's name comes from the environment: whatever stands there that is
-// not a new or regular file is neither waited on nor written through, the
-// driver does not open, and standard error says why.
+// The dump's name comes from the environment: whatever stands there in a
+// shared folder that is not a new or regular file is neither waited on nor
+// written through, the driver does not open, and standard error says why.
 TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
 {
     TearDown();
     TempDir dir;
-    const std::string path = dir.file("out.wav");
+    std::filesystem::create_directory(dir.file("shared"));
+    ASSERT_EQ(chmod(dir.file("shared").c_str(), 01777), 0);
+    const std::string path = dir.file("shared/out.wav");
+    const char* const shared = "a link in a folder others can write";
     const struct {
         Hostile kind;
         const char* reason;
     } cases[] = {
         {Hostile::fifo, "not a regular file"},
-        {Hostile::dangling_link, "a symbolic link"},
-        {Hostile::link_to_device, "a symbolic link"},
-        {Hostile::link_to_file, "a symbolic link"},
+        {Hostile::dangling_link, shared},
+        {Hostile::link_to_device, shared},
+        {Hostile::link_to_file, shared},
         {Hostile::folder, "not a regular file"},
     };
     vsd_set_wav_path(path);

@@ -77,18 +77,20 @@ TEST(DebugLog, EachStartLeavesOneFirstLine)
     unsetenv("OSTREVANE_LOG_DIR");
 }
 
-// Whatever else stands at the log's path is neither written nor waited on:
-// a pipe without a reader, a link (its target keeps its text), a folder;
-// standard error says why once.
+// Whatever else stands at the log's path in a shared folder is neither
+// written nor waited on: a pipe without a reader, a link anyone could have
+// put there (its target keeps its text), a folder; standard error says why
+// once.
 TEST(DebugLog, OnlyARegularFileIsWritten)
 {
     auto dir = std::filesystem::temp_directory_path() / ("ostrevane_log_kinds_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
     setenv("OSTREVANE_LOG_DIR", dir.c_str(), 1);
     const std::string path = (dir / "wendmoor_dbg.txt").string(), target = (dir / "target.txt").string();
     const std::pair<const char*, const char*> kinds[] = {
-        {"pipe", "not a regular file"}, {"link", "a symbolic link"}, {"folder", "not a regular file"}};
+        {"pipe", "not a regular file"}, {"link", "a link in a folder others can write"}, {"folder", "not a regular file"}};
     for (auto [kind, reason] : kinds) {
         SCOPED_TRACE(kind);
         std::filesystem::remove_all(path);

@@ -381,66 +381,90 @@ TEST_F(SaveTest, NothingButARegularFileIsReadOrWaitedOn)
     }
 }
 
-// The slot writer replaces a regular file, through a link to one too; a
-// link to nothing, anything but a regular file at the path or at the link's
-// end and a file made read-only stay as they were, and the save fails with
-// the reason.
-TEST_F(SaveTest, OnlyARegularFileIsReplacedThroughALink)
+// The slot writer replaces a regular file, through the player's link to
+// one too, in an "HDPath" folder outside the game's own that only the
+// player can write; a link someone else could have put there (in a folder
+// others can write, shared and sticky or not, or another user's), a link to
+// nothing, anything but a regular file at the path or at the link's end and
+// a file made read-only stay as they were, and the save fails with the
+// reason.
+TEST_F(SaveTest, OnlyARegularFileIsReplacedThroughALinkThePlayerMade)
 {
+    constexpr uid_t kOtherUser = 65534;
+    TempDir hd;
+    ASSERT_TRUE(reg_set_string("HDPath", (hd.path + "/").c_str()));
+    const std::string slot = hd.file("wend1.qsv");
     alarm(60);
     std::filesystem::create_directory(dir.file("elsewhere"));
     const std::string fifo = dir.file("elsewhere/fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    dir.write("elsewhere/real.qsv", "old");
+    const std::string real = dir.file("elsewhere/real.qsv");
     const std::string device = test_device(dir);
     struct Case {
         std::string what;
         std::string link_to;  // empty: the slot path itself is a folder or a read-only file
+        mode_t folder;        // the "HDPath" folder's mode
+        bool other_user;      // the link is another user's
         const char* error;    // null: saved
     };
+    const char* const shared = "a link in a folder others can write";
     std::vector<Case> cases = {
-        {"a link to a regular file", dir.file("elsewhere/real.qsv"), nullptr},
-        {"a link to nothing", dir.file("elsewhere/new.qsv"), "a link to nothing"},
-        {"a link to a FIFO", fifo, "not a regular file"},
-        {"a folder", "", "not a regular file"},
-        {"a read-only file", "", "read-only"},
+        {"a link to a regular file", real, 0700, false, nullptr},
+        {"a link to a regular file in a folder others can write", real, 0777, false, shared},
+        {"a link to a regular file in a shared sticky folder", real, 01777, false, shared},
+        {"another user's link to a regular file", real, 0700, true, "a link owned by another user"},
+        {"a link to nothing", dir.file("elsewhere/new.qsv"), 0700, false, "a link to nothing"},
+        {"a link to a FIFO", fifo, 0700, false, "not a regular file"},
+        {"a folder", "", 0700, false, "not a regular file"},
+        {"a read-only file", "", 0700, false, "read-only"},
     };
     if (!device.empty())
-        cases.push_back({"a link to a device", device, "not a regular file"});
+        cases.push_back({"a link to a device", device, 0700, false, "not a regular file"});
     gSaveSlotIndex = 1;
     save_capture_slot();
+    bool skipped = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(slot_file(1));
+        if (c.other_user && geteuid() != 0) {
+            skipped = true;  // only root can give a link to another user
+            continue;
+        }
+        ASSERT_EQ(chmod(hd.path.c_str(), 0700), 0);
+        std::filesystem::remove_all(slot);
+        dir.write("elsewhere/real.qsv", "old");
         if (c.what == "a read-only file")
-            chmod(dir.write("wend1.qsv", "old").c_str(), 0444);
+            chmod(hd.write("wend1.qsv", "old").c_str(), 0444);
         else if (c.link_to.empty())
-            std::filesystem::create_directory(slot_file(1));
+            std::filesystem::create_directory(slot);
         else
-            std::filesystem::create_symlink(c.link_to, slot_file(1));
+            std::filesystem::create_symlink(c.link_to, slot);
+        if (c.other_user) {
+            ASSERT_EQ(lchown(slot.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        ASSERT_EQ(chmod(hd.path.c_str(), c.folder), 0);
         EXPECT_EQ(save_write_slot(), c.error ? 1 : 0);
         EXPECT_STREQ(save_write_error(), c.error ? c.error : "");
         if (c.what == "a read-only file") {
-            EXPECT_EQ(dir.read("wend1.qsv"), "old");
+            EXPECT_EQ(hd.read("wend1.qsv"), "old");
         }
         EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere/new.qsv")));
         if (!c.link_to.empty()) {
-            EXPECT_TRUE(std::filesystem::is_symlink(slot_file(1))) << "the link stays a link";
-            if (!c.error) {
-                EXPECT_EQ(std::filesystem::file_size(c.link_to), kSaveSlotSize);
-            }
+            EXPECT_TRUE(std::filesystem::is_symlink(slot)) << "the link stays a link";
+        }
+        if (c.link_to == real) {
+            EXPECT_EQ(std::filesystem::file_size(real), c.error ? 3u : kSaveSlotSize);
         }
     }
+    ASSERT_EQ(chmod(hd.path.c_str(), 0700), 0);
     alarm(0);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     if (!device.empty()) {
         EXPECT_TRUE(std::filesystem::is_character_file(device));
     }
+    if (skipped)
+        GTEST_SKIP() << "another user's link needs root";
 }
 
-// A slot file holding no save reads as an empty slot; before a new game is
-// written over it, its bytes are kept beside it, one copy, and the debug
-// log says where. A save is never moved aside.
 TEST_F(SaveTest, ADamagedSlotIsKeptAsideBeforeANewGameIsWrittenOverIt)
 {
     const std::string aside = slot_file(1) + kSaveDamagedSuffix;

@@ -113,35 +113,71 @@ TEST_F(Files, TheBoundIsNamedInTheReason)
         std::fclose(f);
 }
 
-// Every way of writing, at a name in one of the game's own folders and at
-// one elsewhere: only a regular file is written, a link only in the game's
-// folders and only to a regular file that is there, a read-only file never;
-// whatever is refused stays as it was, and the reason says why.
+// Every way of writing, at a name in the game's own folder and in folders
+// of other kinds: only a regular file is written, a link only where no one
+// but the player could have put it (the player's link, in a folder of the
+// player's that no one else can write, whatever the path) and only to a
+// regular file that is there, a read-only file never; whatever is refused
+// stays as it was, and the reason says why.
 TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
 {
+    constexpr uid_t kOtherUser = 65534;
+    const char* const others_write = "a link in a folder others can write";
+    // Where the name lies: the game's own folder, or one made for the test
+    // with its mode and owner, or a link to one.
+    struct Folder {
+        const char* name;     // under the test's folder
+        mode_t mode;          // made so; 0: the game's own, as it is
+        uid_t owner;
+        const char* link_to;  // the folder is a link to this one
+    };
+    const Folder own{"data/ostrevane", 0, 0, nullptr}, players{"hd", 0700, 0, nullptr},
+        open{"open", 0777, 0, nullptr}, sticky{"shared", 01777, 0, nullptr}, in_sticky{"shared/mine", 0700, 0, nullptr},
+        in_open{"open/mine", 0700, 0, nullptr}, others{"theirs", 0755, kOtherUser, nullptr},
+        via_link{"hd/to-open", 0, 0, "open"};
     struct Case {
         const char* what;
-        bool own;            // the name lies in the per-user data folder
+        Folder folder;
         const char* reason;  // "": written
     };
     const Case cases[] = {
-        {"nothing", true, ""},
-        {"nothing", false, ""},
-        {"a regular file", false, ""},
-        {"a read-only file", true, "read-only"},
-        {"a FIFO", true, "not a regular file"},
-        {"a socket", false, "not a regular file"},
-        {"a folder", true, "not a regular file"},
-        {"a link to a regular file", true, ""},
-        {"a link to a regular file", false, "a symbolic link"},
-        {"a link to nothing", true, "a link to nothing"},
-        {"a link to nothing", false, "a symbolic link"},
-        {"a link to a device", true, "not a regular file"},
-        {"a link to a link to a FIFO", true, "not a regular file"},
-        {"a link to itself", true, "a loop of links"},
+        {"nothing", own, ""},
+        {"nothing", sticky, ""},
+        {"a regular file", players, ""},
+        {"a read-only file", own, "read-only"},
+        {"a FIFO", own, "not a regular file"},
+        {"a socket", players, "not a regular file"},
+        {"a folder", own, "not a regular file"},
+        {"a link to a regular file", own, ""},
+        {"a link to a regular file", players, ""},
+        {"a link to a regular file", in_sticky, ""},
+        {"a link to a regular file", open, others_write},
+        {"a link to a regular file", sticky, others_write},
+        {"a link to a regular file", in_open, others_write},
+        {"a link to a regular file", via_link, others_write},
+        {"a link to a regular file", others, "a link in another user's folder"},
+        {"another user's link to a regular file", players, "a link owned by another user"},
+        {"a link to a link in a folder others can write", players, others_write},
+        {"a link to nothing", own, "a link to nothing"},
+        {"a link to nothing", sticky, others_write},
+        {"a link to a device", own, "not a regular file"},
+        {"a link to a link to a FIFO", players, "not a regular file"},
+        {"a link to itself", own, "a loop of links"},
     };
+    const bool root = geteuid() == 0;  // only root can give a file to another user
+    for (const Folder& f : {players, open, in_open, sticky, in_sticky, others, via_link}) {
+        const std::string folder = dir.file(f.name);
+        if (f.link_to) {
+            fs::create_directory_symlink(dir.file(f.link_to), folder);
+            continue;
+        }
+        fs::create_directories(folder);
+        ASSERT_EQ(chmod(folder.c_str(), f.mode), 0);
+        if (root) {
+            ASSERT_EQ(chown(folder.c_str(), f.owner, f.owner), 0);
+        }
+    }
     fs::create_directories(dir.file("data/ostrevane"));
-    fs::create_directories(dir.file("other"));
     ASSERT_EQ(mkfifo(dir.file("elsewhere-fifo").c_str(), 0600), 0);
     fs::create_symlink(dir.file("elsewhere-fifo"), dir.file("hop"));
     const std::string device = test_device(dir);
@@ -149,6 +185,7 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
     auto make = [&](const std::string& what, const std::string& path) -> std::string {
         fs::remove_all(path);
         fs::remove_all(dir.file("elsewhere"));
+        fs::remove_all(dir.file("open/hop"));
         fs::create_directories(dir.file("elsewhere"));
         if (what == "a regular file" || what == "a read-only file") {
             std::ofstream(path) << "old";
@@ -160,10 +197,6 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
             make_socket(path);
         } else if (what == "a folder") {
             fs::create_directory(path);
-        } else if (what == "a link to a regular file") {
-            dir.write("elsewhere/real", "old");
-            fs::create_symlink(dir.file("elsewhere/real"), path);
-            return dir.file("elsewhere/real");
         } else if (what == "a link to nothing") {
             fs::create_symlink(dir.file("elsewhere/none/new"), path);
         } else if (what == "a link to a device") {
@@ -172,6 +205,20 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
             fs::create_symlink(dir.file("hop"), path);
         } else if (what == "a link to itself") {
             fs::create_symlink(path, path);
+        } else if (what != "nothing") {
+            // A link to the regular file "elsewhere/real", the player's or
+            // another's, straight or by a link in the folder "open".
+            dir.write("elsewhere/real", "old");
+            if (what == "a link to a link in a folder others can write") {
+                fs::create_symlink(dir.file("elsewhere/real"), dir.file("open/hop"));
+                fs::create_symlink(dir.file("open/hop"), path);
+            } else {
+                fs::create_symlink(dir.file("elsewhere/real"), path);
+            }
+            if (what == "another user's link to a regular file") {
+                EXPECT_EQ(lchown(path.c_str(), kOtherUser, kOtherUser), 0);
+            }
+            return dir.file("elsewhere/real");
         }
         return path;
     };
@@ -196,12 +243,17 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
         {"truncate", "new", nullptr},
         {"append", "oldnew", nullptr},
     };
+    bool skipped = false;
     for (const Case& c : cases) {
         for (const Way& way : ways) {
-            const std::string path = dir.file(c.own ? "data/ostrevane/slot" : "other/slot");
-            SCOPED_TRACE(std::string(c.what) + (c.own ? " in the game's folder, " : " elsewhere, ") + way.name);
+            const std::string path = dir.file(c.folder.name) + "/slot";
+            SCOPED_TRACE(std::string(c.what) + " in " + c.folder.name + ", " + way.name);
             if (std::string(c.what) == "a link to a device" && device.empty())
                 continue;
+            if (!root && (c.folder.owner != 0 || std::string(c.what) == "another user's link to a regular file")) {
+                skipped = true;
+                continue;
+            }
             const std::string file = make(c.what, path);
             const fs::file_type before = kind_of(path);
             std::string reason;
@@ -245,9 +297,10 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
     if (!device.empty()) {
         EXPECT_TRUE(fs::is_character_file(device));
     }
-    for (const char* folder : {"data/ostrevane", "other"})
-        for (const auto& entry : fs::directory_iterator(dir.file(folder)))
-            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    if (skipped)
+        GTEST_SKIP() << "another user's link and folder need root";
 }
 
 // A new file (a screenshot) is made only where nothing at all has the name,
@@ -351,10 +404,13 @@ TEST_F(Files, KeepingAsideKeepsOnlyARegularFile)
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     EXPECT_FALSE(plat_file_keep_aside(path.c_str(), ".aside", &where, &why));
     EXPECT_TRUE(fs::is_fifo(path));
-    // A link elsewhere is not followed: its target stays where it is.
+    // A link in a folder others can write is not followed: its target
+    // stays where it is.
     dir.write("other/real", "fifth");
+    ASSERT_EQ(chmod(dir.file("other").c_str(), 0777), 0);
     fs::create_symlink(dir.file("other/real"), dir.file("other/slot"));
     EXPECT_FALSE(plat_file_keep_aside(dir.file("other/slot").c_str(), ".old", &where, &why));
-    EXPECT_EQ(why, dir.file("other/slot") + ": a symbolic link");
+    EXPECT_EQ(why, dir.file("other/slot") + ": a link in a folder others can write");
     EXPECT_EQ(dir.read("other/real"), "fifth");
+    EXPECT_FALSE(fs::exists(dir.file("other/real.old")));
 }

@@ -298,35 +298,61 @@ TEST_F(Store, OnlyRegularFilesUpToOneMegabyteAreRead)
     alarm(0);
 }
 
-// The store's folder is the game's own: a link there is followed to a
-// regular file, which is replaced and keeps its mode. A link to nothing is
-// never made into a file, nor are folders made for it.
-TEST_F(Store, ALinkedStoreStaysALinkAndKeepsItsMode)
+// A link the player made at the store's name, in a folder only the player
+// can write, is followed to a regular file, which is replaced and keeps its
+// mode. A link another user could have planted (theirs, or in a shared
+// sticky folder such as /tmp) is refused with its reason and the file it
+// leads to is left as it was; a link to nothing is never made into a file,
+// nor are folders made for it.
+TEST_F(Store, ALinkedStoreIsWrittenThroughOnlyWhereThePlayerMadeIt)
 {
+    constexpr uid_t kOtherUser = 65534;
+    const char* const shared = "a link in a folder others can write";
+    const char* const theirs = "a link owned by another user";
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> links;  // link -> target, made in order
+        mode_t folder;                                           // the store's folder's mode
+        bool other_user;                                         // the store's link is another user's
         const char* file;                                        // the file written; null: refused
+        const char* reason;                                      // why refused
     };
+    const std::string real = dir.file("real/reg.txt");
     const Case cases[] = {
-        {"relative link", {{"registry.txt", "real/reg.txt"}}, "real/reg.txt"},
-        {"chain", {{"registry.txt", "hop"}, {"hop", dir.file("real/reg.txt")}}, "real/reg.txt"},
-        {"dangling", {{"registry.txt", "made/new.txt"}}, nullptr},
+        {"relative link", {{"registry.txt", "real/reg.txt"}}, 0700, false, "real/reg.txt", nullptr},
+        {"chain", {{"registry.txt", "hop"}, {"hop", real}}, 0700, false, "real/reg.txt", nullptr},
+        {"dangling", {{"registry.txt", "made/new.txt"}}, 0700, false, nullptr, "a link to nothing"},
+        {"in a shared sticky folder", {{"registry.txt", real}}, 01777, false, nullptr, shared},
+        {"in a folder others can write", {{"registry.txt", real}}, 0777, false, nullptr, shared},
+        {"another user's", {{"registry.txt", real}}, 0700, true, nullptr, theirs},
+        {"another user's in a shared sticky folder", {{"registry.txt", real}}, 01777, true, nullptr, theirs},
     };
+    const std::string old_text = "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\told\n";
+    bool skipped = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.other_user && geteuid() != 0) {
+            skipped = true;  // only root can give a link to another user
+            continue;
+        }
+        ASSERT_EQ(chmod(dir.path.c_str(), 0700), 0);
         fs::remove_all(dir.file("real"));
         fs::remove(dir.file("hop"));
         fs::remove(store);
-        dir.write("real/reg.txt", "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\told\n");
-        ASSERT_EQ(chmod(dir.file("real/reg.txt").c_str(), 0640), 0);
+        dir.write("real/reg.txt", old_text);
+        ASSERT_EQ(chmod(real.c_str(), 0640), 0);
         for (const auto& [link, target] : c.links)
             fs::create_symlink(target, dir.file(link));
+        if (c.other_user) {
+            ASSERT_EQ(lchown(store.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        ASSERT_EQ(chmod(dir.path.c_str(), c.folder), 0);
         EXPECT_EQ(write_app("Name", "new"), c.file != nullptr) << fault_text();
         EXPECT_TRUE(fs::is_symlink(store));
         if (!c.file) {
-            EXPECT_EQ(fault_text(), "settings store " + store + " cannot be written: " + store + ": a link to nothing");
+            EXPECT_EQ(fault_text(), "settings store " + store + " cannot be written: " + store + ": " + c.reason);
             EXPECT_FALSE(fs::exists(dir.file("made")));
+            EXPECT_EQ(dir.read("real/reg.txt"), old_text) << "the file the link leads to is untouched";
             continue;
         }
         EXPECT_NE(dir.read(c.file).find("Name\tsz\tnew\n"), std::string::npos);
@@ -336,6 +362,9 @@ TEST_F(Store, ALinkedStoreStaysALinkAndKeepsItsMode)
         for (const auto& e : fs::directory_iterator(fs::path(dir.file(c.file)).parent_path()))
             EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
     }
+    ASSERT_EQ(chmod(dir.path.c_str(), 0700), 0);
+    if (skipped)
+        GTEST_SKIP() << "another user's link needs root";
 }
 
 TEST_F(Store, TemporaryFilesGoWhenAWriteFailsOrTheirWriterDied)
