@@ -111,21 +111,25 @@ struct SndFadeOut : RegistryTest {
 // slideshow and the exit close it.
 TEST_F(SndFadeOut, RestartAndCloseFadeWhatPlaysOut)
 {
+    enum Change { RESTART, CLOSE, LEVEL_UNLOAD };
     struct Case {
         const char* what;
         VsdBackend backend;
         bool reverb;
-        bool restart;
+        Change change;
     };
     std::vector<Case> cases = {
-        {"restart, sound device", VsdBackend::sdl, false, true},
-        {"close, sound device", VsdBackend::sdl, false, false},
-        {"restart, WAV dump", VsdBackend::wav, false, true},
-        {"close, WAV dump", VsdBackend::wav, false, false},
+        {"restart, sound device", VsdBackend::sdl, false, RESTART},
+        {"close, sound device", VsdBackend::sdl, false, CLOSE},
+        {"restart, WAV dump", VsdBackend::wav, false, RESTART},
+        {"close, WAV dump", VsdBackend::wav, false, CLOSE},
+        // A demo's level load stops the music without a restart.
+        {"level unload, sound device", VsdBackend::sdl, false, LEVEL_UNLOAD},
     };
     if (vsd_provider_available()) {
-        cases.push_back({"restart, sound device with the reverb", VsdBackend::sdl, true, true});
-        cases.push_back({"close, WAV dump with the reverb", VsdBackend::wav, true, false});
+        cases.push_back({"restart, sound device with the reverb", VsdBackend::sdl, true, RESTART});
+        cases.push_back({"close, WAV dump with the reverb", VsdBackend::wav, true, CLOSE});
+        cases.push_back({"level unload, sound device with the reverb", VsdBackend::sdl, true, LEVEL_UNLOAD});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,10 +145,12 @@ TEST_F(SndFadeOut, RestartAndCloseFadeWhatPlaysOut)
         ASSERT_EQ(g3dProvider != 0, c.reverb);
 
         vsd_set_wav_path(dir.file("after.wav"));
-        if (c.restart) {
+        if (c.change == RESTART)
             snd_start();
+        else if (c.change == LEVEL_UNLOAD)
+            snd_unload_level_banks(0);
+        if (c.change != CLOSE)
             run(100);
-        }
         snd_shutdown();
         _VSD_Quit();
 
@@ -152,7 +158,7 @@ TEST_F(SndFadeOut, RestartAndCloseFadeWhatPlaysOut)
         if (c.backend == VsdBackend::wav) {
             heard = wav_frames(dir.read("before.wav"));
             std::vector<i16> after = wav_frames(dir.read("after.wav"));
-            if (c.restart) {
+            if (c.change == RESTART) {
                 ASSERT_FALSE(after.empty());
             }
             heard.insert(heard.end(), after.begin(), after.end());
