@@ -187,6 +187,10 @@ void snd_start()
 
 void snd_shutdown()
 {
+    // What plays fades out before the stops, the unloads and the driver's
+    // close below cut anything (a restart, a movie, the exit).
+    if (gSoundManager)
+        vsd_fade_out();
     for (u32 slot = 0; slot < STREAM_SLOTS; ++slot)
         stream_clear_slot(i32(slot));
     snd_unload_level_banks(0);

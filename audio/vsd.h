@@ -92,6 +92,12 @@ void _VSD_Close3DProvider(u32 provider);
 void _VSD_Get3DAttributes(u32 provider, VsdListenerAttr* attr);
 void _VSD_Set3DAttributes(u32 provider, const VsdListenerAttr* attr);
 void _VSD_QuitDriver(u32 which);
+// Fades the whole output to silence over one fade (platform/plat_fade.h):
+// the voices, the fades of voices already stopped, and the 3D provider's
+// placed voices and reverb alike. It stays silent until the driver quits,
+// which fades first itself. Returns once the output has played the fade
+// (the sound device has been handed it; a WAV file has it written).
+void vsd_fade_out();
 
 // Samples.
 u32 _VSD_LoadResource(const void* block, u32 flags);

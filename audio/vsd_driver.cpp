@@ -44,6 +44,8 @@ VsdBackend backend_from_env()
 
 void close_everything()
 {
+    // Nothing is cut while it can be heard.
+    vsd_fade_out();
     vsd_provider_stop();
     vsd_output_close();
     std::lock_guard lock(gVsdLock);

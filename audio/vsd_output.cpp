@@ -1,6 +1,7 @@
 // The outputs of the null, wav and sdl back ends. Null and wav mix on the
 // program's thread, catching up with the platform clock at each library
-// call; sdl mixes in the sound device's callback.
+// call; sdl mixes in the sound device's callback. Each fades to silence
+// before anything is cut.
 #include "audio/vsd_state.h"
 #include "audio/vsd_wav.h"
 #include "core/debug.h"
@@ -8,6 +9,7 @@
 #include "platform/plat_clock.h"
 #include "platform/plat_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +19,8 @@ std::FILE* sWav;
 u64 sMixed;   // frames mixed since the output opened
 i64 sStart;   // the clock when it opened
 bool sPumping;
+// Faded to silence: the output plays nothing more until it closes.
+bool sFadedOut;
 
 i64 clock_frames()
 {
@@ -54,6 +58,7 @@ bool vsd_output_open()
 {
     sMixed = 0;
     sStart = clock_now();
+    sFadedOut = false;
     switch (gVsd.backend) {
     case VsdBackend::wav: {
         PlatOpenStatus status;
@@ -73,6 +78,36 @@ bool vsd_output_open()
     default:
         return true;
     }
+}
+
+void vsd_fade_out()
+{
+    if (!gVsd.output_open || sFadedOut)
+        return;
+    switch (gVsd.backend) {
+    case VsdBackend::sdl:
+        plat_audio_fade_out();
+        break;
+    case VsdBackend::null:
+    case VsdBackend::wav: {
+        // Up to now at full level, then the fade at once: it is not waited
+        // for, the clock only catches up with it. A fade of silence is not
+        // written, so a dump that ends silent stays in step with the clock.
+        vsd_output_pump();
+        i16 block[VSD_FADE_FRAMES * 2];
+        vsd_mix(block, VSD_FADE_FRAMES);
+        plat_fade_out(block, VSD_FADE_FRAMES, VSD_FADE_FRAMES, VSD_OUTPUT_RATE);
+        if (std::any_of(std::begin(block), std::end(block), [](i16 v) { return v != 0; })) {
+            if (sWav)
+                std::fwrite(block, sizeof(i16), VSD_FADE_FRAMES * 2, sWav);
+            sMixed += VSD_FADE_FRAMES;
+        }
+        break;
+    }
+    default:
+        return; // the spy plays nothing
+    }
+    sFadedOut = true;
 }
 
 void vsd_output_close()
@@ -104,7 +139,10 @@ void vsd_output_pump()
     i16 block[1024 * 2];
     while (due > 0) {
         u32 n = due < 1024 ? u32(due) : 1024;
-        vsd_mix(block, n);
+        if (sFadedOut)
+            std::fill(block, block + 2 * n, i16(0));
+        else
+            vsd_mix(block, n);
         if (sWav)
             std::fwrite(block, sizeof(i16), n * 2, sWav);
         sMixed += n;

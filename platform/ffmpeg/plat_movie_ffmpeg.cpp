@@ -40,9 +40,6 @@ constexpr i64 kNsPerSecond = 1000000000;
 // A frame due further ahead than this (a damaged or discontinuous
 // timestamp) is re-timed to one frame from now, so no wait is unbounded.
 constexpr i64 kMaxWaitNs = kNsPerSecond;
-// How long a stop waits for the device to take the fade out: a few of its
-// blocks, well inside a quit's allowance.
-constexpr i64 kStopWaitNs = 50000000;
 // A device that has not asked for sound this long has stopped asking (the
 // headless one asks only when a test pulls): the end does not wait for it.
 constexpr i64 kDeviceIdleNs = 100000000;
@@ -103,18 +100,14 @@ int64_t file_seek(void* opaque, int64_t offset, int whence)
 // movie plays at a time. The sound comes out of silence and goes back into
 // it with the platform's fades: `level` is the frames since it last came
 // out (capped at a fade's length), held below what is left in the ring, so
-// an empty ring is reached already silent, and below what is left of a
-// stop's fade.
+// an empty ring is reached already silent. A stop fades the device out
+// (plat_audio_fade_out).
 struct AudioRing {
     std::mutex lock;
     i16 samples[kRingFrames * 2];
     u32 read;
     u32 count;
     u32 level;
-    bool stopping;
-    u32 stop_left;
-    // Fills since the stop's fade ended: the device has the silence.
-    u32 silent_fills;
     u64 fills;
 };
 AudioRing sRing;
@@ -122,8 +115,7 @@ AudioRing sRing;
 void ring_reset()
 {
     std::lock_guard<std::mutex> g(sRing.lock);
-    sRing.read = sRing.count = sRing.level = sRing.stop_left = sRing.silent_fills = 0;
-    sRing.stopping = false;
+    sRing.read = sRing.count = sRing.level = 0;
 }
 
 void ring_fill(i16* out, u32 frames)
@@ -136,13 +128,6 @@ void ring_fill(i16* out, u32 frames)
         u32 level = sRing.level < fade ? sRing.level + 1 : fade;
         if (level > sRing.count - 1)
             level = sRing.count - 1;
-        if (sRing.stopping) {
-            if (sRing.stop_left == 0)
-                break;
-            --sRing.stop_left;
-            if (level > sRing.stop_left)
-                level = sRing.stop_left;
-        }
         sRing.level = level;
         i32 gain = plat_fade_gain(level, kAudioRate);
         const i16* in = sRing.samples + 2 * sRing.read;
@@ -153,8 +138,6 @@ void ring_fill(i16* out, u32 frames)
     }
     if (i < frames)
         sRing.level = 0;
-    if (sRing.stopping && sRing.level == 0)
-        ++sRing.silent_fills;
     std::memset(out + 2 * i, 0, size_t(frames - i) * 4);
 }
 
@@ -607,21 +590,7 @@ void plat_movie_stop(PlatMovie* m)
         return;
     // The sound fades out before the device closes: it never stops at full
     // level in one sample.
-    {
-        std::lock_guard<std::mutex> g(sRing.lock);
-        sRing.stopping = true;
-        sRing.stop_left = sRing.level;
-    }
-    // Done when the device has asked twice since the fade ended: the block
-    // that holds the fade has gone to it.
-    for (i64 limit = clock_ns() + kStopWaitNs; clock_ns() < limit;) {
-        {
-            std::lock_guard<std::mutex> g(sRing.lock);
-            if (sRing.level == 0 && sRing.silent_fills >= 2)
-                break;
-        }
-        plat_sleep_ms(1);
-    }
+    plat_audio_fade_out();
     plat_audio_close();
     m->audio_open = false;
     ring_reset();

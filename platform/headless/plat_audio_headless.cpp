@@ -1,5 +1,5 @@
 #include "platform/headless/headless_audio.h"
-#include "platform/plat_audio.h"
+#include "platform/plat_audio_backend.h"
 
 namespace {
 bool sFailOpen;
@@ -24,7 +24,7 @@ bool headless_audio_pull(i16* out, u32 frames)
     return true;
 }
 
-bool plat_audio_open(u32 rate, PlatAudioFill fill)
+bool plat_be_audio_open(u32 rate, PlatAudioFill fill)
 {
     if (sFailOpen || rate == 0 || !fill)
         return false;
@@ -32,7 +32,7 @@ bool plat_audio_open(u32 rate, PlatAudioFill fill)
     return true;
 }
 
-void plat_audio_close()
+void plat_be_audio_close()
 {
     sFill = nullptr;
 }

@@ -1,4 +1,4 @@
-#include "platform/plat_audio.h"
+#include "platform/plat_audio_backend.h"
 #include "platform/sdl/plat_audio_sdl.h"
 
 #include <SDL.h>
@@ -13,7 +13,7 @@ void audio_callback(void*, Uint8* stream, int len)
 }
 }
 
-bool plat_audio_open(u32 rate, PlatAudioFill fill)
+bool plat_be_audio_open(u32 rate, PlatAudioFill fill)
 {
     if (sDevice || rate == 0 || !fill)
         return false;
@@ -38,7 +38,7 @@ bool plat_audio_open(u32 rate, PlatAudioFill fill)
     return true;
 }
 
-void plat_audio_close()
+void plat_be_audio_close()
 {
     if (!sDevice)
         return;

@@ -6,6 +6,7 @@
 #include "platform/plat_quit.h"
 #include "platform/plat_window.h"
 #include "tests/fixtures/movie_builder.h"
+#include "tests/fixtures/paced_device.h"
 #include "tests/fixtures/sample_data_dir.h"
 #include "tests/fixtures/sound_builder.h"
 #include "tests/game/screen_fixture.h"
@@ -23,35 +24,6 @@ const std::vector<u32> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFF
                                    0x00FFFF, 0xFF00FF, 0x808080, 0xFF8000, 0x004080};
 // MPEG-1 at 90 kHz: frame k of a 30 fps movie is due 3000 k ticks in.
 constexpr long long kFrameNs = 1000000000LL / 30;
-
-// A sound device that takes the sound as the clock runs, as a real one
-// does: at every sleep, shown frame and slow frame it pulls what has come
-// due since it opened, and keeps it.
-struct PacedDevice {
-    long long opened_at = -1;
-    u64 pulled = 0;
-    std::vector<i16> heard;
-
-    void pull_due()
-    {
-        if (!headless_audio_is_open()) {
-            opened_at = -1;
-            return;
-        }
-        long long now = headless_clock_now();
-        if (opened_at < 0) {
-            opened_at = now;
-            pulled = 0;
-        }
-        u64 due = u64(now - opened_at) * 44100 / 1000000000;
-        if (due <= pulled)
-            return;
-        std::vector<i16> block(2 * (due - pulled));
-        headless_audio_pull(block.data(), u32(due - pulled));
-        heard.insert(heard.end(), block.begin(), block.end());
-        pulled = due;
-    }
-};
 
 // What a recording sounds like: the gaps (runs of 4 or more silent frames
 // between its first and last loud frame) and the largest step between
@@ -306,7 +278,7 @@ TEST_F(Movie, SlowPicturesNeverStarveTheSound)
     open_screen(640, 480);
     PacedDevice paced;
     device = &paced;
-    headless_clock_set_sleep_hook([](void* ctx) { static_cast<PacedDevice*>(ctx)->pull_due(); }, &paced);
+    paced.pull_at_sleeps();
     struct Case {
         const char* what;
         size_t slow_every, slow_from;
@@ -340,7 +312,7 @@ TEST_F(Movie, SlowPicturesNeverStarveTheSound)
         EXPECT_EQ(h.gaps, 0u);
         EXPECT_LE(h.largest_step, 8192) << "a quarter of full scale";
     }
-    headless_clock_set_sleep_hook(nullptr, nullptr);
+    PacedDevice::stop_at_sleeps();
 }
 
 // A movie whose sound outlasts its ten pictures by more than a second: the
