@@ -79,7 +79,8 @@ TEST(DebugLog, EachStartLeavesOneFirstLine)
 
 // Whatever else stands at the log's path is neither written nor waited on:
 // a pipe without a reader, a link (its target keeps its text), a folder;
-// standard error says why once.
+// standard error says why once a run, though the log restarts at every load
+// of the map select.
 TEST(DebugLog, OnlyARegularFileIsWritten)
 {
     auto dir = std::filesystem::temp_directory_path() / ("ostrevane_log_kinds_" + std::to_string(::getpid()));
@@ -99,8 +100,10 @@ TEST(DebugLog, OnlyARegularFileIsWritten)
             std::filesystem::create_symlink(target, path);
         else
             std::filesystem::create_directory(path);
+        debug_log_forget_failure();
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
+        debug_log_start();
         debug_log_start();
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "warning: debug log not written to " + path + ": " + reason + "\n");
