@@ -85,14 +85,25 @@ i32 app_exit_status(i32 result)
     }
 }
 
-// The lock lives where the files two copies would both write live: beside
-// the settings store, and in the save slots' folder, which "HDPath" or the
-// per-user data folder names (two copies with stores of their own can still
-// share it). Where a folder cannot hold a lock, the per-user one stands in;
-// where none can be had the player is told, since nothing then keeps two
-// copies off the same saves.
+// One copy for each user: the per-user lock is always taken. The locks
+// beside the settings store and in the save slots' folder ("HDPath" or the
+// per-user data folder) also keep off a copy in another session that would
+// write the same files. A copy is refused when any of them is held; where
+// none can be had the player is told, since nothing then keeps two copies
+// off the same saves.
 bool app_already_running()
 {
+    std::string missed;
+    auto miss = [&missed](const std::string& what) { missed += (missed.empty() ? "" : "; ") + what; };
+    std::string why;
+    PlatInstanceLock session = plat_instance_lock_session("ostrevane", &why);
+    if (session == PLAT_INSTANCE_HELD)
+        return true;
+    int taken = 0;
+    if (session == PLAT_INSTANCE_TAKEN)
+        taken++;
+    else
+        miss(why);
     std::string folders[2];
     int count = 0;
     std::string store = plat_reg_store_path();
@@ -101,29 +112,24 @@ bool app_already_running()
     char slot[kPlatPathMax];
     if (save_slot_path(0, slot, sizeof slot))
         folders[count++] = plat_folder_of(slot);
-    std::string missed;
+    if (count == 0)
+        miss("no folder for the settings or the saves");
     for (int i = 0; i < count; i++) {
-        std::string why;
+        why.clear();
         PlatInstanceLock got = plat_instance_lock_in(folders[i].c_str(), "ostrevane.lock", &why);
         if (got == PLAT_INSTANCE_HELD)
             return true;
-        if (got == PLAT_INSTANCE_FAILED)
-            missed += (missed.empty() ? "" : "; ") + why;
+        if (got == PLAT_INSTANCE_TAKEN)
+            taken++;
+        else
+            miss(why);
     }
-    if (count > 0 && missed.empty())
-        return false;
-    std::string why;
-    PlatInstanceLock got = plat_instance_lock_session("ostrevane", &why);
-    if (got == PLAT_INSTANCE_HELD)
-        return true;
-    if (count == 0)
-        missed = "no folder for the settings or the saves";
-    if (got == PLAT_INSTANCE_FAILED)
-        debug_warning("%s: no instance lock could be taken (%s; %s): another copy would not be kept off the same saves "
+    if (taken == 0)
+        debug_warning("%s: no instance lock could be taken (%s): another copy would not be kept off the same saves "
                       "and settings",
-                      kShortName, missed.c_str(), why.c_str());
-    else
-        debug_print("instance lock: %s; the per-user lock stands in", missed.c_str());
+                      kShortName, missed.c_str());
+    else if (!missed.empty())
+        debug_print("instance lock: %s; the other locks hold", missed.c_str());
     return false;
 }
 

@@ -36,8 +36,10 @@ void take_screenshot()
         gCaptureCount++;
     }
     std::string why;
-    if (!screen_capture_tga(name, gDirectDraw, gRenderTarget, &why))
-        debug_print("WinMain: capture failed (ncap = %d): %s", static_cast<int>(gCaptureCount), why.c_str());
+    if (!screen_capture_tga(name, gDirectDraw, gRenderTarget, &why)) {
+        debug_print("WinMain: capture failed (ncap = %d)", static_cast<int>(gCaptureCount));
+        debug_print("%s", why.c_str());
+    }
     gCaptureCount++;
 }
 

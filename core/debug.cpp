@@ -14,6 +14,9 @@ static constexpr std::size_t kMaxFormat = 1023;
 // 1024 characters, the newline and the terminator.
 static char sPrintLine[1024 + 2];
 static char sLogLine[1024];
+// The log's failure is said once a run: the log restarts at every load of
+// the map select.
+static bool sLogFailureSaid;
 
 void debug_print(const char* format, ...)
 {
@@ -43,12 +46,19 @@ void debug_log_start()
     std::FILE* f = plat_open_write(debug_log_path(), PLAT_WRITE_TRUNCATE, &status);
     if (!f) {
         // The log cannot carry its own failure; the appends fail quietly.
-        std::fprintf(stderr, "warning: debug log not written to %s: %s\n", debug_log_path(), status.reason);
+        if (!sLogFailureSaid)
+            std::fprintf(stderr, "warning: debug log not written to %s: %s\n", debug_log_path(), status.reason);
+        sLogFailureSaid = true;
         return;
     }
     std::fclose(f);
     debug_log("Logfile %s started now/today (write this code!)\n", debug_log_path());
     debug_log_video_driver();
+}
+
+void debug_log_forget_failure()
+{
+    sLogFailureSaid = false;
 }
 
 void debug_log_video_driver()

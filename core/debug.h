@@ -9,9 +9,11 @@ void debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Truncates the debug log and writes its first lines (the tile-pack loader
 // starts it): its name, then the video driver. The log is written through
 // the platform's writer, here and by every append: a pipe, device or a link
-// the writer does not follow at its path is left alone, and why is said
-// once on standard error.
+// the writer does not follow at its path is left alone, and why is said on
+// standard error, once a run.
 void debug_log_start();
+// As a fresh run: the log's next failure is said again (tests).
+void debug_log_forget_failure();
 // Prints to standard output and appends to the debug log; returns the
 // result of closing the log, 0 when it could not be opened.
 int debug_log(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -12,6 +12,8 @@ char gDataPath[kDataPathSize];
 namespace {
 
 bool sTooLong;
+// Why the program's folder could not be searched, null when it was.
+const char* sNoProgramDir;
 
 struct FindRequest {
     const char* folder;
@@ -63,7 +65,9 @@ void file_describe_search(const char* folder, char* out, u32 cap)
         return s + (folder ? folder : "");
     };
     char program_dir[kDataPathSize];
-    std::string text = plat_program_dir(program_dir, sizeof program_dir) ? place(program_dir) : "(no program folder)";
+    const char* why = nullptr;
+    std::string text =
+        plat_program_dir(program_dir, sizeof program_dir, &why) ? place(program_dir) : "(no program folder)";
     for (const char* setting : {"HDPath", "CDPath"}) {
         const char* value = reg_get_string(setting, nullptr);
         text.append(", ").append(setting).append(value ? " " : " not set");
@@ -91,7 +95,8 @@ const char* file_find_path(const char* folder, const char* name)
     char program_dir[kDataPathSize];
     // Set by each candidate that does not fit.
     sTooLong = false;
-    bool found = (plat_program_dir(program_dir, sizeof program_dir) && file_try(program_dir, &req)) ||
+    sNoProgramDir = nullptr;
+    bool found = (plat_program_dir(program_dir, sizeof program_dir, &sNoProgramDir) && file_try(program_dir, &req)) ||
                  file_try_setting("HDPath", &req) || file_try_setting("CDPath", &req);
     struct Visit {
         FindRequest* req;
@@ -106,12 +111,19 @@ const char* file_find_path(const char* folder, const char* name)
             },
             &visit);
     // A file found is there, whatever candidate before it was too long.
-    if (found)
+    if (found) {
         sTooLong = false;
+        sNoProgramDir = nullptr;
+    }
     return found ? gDataPath : nullptr;
 }
 
 bool file_find_too_long()
 {
     return sTooLong;
+}
+
+const char* file_find_no_program_dir()
+{
+    return sNoProgramDir;
 }

@@ -22,6 +22,11 @@ const char* file_find_path(const char* folder, const char* name);
 // so a message says "too long", not "missing".
 bool file_find_too_long();
 
+// When the last file_find_path found nothing without looking beside the
+// program, why that folder could not be known ("its path is longer than the
+// system allows"); null otherwise. The file may well be there.
+const char* file_find_no_program_dir();
+
 // Where file_find_path looks for files of `folder`, in its order, for a
 // message: "/opt/ostrevane/Wads, HDPath /data/Wads, CDPath not set" (and
 // each mounted disc). Cut short at `cap` bytes.

@@ -110,23 +110,33 @@ i64 plat_read_at(std::FILE* stream, u64 offset, void* out, u64 bytes)
     return stream ? static_cast<i64>(done) : -1;
 }
 
-bool plat_program_dir(char* out, size_t cap)
+bool plat_program_dir(char* out, size_t cap, const char** why)
 {
+    static const char kTooLong[] = "its path is longer than the system allows";
     std::string dir;
     if (sProgramDirSet) {
         dir = sProgramDir;
         if (!dir.empty() && dir.back() != '/')
             dir += '/';
     } else {
+        // A path past the system's limit cannot be read back at all.
         char exe[kPlatPathMax];
         ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
-        if (n <= 0 || static_cast<size_t>(n) == sizeof exe)
+        if (n < 0 || static_cast<size_t>(n) == sizeof exe) {
+            *why = n < 0 && errno != ENAMETOOLONG ? std::strerror(errno) : kTooLong;
             return false;
+        }
+        if (n == 0) {
+            *why = "it has no name";
+            return false;
+        }
         dir.assign(exe, static_cast<size_t>(n));
         dir.resize(dir.rfind('/') + 1);
     }
-    if (dir.size() >= cap)
+    if (dir.size() >= cap) {
+        *why = kTooLong;
         return false;
+    }
     std::memcpy(out, dir.c_str(), dir.size() + 1);
     return true;
 }

@@ -45,8 +45,9 @@ i64 plat_stream_size(std::FILE* stream);
 i64 plat_read_at(std::FILE* stream, u64 offset, void* out, u64 bytes);
 
 // The folder holding the running program, with a trailing "/". False when
-// it does not fit in `cap` bytes or cannot be found.
-bool plat_program_dir(char* out, size_t cap);
+// it cannot be found, `why` then saying why: "its path is longer than the
+// system allows" where its path, or the folder's in `cap` bytes, does not fit.
+bool plat_program_dir(char* out, size_t cap, const char** why);
 // Makes plat_program_dir answer `dir` (tests); null restores the real one.
 void plat_set_program_dir(const char* dir);
 

@@ -16,11 +16,10 @@ enum PlatInstanceLock : u32 {
 // it) when missing where the writer may make folders (plat_make_folders_for). Only a regular file of this user is locked: anything
 // else at the path is left alone and refused, and a link is never followed.
 PlatInstanceLock plat_instance_lock_in(const char* folder, const char* name, std::string* why);
-// The per-user lock for when no folder of the program's own can hold one:
-// "<name>.lock" in $XDG_RUNTIME_DIR (an absolute path), else
-// "<name>-<uid>.lock" in /tmp, which is shared with other users.
+// The per-user lock: "<name>.lock" in $XDG_RUNTIME_DIR (an absolute path),
+// else "<name>-<uid>.lock" in /tmp, which is shared with other users.
 PlatInstanceLock plat_instance_lock_session(const char* name, std::string* why);
-// Puts the per-user fallback's shared folder at `dir` instead of /tmp
+// Puts the per-user lock's shared folder at `dir` instead of /tmp
 // (tests); null restores it.
 void plat_instance_set_shared_dir(const char* dir);
 // Lets every lock go (tests that start the program twice in one process).

@@ -19,8 +19,15 @@ std::FILE* level_open_wad_file(const char* name)
     if (!path) {
         char where[768];
         file_describe_search(kWadFolder, where, sizeof where);
-        // Where a path was too long to open, the file may well be there.
-        const char* why = file_find_too_long() ? "cannot be opened: its path is too long for the system" : "is missing";
+        // Where the program's folder is unknown or a path was too long to
+        // open, the file may well be there.
+        char why[160];
+        if (const char* no_dir = file_find_no_program_dir())
+            std::snprintf(why, sizeof why, "cannot be looked for beside the program: the program's folder cannot be "
+                          "known (%s)", no_dir);
+        else
+            std::snprintf(why, sizeof why, "%s",
+                          file_find_too_long() ? "cannot be opened: its path is too long for the system" : "is missing");
         std::snprintf(sFailure, sizeof sFailure, "%s/%s %s; looked in %s", kWadFolder, name, why, where);
         return nullptr;
     }

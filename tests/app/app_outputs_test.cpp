@@ -158,7 +158,12 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
          [](Outputs* t) { t->press_f6(); },
          false,
          {"", "", "", "", ""}},
-        {"debug log", run + "/wendmoor_dbg.txt", [](Outputs*) { debug_log_start(); }, false,
+        {"debug log", run + "/wendmoor_dbg.txt", [](Outputs*) {
+             // What another test of this process said is no concern here.
+             debug_log_forget_failure();
+             debug_log_start();
+         },
+         false,
          {"not a regular file", kShared, kShared, kShared, "not a regular file"}},
         {"save slot", dir.file("data/ostrevane/wend0.qsv"),
          [](Outputs*) {

@@ -171,10 +171,10 @@ bool another_copy_finds_it_running(const std::function<void()>& env = [] {})
     return WIFEXITED(status) && WEXITSTATUS(status) == 1;
 }
 
-// The lock lives beside the settings store and in the save folder; where
-// those cannot hold one (a path under a regular file fails even for root),
-// the per-user lock in the runtime folder, else in the shared folder. A
-// second copy is refused in each; where no lock can be had at all the
+// The per-user lock, in the runtime folder, else in the shared folder, and
+// the locks beside the settings store and in the save folder, each where it
+// can be taken (a path under a regular file fails even for root). A second
+// copy is refused while any is held; where no lock can be had at all the
 // program says so and runs.
 TEST_F(AppTest, TheInstanceLockHoldsWhereverItCanBeTaken)
 {
@@ -188,7 +188,9 @@ TEST_F(AppTest, TheInstanceLockHoldsWhereverItCanBeTaken)
         std::string store, data, runtime, shared;  // runtime "-": unset
         std::vector<std::string> locks;            // none: refused by nothing
     } cases[] = {
-        {"settings and save folders", dir.file("cfg/registry.txt"), dir.file("data"), dir.file("run"), shared,
+        {"settings, save and runtime folders", dir.file("cfg/registry.txt"), dir.file("data"), dir.file("run"),
+         shared, {dir.file("cfg/ostrevane.lock"), dir.file("data/ostrevane/ostrevane.lock"), dir.file("run/ostrevane.lock")}},
+        {"no per-user lock", dir.file("cfg/registry.txt"), dir.file("data"), "-", dir.file("file/shared"),
          {dir.file("cfg/ostrevane.lock"), dir.file("data/ostrevane/ostrevane.lock")}},
         {"neither folder usable", dir.file("file/registry.txt"), dir.file("file/data"), dir.file("run"), shared,
          {dir.file("run/ostrevane.lock")}},
@@ -229,25 +231,35 @@ TEST_F(AppTest, TheInstanceLockHoldsWhereverItCanBeTaken)
     setenv("OSTREVANE_REGISTRY", store.c_str(), 1);
 }
 
-// A copy with a settings store of its own that would write the same save
-// slots is refused too, and so is one that shares only the settings.
-TEST_F(AppTest, ACopySharingOnlyTheSavesOrOnlyTheSettingsIsRefused)
+// A copy that shares any one of the settings store, the save folder and the
+// runtime folder is refused: the same user's second copy with files of its
+// own too.
+TEST_F(AppTest, ACopySharingTheSavesTheSettingsOrTheRuntimeFolderIsRefused)
 {
     ASSERT_FALSE(app_already_running());
     std::string other = dir.file("other");
-    EXPECT_TRUE(another_copy_finds_it_running([&] {
-        setenv("OSTREVANE_REGISTRY", (other + "/registry.txt").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
-    }));
-    EXPECT_TRUE(another_copy_finds_it_running([&] {
-        setenv("XDG_DATA_HOME", other.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
-    }));
-    EXPECT_FALSE(another_copy_finds_it_running([&] {
-        setenv("OSTREVANE_REGISTRY", (other + "/registry.txt").c_str(), 1);
-        setenv("XDG_DATA_HOME", other.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
-    }));
+    struct Case {
+        const char* name;
+        bool store, data, runtime;  // of its own
+        bool refused;
+    } cases[] = {
+        {"the saves", true, false, true, true},
+        {"the settings", false, true, true, true},
+        {"the runtime folder", true, true, false, true},
+        {"nothing", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(another_copy_finds_it_running([&] {
+                      if (c.store)
+                          setenv("OSTREVANE_REGISTRY", (other + "/registry.txt").c_str(), 1);
+                      if (c.data)
+                          setenv("XDG_DATA_HOME", other.c_str(), 1);
+                      if (c.runtime)
+                          setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+                  }),
+                  c.refused);
+    }
 }
 
 TEST_F(AppTest, DiagnosticsSwitchIsFoundInAnyCaseAmongOtherWords)
@@ -497,7 +509,8 @@ TEST_F(AppTest, F6TakesTheFirstFreeNumberAndTheNextEvenWhenTheWriteFailed)
     EXPECT_FALSE(std::filesystem::exists(dir.file("capture2.tga")));
     EXPECT_TRUE(std::filesystem::exists(dir.file("capture3.tga")));
     EXPECT_EQ(gCaptureCount, 4u);
-    EXPECT_EQ(gDebugLines, std::vector<std::string>{"WinMain: capture failed (ncap = 2): the surface cannot be locked\n"});
+    EXPECT_EQ(gDebugLines,
+              (std::vector<std::string>{"WinMain: capture failed (ncap = 2)\n", "the surface cannot be locked\n"}));
     disp_free_drivers();
 }
 

@@ -80,7 +80,7 @@ TEST(DebugLog, EachStartLeavesOneFirstLine)
 // Whatever else stands at the log's path in a shared folder is neither
 // written nor waited on: a pipe without a reader, a link anyone could have
 // put there (its target keeps its text), a folder; standard error says why
-// once.
+// once a run, though the log restarts at every load of the map select.
 TEST(DebugLog, OnlyARegularFileIsWritten)
 {
     auto dir = std::filesystem::temp_directory_path() / ("ostrevane_log_kinds_" + std::to_string(::getpid()));
@@ -101,8 +101,10 @@ TEST(DebugLog, OnlyARegularFileIsWritten)
             std::filesystem::create_symlink(target, path);
         else
             std::filesystem::create_directory(path);
+        debug_log_forget_failure();
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
+        debug_log_start();
         debug_log_start();
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "warning: debug log not written to " + path + ": " + reason + "\n");

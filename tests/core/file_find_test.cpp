@@ -112,7 +112,7 @@ std::string folder_for_candidate(const TempDir& dir, size_t length)
 }
 
 // Paths as long as the system takes are found; a candidate that would not
-// fit is too long, never absent.
+// fit is too long, never absent, and so is a program folder that does not.
 TEST_F(FileFind, LongPathsUpToTheSystemLimit)
 {
     for (size_t length : {259u, 260u, 261u, 1000u, 4095u}) {
@@ -139,9 +139,23 @@ TEST_F(FileFind, LongPathsUpToTheSystemLimit)
     EXPECT_EQ(found(nullptr, "F.BIN"), dir.file("hd/F.BIN")) << "the next candidate is still tried";
     EXPECT_FALSE(file_find_too_long()) << "found after all";
 
+    // A program whose own folder is past the limit: that folder cannot be
+    // searched, which is said, and "HDPath" is still searched.
+    std::string unknown = "/" + std::string(kDataPathSize - 1, 'p');
+    plat_set_program_dir(unknown.c_str());
+    EXPECT_EQ(found(nullptr, "NONE.BIN"), "<none>");
+    ASSERT_NE(file_find_no_program_dir(), nullptr);
+    EXPECT_STREQ(file_find_no_program_dir(), "its path is longer than the system allows");
+    char where[256];
+    file_describe_search("Wads", where, sizeof where);
+    EXPECT_EQ(std::string(where), "(no program folder), HDPath " + dir.file("hd/Wads") + ", CDPath not set");
+    EXPECT_EQ(found(nullptr, "F.BIN"), dir.file("hd/F.BIN"));
+    EXPECT_EQ(file_find_no_program_dir(), nullptr) << "found after all";
+
     plat_set_program_dir(prog.c_str());
     EXPECT_EQ(found(nullptr, "NONE.BIN"), "<none>");
     EXPECT_FALSE(file_find_too_long()) << "plainly missing";
+    EXPECT_EQ(file_find_no_program_dir(), nullptr);
 }
 
 TEST_F(FileFind, NextCallOverwritesTheResult)

@@ -5,14 +5,15 @@
 # does; named by nobody, an OpenGL on llvmpipe would be passed over for it),
 # names the video driver in its debug log and its display diagnostics, and
 # shuts down in order on SIGTERM with exit code 0. Its sound device cannot
-# open (ALSA with no device configured, no runtime folder): of all the
-# libraries' complaints, standard error holds only the program's one line
-# that the game runs silent.
+# open (ALSA with no device configured, an empty runtime folder of its own,
+# which also holds its instance lock): of all the libraries' complaints,
+# standard error holds only the program's one line that the game runs silent.
 # Usage: app_gl_test.sh PROGRAM
 set -euo pipefail
 . "$(dirname "$0")/e2e_env.sh" "$1"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=$work/no-devices.conf
-export XDG_RUNTIME_DIR=$work/missing
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 : >"$ALSA_CONFIG_PATH"
 printf 'OSTREVANE-REGISTRY 1\n[Software\\Marbeck Interactive\\Ostrevane\\1.0]\nD3DDevice\tsz\t{5F0A7E02-3C2D-4B1E-9A16-4F50454E474C}\n' \
   >"$OSTREVANE_REGISTRY"

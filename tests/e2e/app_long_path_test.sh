@@ -4,7 +4,11 @@
 # until SIGTERM ends it with 0. From a folder so deep that the path of a
 # wad beside it passes the system's limit (though the program itself still
 # runs), the wad is reported as too long to open, never as missing, and the
-# program ends with 1.
+# program ends with 1. From a folder of 4,086 bytes the program's own path
+# passes the limit, so its folder cannot be known: the load failure says so
+# (never that the wad is missing) and where else it looked, and the program
+# ends with 1; with "HDPath" naming that folder by a path that fits (".")
+# the data are found there and the title runs.
 # Usage: app_long_path_test.sh PROGRAM SAMPLE_DATA_TOOL
 set -euo pipefail
 sample_data=$(realpath "$2")
@@ -25,9 +29,10 @@ deep_folder() {
   path+=/$(printf 'e%.0s' $(seq 1 $(( $1 - ${#path} - 1 ))))
   echo "$path"
 }
+# From inside the folder: the program's path there may pass the limit.
 install_in() {
   mkdir -p "$1"
-  ln "$program" "$1/ostrevane" 2>/dev/null || cp "$program" "$1/ostrevane"
+  (cd "$1" && { ln "$program" ostrevane 2>/dev/null || cp "$program" ostrevane; })
 }
 
 deep=$(deep_folder 300)
@@ -58,4 +63,35 @@ status=0
 [ "$status" -eq 1 ] || fail "a wad out of reach exited with $status"
 grep -q "^Can't find Wad: Wads/T0I0M000.wad cannot be opened: its path is too long for the system; looked in " \
   too_long.err || fail "the wad out of reach was not reported as too long"
+
+# The program's own path is 4,096 bytes with its name: one past the limit.
+unknown=$(deep_folder 4086)
+[ ${#unknown} -eq 4086 ] || fail "the folder is ${#unknown} bytes, not 4086"
+install_in "$unknown"
+(cd "$unknown" && "$sample_data" . >/dev/null)
+status=0
+(cd "$unknown" && timeout 60 ./ostrevane) 2>unknown.err || status=$?
+[ "$status" -eq 1 ] || fail "a program whose folder cannot be known exited with $status"
+grep -qxF "Can't find Wad: Wads/T0I0M000.wad cannot be looked for beside the program: the program's folder cannot \
+be known (its path is longer than the system allows); looked in (no program folder), HDPath not set, CDPath not set" \
+  unknown.err || fail "the unknown program folder was not reported"
+
+# "HDPath" as "." names the same folder by a path that fits. The wad's
+# descriptor names a path past the limit, so it is known by its inode.
+printf 'OSTREVANE-REGISTRY 1\n[Software\\Marbeck Interactive\\Ostrevane\\1.0]\nHDPath\tsz\t.\n' >"$OSTREVANE_REGISTRY"
+wad_inode=$(cd "$unknown" && stat -c %i Wads/T0I0M000.wad)
+wad_open() {
+  for fd in /proc/"$pid"/fd/*; do
+    [ "$(stat -L -c %i "$fd" 2>/dev/null)" = "$wad_inode" ] && return 0
+  done
+  [ $(( $(date +%s) - started )) -ge 30 ]
+}
+started=$(date +%s)
+(cd "$unknown" && exec env ./ostrevane) 2>hdpath.err &
+pid=$!
+wait_for wad_open 90
+stop_started
+# A sanitizer's runtime notes that it cannot read the program's name either.
+! grep -v "^==[0-9]*==WARNING: reading executable name failed" hdpath.err ||
+  fail "the program found through HDPath printed a failure"
 echo "ok"
