@@ -49,8 +49,10 @@ static bool settings_row_applies(const SettingsRow& row, bool software)
 
 void settings_read(bool software)
 {
-    // Every value comes back within its range (core/settings_range.h), the
-    // variable's value standing in for one that is absent or NaN.
+    // Each value as stored, unless it would be a fault where it is used
+    // (core/settings_range.h): then, as when it is absent, the variable keeps
+    // its value. An integer is truncated toward zero and saturates at the
+    // variable's limits; a flag is on for anything but 0, NaN too.
     for (const SettingsRow& row : gSettingsRows) {
         if (!settings_row_applies(row, software))
             continue;

@@ -4,60 +4,71 @@
 #include "core/work_pool.h"
 
 #include <cmath>
+#include <limits>
 #include <strings.h>
 
-// Each range holds every value the game's own menus and presets write, so
-// a store the game wrote reads back unchanged. Values that only select
-// something (a device, a mode, a language) fall back to the default when
-// out of range; amounts are clamped.
+namespace {
+
+constexpr float kAny = std::numeric_limits<float>::infinity();
+// The largest float below 1 and the smallest above 0: limits that keep
+// everything short of 1, and everything above 0.
+constexpr float kBelowOne = 1.0f - std::numeric_limits<float>::epsilon() / 2.0f;
+constexpr float kAboveZero = std::numeric_limits<float>::denorm_min();
+
+}  // namespace
+
 const SettingRange gSettingRanges[] = {
     // The settings table (core/settings.h); each also as its "Software" twin.
-    // The mode is only kept; the presets write 0 and 1.
-    {"DrawDistanceMode", 0.0f, 255.0f, RANGE_DEFAULT},
-    // The fog blends its near and far distances by the scale.
-    {"DrawDistanceScale", 0.0f, 1.0f, RANGE_CLAMP},
-    // The renderer's levels; it treats anything higher as 4.
-    {"Quality", 0.0f, 4.0f, RANGE_CLAMP},
-    {"Lighting", 0.0f, 1.0f, RANGE_FLAG},
-    {"ColouredLighting", 0.0f, 1.0f, RANGE_FLAG},
-    {"Indexed", 0.0f, 1.0f, RANGE_FLAG},
-    {"Perspective", 0.0f, 1.0f, RANGE_FLAG},
-    {"Bilinear", 0.0f, 1.0f, RANGE_FLAG},
-    {"Dither", 0.0f, 1.0f, RANGE_FLAG},
-    {"Alpha", 0.0f, 1.0f, RANGE_FLAG},
-    {"TextureAlpha", 0.0f, 1.0f, RANGE_FLAG},
-    {"AlphaDepthCue", 0.0f, 1.0f, RANGE_FLAG},
-    {"AlphaColourKey", 0.0f, 1.0f, RANGE_FLAG},
-    {"SortColourKey", 0.0f, 1.0f, RANGE_FLAG},
-    {"Fades", 0.0f, 1.0f, RANGE_FLAG},
-    // The colour menu's sliders: a screen the player can still see to fix.
-    {"Brightness", 0.0f, 0.9f, RANGE_CLAMP},
-    {"Contrast", 0.1f, 1.0f, RANGE_CLAMP},
-    {"Gamma", 0.2f, 1.8f, RANGE_CLAMP},
-    // The texts fall back to the first language for one they do not hold;
-    // the control type and camera mode are only kept.
-    {"Language", 0.0f, 255.0f, RANGE_DEFAULT},
-    {"ControlType", 0.0f, 255.0f, RANGE_DEFAULT},
-    {"CameraMode", 0.0f, 255.0f, RANGE_DEFAULT},
+    // Its integers are 32-bit variables: a number past them saturates. The
+    // renderer itself makes a Quality outside 0..4 its highest level; the
+    // draw-distance mode, the control type and the camera mode are only
+    // kept, and the texts take the first language for one they do not hold.
+    {"DrawDistanceMode", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
+    // The fog and the far plane scale with it; the option menu steps it.
+    {"DrawDistanceScale", READ_FLOAT, HOLD_DEFAULT, -kAny, kAny},
+    {"Quality", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
+    {"Lighting", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    {"ColouredLighting", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    {"Indexed", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    {"Perspective", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    {"Bilinear", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    {"Dither", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    {"Alpha", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    {"TextureAlpha", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    {"AlphaDepthCue", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    {"AlphaColourKey", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    {"SortColourKey", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    {"Fades", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
+    // The gamma ramp is (i / 255) ^ Gamma x Contrast + Brightness. A
+    // brightness of 1 or more makes every entry white; a contrast or gamma
+    // of 0 or less makes the ramp flat or run backwards, all black or all
+    // white at the other two's defaults: no menu left to see and mend it.
+    {"Brightness", READ_FLOAT, HOLD_DEFAULT, -kAny, kBelowOne},
+    {"Contrast", READ_FLOAT, HOLD_DEFAULT, kAboveZero, kAny},
+    {"Gamma", READ_FLOAT, HOLD_DEFAULT, kAboveZero, kAny},
+    {"Language", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
+    {"ControlType", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
+    {"CameraMode", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
 
-    // Sound: group volumes on the scale of 128, the audio library's speaker
-    // modes, and a device number.
-    {"SoundVolume", 0.0f, 128.0f, RANGE_CLAMP},
-    {"MusicVolume", 0.0f, 128.0f, RANGE_CLAMP},
-    {"SpeakerMode", 1.0f, 6.0f, RANGE_DEFAULT},
-    {"SoundDevice", 0.0f, 255.0f, RANGE_DEFAULT},
+    // Sound. The group volumes go to 16-bit variables (the sound system
+    // takes them on its scale of 128); the audio library keeps the speaker
+    // mode it can give; the device number only names a device.
+    {"SoundVolume", READ_INTEGER, HOLD_DEFAULT, 0.0f, 65535.0f},
+    {"MusicVolume", READ_INTEGER, HOLD_DEFAULT, 0.0f, 65535.0f},
+    {"SpeakerMode", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
+    {"SoundDevice", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
 
-    // The display mode wanted; the nearest one the device lists is opened,
-    // so a clamped size finds what the stored one would have.
-    {"ScreenBPP", 8.0f, 32.0f, RANGE_CLAMP},
-    {"ScreenW", 1.0f, 16384.0f, RANGE_CLAMP},
-    {"ScreenH", 1.0f, 16384.0f, RANGE_CLAMP},
-    // 0 lets the software renderer choose.
-    {"SoftwareThreads", 0.0f, static_cast<float>(kWorkPoolMaxThreads), RANGE_CLAMP},
+    // The display mode wanted (32-bit variables); the nearest one the device
+    // lists is opened.
+    {"ScreenBPP", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
+    {"ScreenW", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
+    {"ScreenH", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
+    // The software renderer's threads; 0 lets it choose.
+    {"SoftwareThreads", READ_INTEGER, HOLD_AT_HIGH, -kAny, static_cast<float>(kWorkPoolMaxThreads)},
 
     // Seconds each picture of a slideshow without narration stays; the
     // shows cannot be skipped, so a minute at most.
-    {"FrameAdvanceDelay", 0.0f, 60.0f, RANGE_CLAMP},
+    {"FrameAdvanceDelay", READ_FLOAT, HOLD_AT_HIGH, -kAny, 60.0f},
 };
 const u32 kSettingRangeCount = sizeof gSettingRanges / sizeof gSettingRanges[0];
 
@@ -82,15 +93,16 @@ const SettingRange* settings_range_find(const char* name)
 
 float settings_range_apply(const SettingRange& range, float value, float def)
 {
+    if (range.read == READ_FLAG)
+        return value;
     if (std::isnan(value))
         return def;
-    if (range.outside == RANGE_FLAG)
-        return value != 0.0f ? 1.0f : 0.0f;
-    if (value >= range.low && value <= range.high)
-        return value;
-    if (range.outside == RANGE_DEFAULT)
+    if (range.hold == HOLD_AT_HIGH && value > range.high)
+        return range.high;
+    if (range.read == READ_INTEGER && std::isinf(value))
         return def;
-    return value < range.low ? range.low : range.high;
+    float kept = range.read == READ_INTEGER ? std::trunc(value) : value;
+    return kept >= range.low && kept <= range.high ? value : def;
 }
 
 float settings_range_read(const char* name, float def)

@@ -1,23 +1,37 @@
 #pragma once
-// The range of every number the program reads from the settings store, and
-// the one read that holds a value to it. The store is a text file anyone can
-// edit: "1e9" seconds of slideshow delay or a screen 4 billion pixels wide
-// must not reach the code that uses them.
+// What the program makes of every number it reads from the settings store.
+// The store is a text file anyone can edit; a value is read as it is stored
+// and kept, so the next save writes back what the player wrote, unless it
+// would be a fault where it is used: a picture adjustment that turns the
+// screen all white or all black, a number that does not fit the variable it
+// goes to, a slideshow picture held for days. Only such a value is held.
 #include "platform/plat_types.h"
 
-// What a value outside the range becomes. NaN is always the reader's
-// default.
-enum SettingOutside : u8 {
-    RANGE_CLAMP,    // the nearest bound
-    RANGE_DEFAULT,  // the reader's default
-    RANGE_FLAG,     // an on/off value: 0 stays 0, anything else is 1
+// How a value is taken: as a whole number (the reader truncates it toward
+// zero into its variable), as a float, or as a flag (on for anything but 0,
+// NaN too).
+enum SettingRead : u8 {
+    READ_INTEGER,
+    READ_FLOAT,
+    READ_FLAG,
+};
+
+// What a value outside its row's limits becomes. NaN is always the reader's
+// default, but for a flag; so is an infinity read as an integer, but where
+// it is past a HOLD_AT_HIGH limit.
+enum SettingHold : u8 {
+    HOLD_DEFAULT,  // the reader's default
+    HOLD_AT_HIGH,  // past `high`: `high`; below `low`: the default
 };
 
 struct SettingRange {
     const char* name;
+    SettingRead read;
+    SettingHold hold;
+    // What is kept: the value, or for an integer its whole part, from low to
+    // high inclusive. Unused for a flag.
     float low;
     float high;
-    SettingOutside outside;
 };
 
 extern const SettingRange gSettingRanges[];
@@ -29,9 +43,9 @@ extern const u32 kSettingRangeCount;
 // for a name with no row.
 const SettingRange* settings_range_find(const char* name);
 
-// `value` held to the row's range; `def` for NaN.
+// `value` as its row keeps it: itself, `def`, or the row's high limit.
 float settings_range_apply(const SettingRange& range, float value, float def);
 
-// The stored number `name` (reg_get_float) held to its range: `def` when it
-// is absent, NaN, outside a RANGE_DEFAULT row, or has no row at all.
+// The stored number `name` (reg_get_float) as its row keeps it: `def` when
+// it is absent or held, or has no row at all.
 float settings_range_read(const char* name, float def);

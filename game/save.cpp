@@ -9,6 +9,7 @@
 #include "audio/audio_services.h"
 #include "core/debug.h"
 #include "core/reg_store.h"
+#include "core/sat_convert.h"
 #include "core/settings_range.h"
 #include "game/save_slot.h"
 #include "platform/plat_files.h"
@@ -41,7 +42,7 @@ bool slot_selected()
 
 u16 volume_setting(const char* name)
 {
-    return static_cast<u16>(settings_range_read(name, 128.0f));
+    return sat_cast<u16>(settings_range_read(name, 128.0f));
 }
 
 // What a slot's file holds. `damaged` is set for a regular file whose bytes

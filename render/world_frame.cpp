@@ -117,11 +117,8 @@ void world_draw_frame()
         draw_world();
         break;
     case MODE_DEMO: {
-        if (gWorldFrameCount & 16) {
-            u32 slot = kDemoText + static_cast<u32>(gLanguage);
-            if (slot < kUiTextCount && gUiText[slot])
-                text_print_centred_grey(gUiText[slot], 200);
-        }
+        if (gWorldFrameCount & 16)
+            text_print_centred_grey(ui_text(kDemoText), 200);
         draw_world();
         break;
     }

@@ -6,14 +6,17 @@
 #include "display/disp_quality.h"
 #include "display/disp_services.h"
 #include "game/game_settings.h"
+#include "render/render_config.h"
 #include "tests/fixtures/registry_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,98 +59,133 @@ void set_variable(const SettingsRow& row, float v)
         *static_cast<u8*>(row.variable) = static_cast<u8>(v);
 }
 
-// Each stored value through the store and the table's read into its
-// variable, which holds `before` until then: amounts clamp to their range,
-// selectors out of range keep the variable, NaN always keeps it, a flag is
-// on for anything but 0, and text that is no number reads as 0.
-TEST_F(Settings, StoredNumbersLoadWithinTheirRanges)
+// Each stored value through the store, the table's load into its variable
+// (which holds `before` until then), the renderer's configuration as a mode's
+// start runs it, and the table's save. A value is kept as stored, an integer
+// truncated toward zero and saturated, a flag on for anything but 0 (NaN
+// too), text that is no number 0; a value that would be a fault where it is
+// used is held: the variable keeps its value, and the save writes that.
+TEST_F(Settings, StoredValuesLoadAndSaveAsStoredUnlessTheyWouldBeAFault)
 {
     struct Case {
         const char* name;
         const char* line;  // type and data of the stored value
         float before;
         float after;
+        const char* saved;
     };
     const Case cases[] = {
-        {"Quality", "sz\t3.9", 2, 3},
-        {"Quality", "sz\t-3.9", 2, 0},
-        {"Quality", "sz\t1e9", 2, 4},
-        {"Quality", "sz\tinf", 2, 4},
-        {"Quality", "sz\t-inf", 2, 0},
-        {"Quality", "sz\tnan", 2, 2},
-        {"Quality", "sz\tabc", 2, 0},
-        {"Quality", "dword\t0xFFFFFFFF", 2, 4},
-        {"Lighting", "sz\t0.0", 1, 0},
-        {"Lighting", "sz\tabc", 1, 0},
-        {"Lighting", "sz\t-1", 0, 1},
-        {"Lighting", "sz\t1e9", 0, 1},
-        {"Lighting", "sz\tinf", 0, 1},
-        {"Lighting", "sz\tnan", 0, 0},
-        {"Gamma", "sz\t0.500000", 1, 0.5f},
-        {"Gamma", "sz\t1.800000", 1, 1.8f},
-        {"Gamma", "sz\t3.9", 1, 1.8f},
-        {"Gamma", "sz\t1e9", 1, 1.8f},
-        {"Gamma", "sz\t-inf", 1, 0.2f},
-        {"Gamma", "sz\tabc", 1, 0.2f},
-        {"Gamma", "sz\tnan", 1, 1},
-        {"Brightness", "sz\tinf", 0, 0.9f},
-        {"Brightness", "sz\t-0.5", 0.5f, 0},
-        {"Contrast", "sz\t0", 1, 0.1f},
-        {"Contrast", "dword\t0x00000002", 0.5f, 1},
-        {"DrawDistanceScale", "sz\t0.500000", 0, 0.5f},
-        {"DrawDistanceScale", "sz\t1e9", 0, 1},
-        {"DrawDistanceScale", "sz\t-2", 1, 0},
-        {"DrawDistanceMode", "dword\t0x00000000", 1, 0},
-        {"DrawDistanceMode", "sz\t1e9", 1, 1},
-        {"Language", "dword\t0x00000003", 2, 3},
-        {"Language", "sz\t255", 2, 255},
-        {"Language", "sz\t1e9", 2, 2},
-        {"Language", "sz\t-1", 2, 2},
-        {"Language", "dword\t0xFFFFFFFF", 2, 2},
-        {"Language", "sz\tinf", 2, 2},
-        {"CameraMode", "sz\t-inf", 5, 5},
-        {"ControlType", "sz\t7", 0, 7},
+        // Kept, and saved as they were stored.
+        {"Gamma", "sz\t2.0", 1, 2.0f, "sz\t2.000000"},
+        {"Gamma", "sz\t0.1", 1, 0.1f, "sz\t0.100000"},
+        {"Gamma", "sz\t1e9", 1, 1e9f, "sz\t1000000000.000000"},
+        {"Contrast", "sz\t1.2", 1, 1.2f, "sz\t1.200000"},
+        {"Contrast", "dword\t0x00000002", 0.5f, 2, "sz\t2.000000"},
+        {"Brightness", "sz\t-0.5", 0, -0.5f, "sz\t-0.500000"},
+        {"Brightness", "sz\t0.999", 0, 0.999f, "sz\t0.999000"},
+        {"DrawDistanceScale", "sz\t2.5", 0, 2.5f, "sz\t2.500000"},
+        {"DrawDistanceScale", "sz\t-1", 1, -1, "sz\t-1.000000"},
+        {"ControlType", "sz\t300", 0, 300, "dword\t0x0000012C"},
+        {"Language", "dword\t0x0000012C", 2, 300, "dword\t0x0000012C"},
+        {"CameraMode", "sz\t-1", 5, -1, "dword\t0xFFFFFFFF"},
+        {"DrawDistanceMode", "sz\t1e9", 1, 1e9f, "dword\t0x3B9ACA00"},
+        {"Quality", "sz\t3.9", 2, 3, "dword\t0x00000003"},
+        {"Language", "sz\t-3.9", 2, -3, "dword\t0xFFFFFFFD"},
+        {"Language", "sz\t1e12", 2, static_cast<float>(INT_MAX), "dword\t0x7FFFFFFF"},
+        // The renderer makes a Quality outside 0..4 its highest level.
+        {"Quality", "sz\t-1", 2, 4, "dword\t0x00000004"},
+        {"Quality", "sz\t7", 2, 4, "dword\t0x00000004"},
+        {"Quality", "dword\t0xFFFFFFFF", 2, 4, "dword\t0x00000004"},
+        {"Lighting", "sz\tnan", 0, 1, "dword\t0x00000001"},
+        {"Lighting", "sz\t-1", 0, 1, "dword\t0x00000001"},
+        {"Lighting", "sz\tinf", 0, 1, "dword\t0x00000001"},
+        {"Lighting", "sz\t0.0", 1, 0, "dword\t0x00000000"},
+        {"Lighting", "sz\tabc", 1, 0, "dword\t0x00000000"},
+        // Held: a ramp all white or all black, a number no integer holds.
+        {"Brightness", "sz\t1.0", 0.25f, 0.25f, "sz\t0.250000"},
+        {"Brightness", "sz\t1e9", 0.25f, 0.25f, "sz\t0.250000"},
+        {"Brightness", "sz\tinf", 0.25f, 0.25f, "sz\t0.250000"},
+        {"Brightness", "sz\tnan", 0.25f, 0.25f, "sz\t0.250000"},
+        {"Contrast", "sz\t0", 0.5f, 0.5f, "sz\t0.500000"},
+        {"Contrast", "sz\t-1", 0.5f, 0.5f, "sz\t0.500000"},
+        {"Gamma", "sz\t0", 1.5f, 1.5f, "sz\t1.500000"},
+        {"Gamma", "sz\t-inf", 1.5f, 1.5f, "sz\t1.500000"},
+        {"Gamma", "sz\tabc", 1.5f, 1.5f, "sz\t1.500000"},
+        {"Gamma", "sz\tnan", 1.5f, 1.5f, "sz\t1.500000"},
+        {"DrawDistanceScale", "sz\tnan", 0.5f, 0.5f, "sz\t0.500000"},
+        {"Quality", "sz\tnan", 2, 2, "dword\t0x00000002"},
+        {"Quality", "sz\tinf", 2, 2, "dword\t0x00000002"},
+        {"Quality", "sz\t-inf", 2, 2, "dword\t0x00000002"},
+        {"Language", "sz\tinf", 2, 2, "dword\t0x00000002"},
+        {"ControlType", "sz\tnan", 7, 7, "dword\t0x00000007"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << " " << c.line);
-        const SettingsRow* row = row_named(c.name);
-        ASSERT_NE(row, nullptr);
-        write_store(std::string(c.name) + "\t" + c.line + "\n");
-        set_variable(*row, c.before);
+    // Each save writes the whole store; a round takes as many cases as
+    // have names of their own.
+    std::vector<const Case*> left;
+    for (const Case& c : cases)
+        left.push_back(&c);
+    while (!left.empty()) {
+        std::vector<const Case*> round, later;
+        std::string lines;
+        for (const Case* c : left) {
+            bool taken = std::any_of(round.begin(), round.end(),
+                                     [&](const Case* r) { return std::strcmp(r->name, c->name) == 0; });
+            (taken ? later : round).push_back(c);
+            if (taken)
+                continue;
+            const SettingsRow* row = row_named(c->name);
+            ASSERT_NE(row, nullptr) << c->name;
+            set_variable(*row, c->before);
+            lines += std::string(c->name) + "\t" + c->line + "\n";
+        }
+        write_store(lines);
         settings_load();
-        EXPECT_EQ(variable_of(*row), c.after);
+        render_configure();
+        settings_save();
+        const std::string text = store_text();
+        for (const Case* c : round) {
+            SCOPED_TRACE(testing::Message() << c->name << " " << c->line);
+            EXPECT_EQ(variable_of(*row_named(c->name)), c->after);
+            EXPECT_NE(text.find("\n" + std::string(c->name) + "\t" + c->saved + "\n"), std::string::npos) << text;
+        }
+        left = later;
     }
     gLanguageSetting = gControlTypeSetting = gCameraModeSetting = 0;
     DrawDistanceMode = 1;
     DrawDistanceScale = 0.0f;
 }
 
-TEST_F(Settings, SoftwareTwinsShareTheirRange)
+TEST_F(Settings, SoftwareTwinsShareTheirRow)
 {
-    write_store("SoftwareGamma\tsz\t1e9\nSoftwareQuality\tsz\t-7\nSoftwareDither\tsz\t9\n");
+    write_store("SoftwareGamma\tsz\t0\nSoftwareContrast\tsz\t1.2\nSoftwareQuality\tsz\t-7\nSoftwareDither\tsz\tnan\n");
     gDeviceCaps[0] = 1;
+    gRenderOptions.Gamma = 0.8f;
     gRenderOptions.Dither = 0;
     settings_load();
-    EXPECT_EQ(gRenderOptions.Gamma, 1.8f);
-    EXPECT_EQ(gRenderOptions.Quality, 0u);
+    EXPECT_EQ(gRenderOptions.Gamma, 0.8f) << "held";
+    EXPECT_EQ(gRenderOptions.Contrast, 1.2f);
+    EXPECT_EQ(gRenderOptions.Quality, static_cast<u32>(-7));
     EXPECT_EQ(gRenderOptions.Dither, 1);
 }
 
-// A row of the table with no range would read as its default whatever was
-// stored.
+// Every row of the table has a row saying how its value is taken, and it
+// takes the value as the table's row does.
 TEST(SettingRanges, EverySettingsRowHasOne)
 {
     for (const SettingsRow& row : gSettingsRows) {
         SCOPED_TRACE(row.name);
         const SettingRange* range = settings_range_find(row.name);
         ASSERT_NE(range, nullptr);
-        EXPECT_EQ(range->outside == RANGE_FLAG, row.kind == SETTING_FLAG);
+        const SettingRead read = row.kind == SETTING_FLAG ? READ_FLAG
+                                 : row.kind == SETTING_INT ? READ_INTEGER
+                                                           : READ_FLOAT;
+        EXPECT_EQ(range->read, read);
     }
 }
 
 // The numbers read outside the table, through the same read, with the
 // default each reader passes.
-TEST_F(Settings, OtherStoredNumbersReadWithinTheirRanges)
+TEST_F(Settings, OtherStoredNumbersReadAsStoredUnlessTheyWouldBeAFault)
 {
     struct Case {
         const char* name;
@@ -156,28 +194,42 @@ TEST_F(Settings, OtherStoredNumbersReadWithinTheirRanges)
         float read;
     };
     const Case cases[] = {
+        // The slideshow's hold: a minute at most.
         {"FrameAdvanceDelay", "sz\t2.5", 1, 2.5f},
+        {"FrameAdvanceDelay", "sz\t-5", 1, -5},
+        {"FrameAdvanceDelay", "sz\tabc", 1, 0},
+        {"FrameAdvanceDelay", "sz\t60.5", 1, 60},
         {"FrameAdvanceDelay", "sz\t1e9", 1, 60},
         {"FrameAdvanceDelay", "sz\tinf", 1, 60},
-        {"FrameAdvanceDelay", "sz\t-5", 1, 0},
         {"FrameAdvanceDelay", "sz\tnan", 1, 1},
-        {"FrameAdvanceDelay", "sz\tabc", 1, 0},
-        {"SoundVolume", "sz\t1e9", 127, 128},
-        {"SoundVolume", "sz\t-1", 127, 0},
+        // Volumes: anything a 16-bit variable holds.
+        {"SoundVolume", "sz\t200", 127, 200},
+        {"SoundVolume", "sz\t65535.9", 127, 65535.9f},
+        {"SoundVolume", "sz\t-0.5", 127, -0.5f},
+        {"SoundVolume", "sz\t65536", 127, 127},
+        {"SoundVolume", "sz\t1e9", 127, 127},
+        {"SoundVolume", "sz\t-1", 127, 127},
         {"SoundVolume", "sz\tnan", 128, 128},
-        {"MusicVolume", "dword\t0xFFFFFFFF", 96, 128},
-        {"SpeakerMode", "sz\t3", 4, 3},
-        {"SpeakerMode", "sz\t7", 4, 4},
-        {"SpeakerMode", "sz\t0", 4, 4},
-        {"SoundDevice", "sz\t-1", 0, 0},
-        {"SoundDevice", "sz\t2", 0, 2},
-        {"ScreenW", "dword\t0xFFFFFFFF", 640, 16384},
-        {"ScreenH", "sz\t0", 480, 1},
-        {"ScreenBPP", "sz\t-inf", 32, 8},
-        {"SoftwareScreenBPP", "sz\t64", 32, 32},
-        {"SoftwareScreenW", "sz\t1e9", 320, 16384},
-        {"SoftwareThreads", "sz\t1e12", 0, static_cast<float>(kWorkPoolMaxThreads)},
-        {"SoftwareThreads", "sz\t-4", 0, 0},
+        {"MusicVolume", "dword\t0xFFFFFFFF", 96, 96},
+        {"MusicVolume", "sz\tinf", 96, 96},
+        {"SpeakerMode", "sz\t9", 4, 9},
+        {"SpeakerMode", "sz\t0", 4, 0},
+        {"SpeakerMode", "sz\tinf", 4, 4},
+        {"SoundDevice", "sz\t-1", 0, -1},
+        {"SoundDevice", "sz\tnan", 0, 0},
+        // The display mode wanted.
+        {"ScreenW", "sz\t0", 640, 0},
+        {"ScreenW", "dword\t0xFFFFFFFF", 640, 4294967296.0f},
+        {"ScreenH", "sz\t1e12", 480, 1e12f},
+        {"ScreenBPP", "sz\t-inf", 32, 32},
+        {"SoftwareScreenBPP", "sz\t64", 32, 64},
+        {"SoftwareScreenW", "sz\tnan", 320, 320},
+        // Threads: 64 at most.
+        {"SoftwareThreads", "sz\t8", 0, 8},
+        {"SoftwareThreads", "sz\t-4", 0, -4},
+        {"SoftwareThreads", "sz\t1000", 0, static_cast<float>(kWorkPoolMaxThreads)},
+        {"SoftwareThreads", "sz\tinf", 0, static_cast<float>(kWorkPoolMaxThreads)},
+        {"SoftwareThreads", "sz\tnan", 0, 0},
         {"NoSuchSetting", "sz\t5", 3, 3},
     };
     for (const Case& c : cases) {

@@ -92,7 +92,7 @@ TEST_F(Slides, TheDelayIsWholeSecondsOfFrameAdvanceDelay)
     };
     // A minute at most: a show cannot be skipped.
     for (Case c : {Case{1.5f, 1000}, Case{0.5f, 0}, Case{2.99f, 2000}, Case{-3.0f, 0}, Case{60.5f, 60000},
-                   Case{1e9f, 60000}, Case{INFINITY, 60000}, Case{NAN, 1000}}) {
+                   Case{1e9f, 60000}, Case{INFINITY, 60000}, Case{-INFINITY, 0}, Case{NAN, 1000}}) {
         ASSERT_TRUE(reg_set_float("FrameAdvanceDelay", c.value));
         EXPECT_EQ(slides_delay_ms(), c.ms) << c.value;
     }

@@ -1,8 +1,11 @@
 // The sample level drawn headless on the software device in both pixel
 // layouts: the floor, the wall, the player and the platform where their
-// world positions project, the same frame twice alike, and the frame
-// written as a screenshot.
+// world positions project, the same frame twice alike, the frame written as
+// a screenshot, and the demo's caption.
+#include "core/settings.h"
 #include "display/screen_capture.h"
+#include "game/game_services.h"
+#include "game/mode.h"
 #include "render/world_frame.h"
 #include "tests/fixtures/sample_variants.h"
 #include "tests/fixtures/temp_dir.h"
@@ -137,6 +140,31 @@ TEST_P(SampleFrame, PiecesAndCameraAtTheWorldsEdgesDraw)
     EXPECT_EQ(gCameraWorldPos[2], 524288.0f);
     EXPECT_EQ(gCameraPose.angle[0], 0);
     EXPECT_EQ(gCameraPose.angle[1], -1535) << "both differences wrap to -2^31";
+}
+
+// The demo's blinking caption is the demo text in the language set; a
+// language the texts do not hold, below 0 or past them, shows the first.
+TEST_P(SampleFrame, TheDemoCaptionShowsInTheFirstLanguageForOneTheTextsLack)
+{
+    open_software(GetParam());
+    SampleEdits edits;
+    edits.caption = false;  // the spoken caption's box would cover the demo's
+    const Bytes level = sample_level_wad(edits);
+    auto demo_frame = [&](i32 language, u32 frame_count) {
+        gLanguageSetting = language;
+        play(10, &level);
+        gGameMode = MODE_DEMO;
+        gWorldFrameCount = frame_count;  // the next frame's count shows the caption at 16
+        return draw_frame();
+    };
+    const std::vector<u16> shown = demo_frame(0, 15);
+    EXPECT_NE(demo_frame(0, 31), shown) << "the caption draws";
+    for (i32 language : {-1, -103, 300}) {
+        SCOPED_TRACE(language);
+        EXPECT_EQ(demo_frame(language, 15), shown);
+    }
+    gLanguageSetting = 0;
+    gLanguage = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SampleFrame, testing::Bool(),
