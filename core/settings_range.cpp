@@ -11,9 +11,10 @@ namespace {
 
 constexpr float kAny = std::numeric_limits<float>::infinity();
 // The largest float below 1 and the smallest above 0: limits that keep
-// everything short of 1, and everything above 0.
+// everything short of 1, and everything above 0; and the finite ones.
 constexpr float kBelowOne = 1.0f - std::numeric_limits<float>::epsilon() / 2.0f;
 constexpr float kAboveZero = std::numeric_limits<float>::denorm_min();
+constexpr float kFinite = std::numeric_limits<float>::max();
 
 }  // namespace
 
@@ -43,9 +44,11 @@ const SettingRange gSettingRanges[] = {
     // brightness of 1 or more makes every entry white; a contrast or gamma
     // of 0 or less makes the ramp flat or run backwards, all black or all
     // white at the other two's defaults: no menu left to see and mend it.
-    {"Brightness", READ_FLOAT, HOLD_DEFAULT, -kAny, kBelowOne},
-    {"Contrast", READ_FLOAT, HOLD_DEFAULT, kAboveZero, kAny},
-    {"Gamma", READ_FLOAT, HOLD_DEFAULT, kAboveZero, kAny},
+    // An infinite one does the same (brightness -inf black, contrast +inf
+    // white, gamma +inf black).
+    {"Brightness", READ_FLOAT, HOLD_DEFAULT, -kFinite, kBelowOne},
+    {"Contrast", READ_FLOAT, HOLD_DEFAULT, kAboveZero, kFinite},
+    {"Gamma", READ_FLOAT, HOLD_DEFAULT, kAboveZero, kFinite},
     {"Language", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
     {"ControlType", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
     {"CameraMode", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
