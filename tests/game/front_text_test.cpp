@@ -7,7 +7,9 @@
 // told apart). A glyph that melts into a backdrop of its own brightness
 // fails; one drawn with a dark rim passes over any backdrop. The dimmed
 // rows of a menu, items that cannot be chosen, are drawn in both runs and
-// so not read.
+// so not read. The glyphs' light fill must not vanish into what it covers
+// either: a row that reads only by its letters' dark rims, white over a
+// light picture, is not read at a glance.
 //
 // The software device runs both at 640 x 480 and at its default mode,
 // 320 x 200, where the font is drawn at half its size, in each 16-bit
@@ -19,6 +21,7 @@
 // README's pictures of them).
 #include "tests/game/screen_runs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -32,6 +35,12 @@ constexpr i32 kAround = 4;
 // Text pixels that may miss the ratio: pixel rounding at a glyph's edges,
 // and sprites that the text's quads change beside it.
 constexpr double kMaxMissing = 0.02;
+// The fill of the text drawn bright (white, a selected item; not the rows a
+// menu dims, which read by their rims): text pixels of at least half the
+// luminance of white, lighter than what they cover. Below 1.5:1 against it
+// the fill is all but gone; a few such pixels are where the text meets a
+// light sprite.
+constexpr double kFillLuminance = 0.5, kMinFillContrast = 1.5, kMaxHiddenFill = 0.05;
 
 // Where the script stops: every screen's frame is captured before its next key.
 const std::vector<Screen> kScreens = {
@@ -116,6 +125,9 @@ struct Reading {
     u32 missing = 0;  // of those, pixels with nothing around them to stand apart from
     u32 worst_x = 0, worst_y = 0;
     double worst = 1e9;
+    u32 fill = 0;    // text pixels of the glyphs' light fill
+    u32 hidden = 0;  // of those, pixels too close to what they cover
+    u32 hidden_y = 0;
 };
 
 Reading read_text(const Frame& with, const Frame& without, ShotSize size, bool rgb565)
@@ -142,6 +154,12 @@ Reading read_text(const Frame& with, const Frame& without, ShotSize size, bool r
                 r.missing++;
             if (best < r.worst)
                 r.worst = best, r.worst_x = static_cast<u32>(x), r.worst_y = static_cast<u32>(y);
+            double under = luminance(without[i], rgb565);
+            if (lum[i] >= kFillLuminance && lum[i] > under) {
+                r.fill++;
+                if (contrast(lum[i], under) < kMinFillContrast)
+                    r.hidden++, r.hidden_y = static_cast<u32>(y);
+            }
         }
     return r;
 }
@@ -198,6 +216,47 @@ TEST_F(FrontText, EveryScreensTextStandsApartFromWhatIsAroundIt)
                 << d.name << " " << screen << ": " << r.missing << " of " << r.text
                 << " text pixels stand apart from nothing around them; the least contrast " << r.worst << " at ("
                 << r.worst_x << "," << r.worst_y << ")";
+            EXPECT_LE(r.hidden, static_cast<u32>(kMaxHiddenFill * r.fill))
+                << d.name << " " << screen << ": " << r.hidden << " of " << r.fill
+                << " pixels of the glyphs' fill vanish into what they cover, the last in row " << r.hidden_y;
+        }
+    }
+}
+
+// A thin line of near-white pixels across a good part of a frame that no
+// text drew: a sprite's texture reaching a row past its own (the title's
+// lower tiles once showed the HUD digits' top row as a dashed line across
+// the screen). Each pixel of it is near white and lighter, by 1.5:1, than
+// the pixels two rows above and two below; text at 640 x 480 has no stroke
+// that thin.
+TEST_F(FrontText, NoFrameHasAStrayLine)
+{
+    constexpr double kNearWhite = 0.8, kThin = 1.5;
+    constexpr u32 kMostInARow = kShotW / 8;
+    for (const Guid* device : {&kPlatSoftwareDeviceGuid, &kPlatGlDeviceGuid}) {
+        std::vector<Frame> frames = draw(*device, kScreens, screens_script);
+        if (frames.empty()) {
+            std::printf("no OpenGL 3.3 context on this machine: the OpenGL device is left out\n");
+            continue;
+        }
+        ASSERT_EQ(frames.size(), kScreens.size());
+        const char* name = device == &kPlatGlDeviceGuid ? "OpenGL" : "software";
+        for (size_t i = 0; i < kScreens.size(); ++i) {
+            const Frame& f = frames[i];
+            ASSERT_FALSE(f.empty()) << name << " " << kScreens[i].name;
+            for (u32 y = 2; y + 2 < kShotH; ++y) {
+                u32 line = 0;
+                for (u32 x = 0; x < kShotW; ++x) {
+                    u16 v = f[y * kShotW + x];
+                    Rgb c = rgb_of(v, true);
+                    double l = luminance(v, true);
+                    line += std::min({c.r, c.g, c.b}) >= kNearWhite &&
+                            contrast(l, luminance(f[(y - 2) * kShotW + x], true)) >= kThin &&
+                            contrast(l, luminance(f[(y + 2) * kShotW + x], true)) >= kThin;
+                }
+                EXPECT_LT(line, kMostInARow) << name << " " << kScreens[i].name << ": row " << y << " holds a line of "
+                                             << line << " near-white pixels";
+            }
         }
     }
 }

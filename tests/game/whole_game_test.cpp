@@ -7,6 +7,7 @@
 #include "tests/game/flow_fixture.h"
 
 #include "game/save.h"
+#include "tests/fixtures/picture_builder.h"
 #include "tests/fixtures/sample_screens.h"
 
 #include <sys/wait.h>
@@ -325,11 +326,12 @@ TEST_F(WholeGame, BootToTheClosingSlideshowThroughEveryReachableMode)
     EXPECT_GT(play.count(0, 0, 1, 1, 0x4060F0, 40), 320u * 200 / 5);
     EXPECT_GT(play.count(0.05f, 0.9f, 0.9f, 0.95f, 0x000000, 40), 1000u);
     EXPECT_GT(play.bright(0.05f, 0.88f, 0.95f, 0.97f), 5u);
-    // The outro: its statistics on a light band across the middle, over the
+    // The outro: its statistics on a dark band across the middle, over the
     // level's picture (the sample picture's green and red in the corner).
-    EXPECT_GT(outro.bright(0, 0.44f, 1, 0.56f), 320u * 24 * 8 / 10);
+    EXPECT_GT(outro.count(0, 0.44f, 1, 0.56f, rgb(kPictureBand), 8), 320u * 24 * 8 / 10);
+    EXPECT_GT(outro.bright(0, 0.44f, 1, 0.56f), 100u);
     EXPECT_EQ(outro.bright(0, 0, 1, 0.1f), 0u);
-    EXPECT_GT(outro.count(0.9f, 0.9f, 1, 1, 0xE8F060, 32), 0u);
+    EXPECT_GT(outro.count(0.9f, 0.9f, 1, 1, 0x6A6A40, 8), 0u);
 }
 
 // Each run in a child process of its own, so both start from the same

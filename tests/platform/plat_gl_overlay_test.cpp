@@ -104,8 +104,7 @@ TEST_F(GlOverlay, PiecesLaidEdgeToEdgeMeetWithoutSeams)
         const Bytes* bank;
         u32 first, step;
     } cases[] = {
-        // A 16-row band with a lighter rule, cut with a keyed column and row
-        // inside the piece, on a page keyed all round it.
+        // A 16-row band with a lighter rule, on a page keyed all round it.
         {"the title's strip of the sample HUD set", &title, hud_first, 2},
         {"pieces with their neighbours round them on the page", &abutting, abutting_first, 1},
     };

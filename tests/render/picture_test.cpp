@@ -48,8 +48,8 @@ TEST_F(PictureTest, RawAndPackedFilesGiveTheSameSurface)
     ASSERT_TRUE(pic_load("packed.cor"));
     EXPECT_EQ(surface_pixels(), from_raw);
     EXPECT_EQ(from_raw[0], 0);                                    // the dark square
-    EXPECT_EQ(from_raw[240 * kPictureWidth + 10], rgb565(224, 224, 224));  // the band
-    EXPECT_EQ(from_raw[479 * kPictureWidth + 639], rgb565(255, 255, 96));
+    EXPECT_EQ(from_raw[240 * kPictureWidth + 10], rgb565(kPictureBand[0], kPictureBand[1], kPictureBand[2]));
+    EXPECT_EQ(from_raw[479 * kPictureWidth + 639], rgb565(kPictureGradientTop, kPictureGradientTop, kPictureBlue));
 }
 
 TEST_F(PictureTest, AShortRawFileIsBlackBeyondItsEnd)
@@ -59,7 +59,7 @@ TEST_F(PictureTest, AShortRawFileIsBlackBeyondItsEnd)
     write("HALF.COR", raw);
     ASSERT_TRUE(pic_load("HALF.COR"));
     std::vector<u16> p = surface_pixels();
-    EXPECT_EQ(p[100 * kPictureWidth + 639], rgb565(255, 53, 96));
+    EXPECT_EQ(p[100 * kPictureWidth + 639], rgb565(kPictureGradientTop, 100 * kPictureGradientTop / 479, kPictureBlue));
     for (u32 y : {240u, 300u, 479u})
         EXPECT_EQ(p[y * kPictureWidth + 320], 0) << y;
 }
@@ -70,8 +70,8 @@ TEST_F(PictureTest, ShowStretchesThePictureOverTheFrame)
     ASSERT_TRUE(pic_load("PIC.COR"));
     ASSERT_EQ(pic_show(), 1);
     EXPECT_EQ(pixel(5, 5), 0);
-    EXPECT_EQ(pixel(160, 100), rgb565(224, 224, 224));
-    EXPECT_EQ(pixel(319, 199) & 0xF800, rgb565(255, 0, 0));
+    EXPECT_EQ(pixel(160, 100), rgb565(kPictureBand[0], kPictureBand[1], kPictureBand[2]));
+    EXPECT_EQ(pixel(319, 199) >> 11, (638 * kPictureGradientTop / 639) >> 3);  // the picture's column 638
 }
 
 TEST_F(PictureTest, WithoutAPictureShowTouchesNothing)

@@ -100,10 +100,10 @@ TEST_F(SampleScreen, LoadingPictureWithALineOfTextMatchesByProbes)
     Shot shot = capture("text.tga");
     ASSERT_EQ(shot.bgr.size(), plain.bgr.size());
 
-    // The picture: the dark corner, the light band, the gradient's far corner.
+    // The picture: the black corner, the dark band, the gradient's far corner.
     EXPECT_EQ(shot.at(10, 10)[0] | shot.at(10, 10)[1] | shot.at(10, 10)[2], 0);
-    EXPECT_GE(shot.at(160, 100)[1], 0xE0);
-    EXPECT_GE(shot.at(319, 10)[2], 0xF0);  // red, stored last
+    EXPECT_EQ(shot.at(160, 100)[1] >> 3, kPictureBand[1] >> 3);
+    EXPECT_EQ(shot.at(319, 10)[2] >> 3, (kPictureGradientTop - 1) >> 3);  // red, stored last
     // "LOADING..." is 80 units wide, centred: 216..296 across, 194..206 down.
     const u32 x0 = 216 * kScreenW / 512, x1 = (296 * kScreenW + 511) / 512;
     const u32 y0 = 194 * kScreenH / 240, y1 = (206 * kScreenH + 239) / 240;
@@ -176,33 +176,47 @@ protected:
     }
     // The green channel, 0 to 1, in either layout.
     static double green(u16 v) { return GetParam() ? (v >> 5 & 63) / 63.0 : (v >> 5 & 31) / 31.0; }
+
+    // A drawn glyph's rectangle on the screen, in pixels.
+    struct Placed {
+        double left, top, w, h;
+    };
+    // Every glyph of `chars` drawn on a cleared frame, each in a 16 x 18 unit
+    // slot (32 across and 13 down fit the overlay), shifted by (px, py) units:
+    // one pixel phase of the eight horizontal and six vertical that unit
+    // positions give at 320 x 200.
+    std::vector<Placed> draw_every_glyph(const std::string& chars, i32 px, i32 py)
+    {
+        constexpr i32 kSlotW = 16, kSlotH = 18, kAcross = 32;
+        const double sx = kScreenW / 512.0, sy = kScreenH / 240.0;
+        clear_frame();
+        std::vector<Placed> placed;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            const char s[2] = {chars[i], 0};
+            const FontGlyph& g = glyphs_[static_cast<u8>(chars[i])];
+            i32 x = static_cast<i32>(i) % kAcross * kSlotW + px, y = static_cast<i32>(i) / kAcross * kSlotH + 8 + py;
+            text_print(s, y, 128, 128, 128, 512, 6, x);
+            placed.push_back({x * sx, (y - g.centre_height / 2) * sy, g.advance * sx, g.drawn_height / 2 * sy});
+        }
+        render_draw_overlay_now();
+        return placed;
+    }
 };
 
 TEST_P(SampleGlyphs, EveryGlyphKeepsItsDotsAtTheDefaultMode)
 {
     const std::string chars = sample_glyph_chars();
-    const double sx = kScreenW / 512.0, sy = kScreenH / 240.0;
-    // Each glyph a 16 x 18 unit slot: 32 across and 13 down fit the overlay.
-    constexpr i32 kSlotW = 16, kSlotH = 18, kAcross = 32;
     for (i32 px = 0; px < 8; ++px)
         for (i32 py = 0; py < 6; ++py) {
-            clear_frame();
+            std::vector<Placed> placed = draw_every_glyph(chars, px, py);
             for (size_t i = 0; i < chars.size(); ++i) {
-                const char s[2] = {chars[i], 0};
-                i32 x = static_cast<i32>(i) % kAcross * kSlotW + px, y = static_cast<i32>(i) / kAcross * kSlotH + 8 + py;
-                text_print(s, y, 128, 128, 128, 512, 6, x);
-            }
-            render_draw_overlay_now();
-            for (size_t i = 0; i < chars.size(); ++i) {
-                const FontGlyph& g = glyphs_[static_cast<u8>(chars[i])];
-                i32 x = static_cast<i32>(i) % kAcross * kSlotW + px, y = static_cast<i32>(i) / kAcross * kSlotH + 8 + py;
-                double left = x * sx, top = (y - g.centre_height / 2) * sy;
-                double w = g.advance * sx, h = g.drawn_height / 2 * sy;
+                const Placed& p = placed[i];
                 u16 bits = sample_glyph_bits(chars[i]);
                 std::string seen, want;
                 for (i32 row = 0; row < 5; ++row) {
                     for (i32 col = 0; col < 3; ++col) {
-                        u32 cx = static_cast<u32>(left + w * (col + 1) / 4), cy = static_cast<u32>(top + h * (row + 1) / 6);
+                        u32 cx = static_cast<u32>(p.left + p.w * (col + 1) / 4);
+                        u32 cy = static_cast<u32>(p.top + p.h * (row + 1) / 6);
                         seen += green(pixel(cx, cy)) >= 0.5 ? '#' : '.';
                         want += (bits >> (14 - row * 3 - col) & 1) ? '#' : '.';
                     }
@@ -210,6 +224,37 @@ TEST_P(SampleGlyphs, EveryGlyphKeepsItsDotsAtTheDefaultMode)
                 }
                 EXPECT_EQ(seen, want) << "'" << chars[i] << "' at phase " << px << ", " << py;
             }
+        }
+}
+
+// Every glyph, drawn at the same phase as every other, differs from it in at
+// least two pixels, each bright in one and dark in the other. At this size a
+// dot is about a pixel: glyphs one dot apart (a "W" that was an "H" with one
+// more dot) are read as one another.
+TEST_P(SampleGlyphs, EveryGlyphStandsApartFromEveryOtherAtTheDefaultMode)
+{
+    const std::string chars = sample_glyph_chars();
+    // A glyph's 5 x 10 pixels, and one more each way for the phase.
+    constexpr u32 kBlockW = 6, kBlockH = 11, kMinDistinctPixels = 2;
+    for (i32 px = 0; px < 8; ++px)
+        for (i32 py = 0; py < 6; ++py) {
+            std::vector<Placed> placed = draw_every_glyph(chars, px, py);
+            std::vector<std::vector<double>> blocks;
+            for (const Placed& p : placed) {
+                std::vector<double> block;
+                for (u32 by = 0; by < kBlockH; ++by)
+                    for (u32 bx = 0; bx < kBlockW; ++bx)
+                        block.push_back(green(pixel(static_cast<u32>(p.left) + bx, static_cast<u32>(p.top) + by)));
+                blocks.push_back(block);
+            }
+            for (size_t i = 0; i < chars.size(); ++i)
+                for (size_t j = i + 1; j < chars.size(); ++j) {
+                    u32 apart = 0;
+                    for (size_t k = 0; k < blocks[i].size(); ++k)
+                        apart += std::abs(blocks[i][k] - blocks[j][k]) >= 0.5;
+                    EXPECT_GE(apart, kMinDistinctPixels)
+                        << "'" << chars[i] << "' and '" << chars[j] << "' at phase " << px << ", " << py;
+                }
         }
 }
 
