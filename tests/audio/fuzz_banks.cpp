@@ -51,6 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
+// A seed: the kind byte, then the chunk.
+static std::string seed(char kind, const std::string& chunk)
+{
+    std::string s(1, kind);
+    s += chunk;
+    return s;
+}
+
 extern "C" void ostrevane_fuzz_seeds(void (*add)(const uint8_t* data, size_t size))
 {
     std::string a = sound_sample(22050, 90, 0x104, 1, sound_constant(40, 1000));
@@ -59,10 +67,10 @@ extern "C" void ostrevane_fuzz_seeds(void (*add)(const uint8_t* data, size_t siz
     std::string short_bank = sound_smpc({a, b});
     short_bank[0] = 3;
     const std::string seeds[] = {
-        "\x01" + sound_smpc({a, b}),
-        "\x01" + short_bank,
-        "\x01" + sound_smpc({b}),
-        "\x02" + sound_srpc({{2048, 0, 1000}, {4096, 1000, 2000}}),
+        seed(1, sound_smpc({a, b})),
+        seed(1, short_bank),
+        seed(1, sound_smpc({b})),
+        seed(2, sound_srpc({{2048, 0, 1000}, {4096, 1000, 2000}})),
     };
     for (const std::string& s : seeds)
         add(reinterpret_cast<const uint8_t*>(s.data()), s.size());

@@ -67,7 +67,10 @@ TEST_F(StreamSpeech, ALineIsCutToTheLongestLine)
     ASSERT_EQ(truncate(path.c_str(), off_t(SPEECH_MAX_LINE_BYTES) + 4096), 0);
     entries[0].length = 0xFFFFF000u;
     ASSERT_GE(stream_play_speech(0, &speaker, 0), 0);
-    EXPECT_EQ(count("_VSD_LoadResourceType " + std::to_string(SPEECH_MAX_LINE_BYTES) + " 21 0"), 1u);
+    std::string load = "_VSD_LoadResourceType ";
+    load += std::to_string(SPEECH_MAX_LINE_BYTES);
+    load += " 21 0";
+    EXPECT_EQ(count(load), 1u);
     stream_stop_speech(0);
     EXPECT_EQ(vsd_samples_held(), 0u);
 }

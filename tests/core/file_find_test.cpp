@@ -106,7 +106,8 @@ std::string folder_for_candidate(const TempDir& dir, size_t length)
     const size_t tail = std::strlen("/F.BIN");
     while (folder.size() + tail < length) {
         size_t part = std::min<size_t>(200, length - tail - folder.size() - 1);
-        folder += "/" + std::string(std::max<size_t>(part, 1), 'd');
+        folder += '/';
+        folder.append(std::max<size_t>(part, 1), 'd');
     }
     return folder;
 }
@@ -129,7 +130,8 @@ TEST_F(FileFind, LongPathsUpToTheSystemLimit)
     }
 
     // One byte more than the system takes, beside the program; "HDPath" next.
-    std::string beyond = "/" + std::string(kDataPathSize - 6, 'p');
+    std::string beyond(1, '/');
+    beyond.append(kDataPathSize - 6, 'p');
     plat_set_program_dir(beyond.c_str());
     reg_set_string("HDPath", dir.file("hd").c_str());
     EXPECT_EQ(found(nullptr, "F.BIN"), "<none>");
@@ -141,7 +143,8 @@ TEST_F(FileFind, LongPathsUpToTheSystemLimit)
 
     // A program whose own folder is past the limit: that folder cannot be
     // searched, which is said, and "HDPath" is still searched.
-    std::string unknown = "/" + std::string(kDataPathSize - 1, 'p');
+    std::string unknown(1, '/');
+    unknown.append(kDataPathSize - 1, 'p');
     plat_set_program_dir(unknown.c_str());
     EXPECT_EQ(found(nullptr, "NONE.BIN"), "<none>");
     ASSERT_NE(file_find_no_program_dir(), nullptr);

@@ -149,7 +149,12 @@ TEST_F(Settings, StoredValuesLoadAndSaveAsStoredUnlessTheyWouldBeAFault)
         for (const Case* c : round) {
             SCOPED_TRACE(testing::Message() << c->name << " " << c->line);
             EXPECT_EQ(variable_of(*row_named(c->name)), c->after);
-            EXPECT_NE(text.find("\n" + std::string(c->name) + "\t" + c->saved + "\n"), std::string::npos) << text;
+            std::string line = "\n";
+            line += c->name;
+            line += '\t';
+            line += c->saved;
+            line += '\n';
+            EXPECT_NE(text.find(line), std::string::npos) << text;
         }
         left = later;
     }

@@ -59,7 +59,10 @@ protected:
         std::string out;
         for (ListNode* f = d->formats.first; f; f = f->next) {
             auto* format = reinterpret_cast<DisplayFormat*>(f);
-            out += (out.empty() ? "" : " ") + std::to_string(format->bpp) + ":";
+            if (!out.empty())
+                out += ' ';
+            out += std::to_string(format->bpp);
+            out += ':';
             for (ListNode* r = format->resolutions.first; r; r = r->next) {
                 auto* res = reinterpret_cast<DisplayResolution*>(r);
                 out += std::string(r == format->resolutions.first ? "" : ",") + res->name;

@@ -22,17 +22,18 @@ std::string stored(const char* name)
 }
 
 const Codes kKeyboardDefaultCodes = {203, 205, 200, 208, 30, 31, 57, 45, 28, 25, 201, 209, 44, 24};
-const char* const kKeyboardDefaultText = "00CB00CD00C800D0001E001F0039002D001C001900C900D1002C0018";
+#define KEYBOARD_DEFAULT_TEXT "00CB00CD00C800D0001E001F0039002D001C001900C900D1002C0018"
+const char* const kKeyboardDefaultText = KEYBOARD_DEFAULT_TEXT;
 
 TEST_F(InputTest, DefaultKeyboardBindingsAndTheirText)
 {
     start();
     EXPECT_EQ(codes(gKeyboardMap), kKeyboardDefaultCodes);
     // Saved at start-up from the freshly zeroed pad record.
-    EXPECT_EQ(stored("InputDevice Keyboard"), std::string(kKeyboardDefaultText) + "00");
+    EXPECT_EQ(stored("InputDevice Keyboard"), KEYBOARD_DEFAULT_TEXT "00");
     pad_reset();
     ASSERT_TRUE(input_save_bindings(nullptr));
-    EXPECT_EQ(stored("InputDevice Keyboard"), std::string(kKeyboardDefaultText) + "7F");
+    EXPECT_EQ(stored("InputDevice Keyboard"), KEYBOARD_DEFAULT_TEXT "7F");
 }
 
 TEST_F(InputTest, BindingAKeyAnotherActionHadSwapsThem)

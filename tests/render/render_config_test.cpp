@@ -117,7 +117,9 @@ TEST_F(RenderConfigTest, QualityOutsideTheRangeBecomesFour)
 TEST_F(RenderConfigTest, LightModeOfTheStartRegionPicksTheDepthCue)
 {
     all_caps();
-    MapRegion region{};
+    // Static: the renderer keeps the pointer past this test's frame.
+    static MapRegion region;
+    region = {};
     gStartRegion = &region;
     struct Case {
         u32 mode;
