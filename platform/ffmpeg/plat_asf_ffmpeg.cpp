@@ -40,10 +40,7 @@ int memory_read(void* opaque, u8* buf, int n)
 int64_t memory_seek(void* opaque, int64_t offset, int whence)
 {
     MemoryFile* m = static_cast<MemoryFile*>(opaque);
-    int64_t to = ffmpeg_seek_target(m->at, m->size, offset, whence);
-    if (to >= 0 && (whence & ~AVSEEK_FORCE) != AVSEEK_SIZE)
-        m->at = u64(to);
-    return to;
+    return ffmpeg_seek(&m->at, m->size, offset, whence);
 }
 
 struct Decoder {

@@ -95,16 +95,17 @@ void ffmpeg_io_free(AVIOContext** io)
     avio_context_free(io);
 }
 
-int64_t ffmpeg_seek_target(u64 at, u64 size, int64_t offset, int whence)
+int64_t ffmpeg_seek(u64* at, u64 size, int64_t offset, int whence)
 {
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE)
         return int64_t(size);
     if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
         return -1;
-    int64_t base = whence == SEEK_CUR ? int64_t(at) : whence == SEEK_END ? int64_t(size) : 0;
+    int64_t base = whence == SEEK_CUR ? int64_t(*at) : whence == SEEK_END ? int64_t(size) : 0;
     int64_t to;
     if (__builtin_add_overflow(base, offset, &to) || to < 0 || u64(to) > size)
         return -1;
+    *at = u64(to);
     return to;
 }

@@ -36,6 +36,6 @@ AVCodecContext* ffmpeg_open_decoder(const FfmpegBounds& b, const AVStream* strea
 AVIOContext* ffmpeg_io_alloc(void* opaque, int (*read)(void*, u8*, int), int64_t (*seek)(void*, int64_t, int));
 // Frees the reader and its buffer; null is left.
 void ffmpeg_io_free(AVIOContext** io);
-// Where a reader's seek from `at` in `size` bytes goes: the new position,
-// the size for AVSEEK_SIZE, or -1 outside the file.
-int64_t ffmpeg_seek_target(u64 at, u64 size, int64_t offset, int whence);
+// A reader's seek from `*at` in `size` bytes: moves `*at` and returns the
+// new position; the size for AVSEEK_SIZE, `*at` left; -1 outside the file.
+int64_t ffmpeg_seek(u64* at, u64 size, int64_t offset, int whence);

@@ -90,10 +90,7 @@ int file_read(void* opaque, u8* out, int n)
 int64_t file_seek(void* opaque, int64_t offset, int whence)
 {
     MovieFile* f = static_cast<MovieFile*>(opaque);
-    int64_t to = ffmpeg_seek_target(f->at, f->size, offset, whence);
-    if (to >= 0 && (whence & ~AVSEEK_FORCE) != AVSEEK_SIZE)
-        f->at = u64(to);
-    return to;
+    return ffmpeg_seek(&f->at, f->size, offset, whence);
 }
 
 // The sound output's fill runs on its own thread and takes no context; one
