@@ -65,9 +65,10 @@ void save_read_all();
 constexpr const char* kSaveDamagedSuffix = ".damaged";
 // Writes the selected slot's record to its file, replacing it whole; 1 when
 // no slot is selected or the write failed (the old file is then kept), 0
-// when written. A regular file there that holds no save is first moved
-// aside to its name + kSaveDamagedSuffix (one copy; the write fails when it
-// cannot be kept). Only a regular file, or a link to one, is replaced.
+// when written. A regular file there that holds no save is first kept
+// aside as the slot's name + kSaveDamagedSuffix, in the save folder even
+// when the slot is a link (one copy; the write fails when it cannot be
+// kept). Only a regular file, or a link to one, is replaced.
 i32 save_write_slot();
 // Why the last save_write_slot failed, in a few words for the player ("not
 // a regular file", the system's "No space left on device"); "" after a

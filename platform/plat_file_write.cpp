@@ -31,6 +31,8 @@ constexpr const char* kTempTag = ".tmp-";
 // Why a link is not followed, for its folder or one on the way to it.
 constexpr const char* kOtherUsersFolder = "a link in another user's folder";
 constexpr const char* kOthersFolder = "a link in a folder others can write";
+// The most a kept-aside copy takes where no second name can be made.
+constexpr u64 kCopyMaxBytes = 16u << 20;
 
 // `path` made absolute with "." and empty components dropped; "" when it
 // holds ".." (where that leads depends on the links on the way, so such a
@@ -342,6 +344,42 @@ void remove_stale_temps(const std::string& dir, const std::string& name)
     closedir(d);
 }
 
+// Copies the regular file `from` to a new file `to` (an older regular
+// file there is replaced), at most kCopyMaxBytes; false with `why` when
+// either cannot be, leaving no part-made copy.
+bool copy_file(const std::string& from, const std::string& to, std::string* why)
+{
+    PlatOpenStatus s;
+    std::FILE* in = plat_open_read(from.c_str(), kCopyMaxBytes, &s);
+    if (!in) {
+        *why = from + ": " + s.reason;
+        return false;
+    }
+    std::FILE* out = plat_open_write(to.c_str(), PLAT_WRITE_TRUNCATE, &s);
+    if (!out) {
+        std::fclose(in);
+        *why = to + ": " + s.reason;
+        return false;
+    }
+    char buf[16384];
+    size_t n;
+    bool ok = true;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        ok = std::fwrite(buf, 1, n, out) == n;
+    ok = ok && !std::ferror(in) && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+    int err = ok ? 0 : errno;
+    std::fclose(in);
+    if (std::fclose(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(to.c_str());
+        *why = to + ": " + std::strerror(err ? err : EIO);
+    }
+    return ok;
+}
+
 std::string account(const std::string& path, const PlatOpenStatus& s)
 {
     return path + ": " + s.reason;
@@ -460,7 +498,10 @@ bool plat_file_keep_aside(const char* path, const char* suffix, std::string* whe
         *why = account(target.empty() ? name_given : target, s);
         return false;
     }
-    std::string aside = target + suffix;
+    // Beside the name asked for, never beside the end of its link: that
+    // folder is not the game's, and a file there of the copy's name is not
+    // ours to replace.
+    std::string aside = name_given + suffix;
     // An older copy is replaced only when it is a regular file too.
     if (lstat(aside.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         *why = aside + ": not a regular file";
@@ -468,13 +509,12 @@ bool plat_file_keep_aside(const char* path, const char* suffix, std::string* whe
     }
     // The bytes are kept under a second name of the same file, so the file
     // stays in place (and a link to it leads somewhere) for the write that
-    // replaces it; where the file system has no second names, it is moved.
+    // replaces it; where no second name can be made (another file system,
+    // one without them), they are copied.
     if (link(target.c_str(), aside.c_str()) != 0 &&
         !(errno == EEXIST && unlink(aside.c_str()) == 0 && link(target.c_str(), aside.c_str()) == 0) &&
-        rename(target.c_str(), aside.c_str()) != 0) {
-        *why = aside + ": " + std::strerror(errno);
+        !copy_file(target, aside, why))
         return false;
-    }
     *where = aside;
     return true;
 }

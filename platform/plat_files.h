@@ -120,9 +120,11 @@ bool plat_path_taken(const char* path);
 bool plat_file_replace(const char* path, const void* data, size_t size, std::string* why = nullptr,
                        std::string* written = nullptr);
 // Keeps the bytes of the regular file at `path` (at the end of its link,
-// under the same rule) aside under its own name + `suffix` in the same
-// folder, replacing an older file of that name; `where` gets that name. The
-// file stays in place for the write that replaces it (moved only where the
-// file system cannot give a file a second name). False, with `why`, when
-// nothing the writer may touch is there or nothing could be kept.
+// under the same rule) aside as `path` + `suffix`: beside the name given,
+// never beside the end of its link, replacing an older regular file of
+// that name; `where` gets that name. The file stays in place for the write
+// that replaces it: the copy is a second name of the same file, or where
+// none can be made (another file system) a copy of its bytes, at most
+// 16 MB. False, with `why`, when nothing the writer may touch is there or
+// nothing could be kept.
 bool plat_file_keep_aside(const char* path, const char* suffix, std::string* where, std::string* why);

@@ -52,6 +52,11 @@ PlatInstanceLock lock_file(const std::string& path, std::string* why)
     // Someone else's file would let its owner decide whether we run.
     else if (st.st_uid != geteuid())
         refused = "belongs to another user";
+    // A second name may have been given it by someone who can then hold
+    // the lock through that name (where the system lets anyone link to a
+    // file they can read).
+    else if (st.st_nlink != 1)
+        refused = "has more than one name";
     if (refused) {
         close(fd);
         return failed(path, refused, why);

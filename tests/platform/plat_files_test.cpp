@@ -378,17 +378,34 @@ TEST_F(Files, KeepingAsideKeepsOnlyARegularFile)
     EXPECT_EQ(where, path + ".old");
     EXPECT_EQ(dir.read("data/ostrevane/slot.old"), "first");
     EXPECT_EQ(dir.read("data/ostrevane/slot"), "first") << "the file stays for the write that replaces it";
-    // Through a link in the game's folder: its target is kept, the link stays.
-    fs::remove(path);
-    dir.write("real", "second");
-    fs::create_symlink(dir.file("real"), path);
-    ASSERT_TRUE(plat_file_keep_aside(path.c_str(), ".old", &where, &why)) << why;
-    EXPECT_EQ(where, dir.file("real.old"));
-    EXPECT_EQ(dir.read("real.old"), "second");
-    EXPECT_TRUE(fs::is_symlink(path));
-    EXPECT_TRUE(plat_file_replace(path.c_str(), "new", 3, &why)) << why;
-    EXPECT_EQ(dir.read("real"), "new");
-    EXPECT_EQ(dir.read("real.old"), "second") << "the copy kept is not the file replaced";
+    // Through a link in the game's folder: its target's bytes are kept
+    // beside the link's own name, the link stays, and nothing beside the
+    // link's end is touched. Where the end is on another file system, no
+    // second name can be made there: the bytes are copied.
+    TempDir elsewhere_fs("/dev/shm");
+    struct stat here_st {};
+    struct stat shm_st {};
+    const bool other_fs = !elsewhere_fs.path.empty() && stat(dir.path.c_str(), &here_st) == 0 &&
+                          stat(elsewhere_fs.path.c_str(), &shm_st) == 0 && here_st.st_dev != shm_st.st_dev;
+    for (const TempDir* end_dir : {&dir, other_fs ? &elsewhere_fs : nullptr}) {
+        if (!end_dir)
+            continue;
+        SCOPED_TRACE(end_dir->path);
+        fs::remove(path);
+        fs::remove(path + ".old");
+        end_dir->write("real", "second");
+        end_dir->write("real.old", "unrelated");
+        fs::create_symlink(end_dir->file("real"), path);
+        ASSERT_TRUE(plat_file_keep_aside(path.c_str(), ".old", &where, &why)) << why;
+        EXPECT_EQ(where, path + ".old");
+        EXPECT_EQ(dir.read("data/ostrevane/slot.old"), "second");
+        EXPECT_FALSE(fs::is_symlink(path + ".old"));
+        EXPECT_EQ(end_dir->read("real.old"), "unrelated") << "a file the game never named";
+        EXPECT_TRUE(fs::is_symlink(path));
+        EXPECT_TRUE(plat_file_replace(path.c_str(), "new", 3, &why)) << why;
+        EXPECT_EQ(end_dir->read("real"), "new");
+        EXPECT_EQ(dir.read("data/ostrevane/slot.old"), "second") << "the copy kept is not the file replaced";
+    }
     // An older copy is replaced; anything else in its place is not.
     fs::remove(path);
     dir.write("data/ostrevane/slot", "third");

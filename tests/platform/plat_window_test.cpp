@@ -168,9 +168,9 @@ TEST(InstanceLock, TheRuntimeFolderOrElseTheSharedFolderHoldsTheLock)
     unsetenv("XDG_RUNTIME_DIR");
 }
 
-// Only a regular file of this user is locked: anything else at the lock's
-// path is refused and left as it is, a FIFO without waiting on it, a link
-// without making its target.
+// Only a regular file of this user with one name is locked: anything else
+// at the lock's path is refused and left as it is, a FIFO without waiting on
+// it, a link without making its target.
 TEST(InstanceLock, AnythingButARegularFileOfOursIsRefused)
 {
     TempDir dir;
@@ -193,6 +193,17 @@ TEST(InstanceLock, AnythingButARegularFileOfOursIsRefused)
              return made;
          },
          "belongs to another user"},
+        // Another user may hold a lock through a second name they gave the
+        // player's file (where the system lets anyone link a file they can
+        // read).
+        {"a file with a second name",
+         [&](const std::string& p) {
+             int fd = open(p.c_str(), O_RDWR | O_CREAT, 0644);
+             if (fd >= 0)
+                 close(fd);
+             return fd >= 0 && link(p.c_str(), dir.file("second name").c_str()) == 0;
+         },
+         "has more than one name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
