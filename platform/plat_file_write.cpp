@@ -163,12 +163,14 @@ enum WayCheck : u32 {
 // links, /var/run and the like, only root could have made), and so does
 // every folder above it, none of them writable by others unless sticky (the
 // sticky bit keeps others from moving an entry of the player's: /tmp above
-// a folder or link of the player's). With WAY_ALL every folder on the way
-// is held to the rule too, and `dir` itself, sticky or not, is writable by
-// no one else, as the folder that holds a link must be: a name in a shared
-// folder may have been taken before the player's program came. With
-// WAY_LINKS a plain folder is not the rule's concern, and a missing tail
-// is left to the write (made there, or reported missing).
+// a folder of the player's); the folder holding the link itself is
+// writable by no one else, sticky or not, as for a link at a file's name.
+// With WAY_ALL every folder on the way is held to the rule too, and `dir`
+// itself, sticky or not, is writable by no one else, as the folder that
+// holds a link must be: a name in a shared folder may have been taken
+// before the player's program came. With WAY_LINKS a plain folder is not
+// the rule's concern, and a missing tail is left to the write (made there,
+// or reported missing).
 bool way_is_players(const std::string& dir, u32 check, PlatOpenStatus* s)
 {
     std::string full = dir;
@@ -225,7 +227,9 @@ bool way_is_players(const std::string& dir, u32 check, PlatOpenStatus* s)
         const char* untrusted = here.untrusted;
         if (!untrusted && !players(st))
             untrusted = S_ISLNK(st.st_mode) ? kOthersLink : kOtherUsersFolder;
-        if (!untrusted && others_may_write(here.mode) && !sticky(here.mode))
+        // A sticky folder keeps others from moving a folder of the player's
+        // in it, but a link is trusted only in a folder no one else writes.
+        if (!untrusted && others_may_write(here.mode) && (!sticky(here.mode) || S_ISLNK(st.st_mode)))
             untrusted = kOthersFolder;
         if (untrusted && (check == WAY_ALL || S_ISLNK(st.st_mode)))
             return plat_open_refuse(s, PLAT_OPEN_LINK, untrusted);

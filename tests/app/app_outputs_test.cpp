@@ -209,18 +209,20 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
     }
 }
 
-// The folders the program writes in, named in a shared sticky folder (as
-// /tmp is) where a link may be anyone's, each leading to a folder of the
-// player's: another user's link there is never followed, whatever the
-// write, and the player's folder stays as it was; the player's own link is.
+// The folders the program writes in, named through a link to a folder of
+// the player's: a link in a shared sticky folder (as /tmp is), whoever made
+// it, is never followed, whatever the write, and the player's folder stays
+// as it was; the player's own link in a folder of the player's is.
 TEST_F(Outputs, AFolderLinkOnTheWayIsFollowedOnlyWhereThePlayerMadeIt)
 {
     constexpr uid_t kOtherUser = 65534;
     if (geteuid() != 0)
         GTEST_SKIP() << "another user's link needs root";
-    const std::string shared = dir.file("shared"), mine = dir.file("mine");
+    const std::string shared = dir.file("shared"), mine = dir.file("mine"), own = dir.file("own");
     fs::create_directories(shared);
     ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    fs::create_directories(own);
+    ASSERT_EQ(chmod(own.c_str(), 0700), 0);
     // The player's folder as each case finds it.
     auto make_mine = [&] {
         fs::remove_all(mine);
@@ -260,18 +262,20 @@ TEST_F(Outputs, AFolderLinkOnTheWayIsFollowedOnlyWhereThePlayerMadeIt)
     };
     struct Way {
         const char* what;
+        const std::string& holder;  // the folder holding the link
         uid_t owner;
         const char* reason;  // "": written through
     };
     const Way ways[] = {
-        {"another user's link", kOtherUser, "a link owned by another user"},
-        {"the player's link", 0, ""},
+        {"another user's link in the shared folder", shared, kOtherUser, "a link owned by another user"},
+        {"the player's link in the shared folder", shared, 0, "a link in a folder others can write"},
+        {"the player's link in a folder of the player's", own, 0, ""},
     };
-    const std::string link = shared + "/way";
     for (const Write& w : writes) {
         for (const Way& way : ways) {
             SCOPED_TRACE(std::string(w.what) + " through " + way.what);
             make_mine();
+            const std::string link = way.holder + "/way";
             fs::remove(link);
             fs::create_directory_symlink(mine, link);
             ASSERT_EQ(lchown(link.c_str(), way.owner, way.owner), 0);

@@ -138,7 +138,7 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
         in_open{"open/mine", 0700, 0, nullptr}, others{"theirs", 0755, kOtherUser, nullptr},
         via_link{"hd/to-open", 0, 0, "open"}, their_way{"shared/their-way", 0, kOtherUser, "hd"},
         my_way{"shared/my-way", 0, 0, "hd"}, way_in_open{"open/my-way", 0, 0, "hd"},
-        way_in_theirs{"theirs/my-way", 0, 0, "hd"};
+        way_in_theirs{"theirs/my-way", 0, 0, "hd"}, way_in_mine{"hd/to-mine", 0, 0, "shared/mine"};
     struct Case {
         const char* what;
         Folder folder;
@@ -170,15 +170,17 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
         // The player's folder "hd" reached through a folder link.
         {"nothing", their_way, others_link},
         {"a regular file", their_way, others_link},
-        {"a regular file", my_way, ""},
-        {"a link to a regular file", my_way, ""},
+        {"a regular file", my_way, others_write},
+        {"a link to a regular file", my_way, others_write},
+        {"a regular file", way_in_mine, ""},
+        {"a link to a regular file", way_in_mine, ""},
         {"a regular file", way_in_open, others_write},
         {"a regular file", way_in_theirs, "a link in another user's folder"},
         {"a link through another user's folder link", players, others_link},
     };
     const bool root = geteuid() == 0;  // only root can give a file to another user
     const Folder folders[] = {players, open, in_open, sticky, in_sticky, others, via_link, their_way, my_way, way_in_open,
-                              way_in_theirs};
+                              way_in_theirs, way_in_mine};
     for (const Folder& f : folders) {
         const std::string folder = dir.file(f.name);
         if (f.link_to) {
