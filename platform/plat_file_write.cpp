@@ -31,6 +31,7 @@ constexpr const char* kTempTag = ".tmp-";
 // Why a link is not followed, for its folder or one on the way to it.
 constexpr const char* kOtherUsersFolder = "a link in another user's folder";
 constexpr const char* kOthersFolder = "a link in a folder others can write";
+constexpr const char* kOthersLink = "a link owned by another user";
 // The most a kept-aside copy takes where no second name can be made.
 constexpr u64 kCopyMaxBytes = 16u << 20;
 
@@ -127,9 +128,9 @@ bool players(const struct stat& st)
     return st.st_uid == geteuid() || st.st_uid == 0;
 }
 
-bool others_may_write(const struct stat& st)
+bool others_may_write(mode_t mode)
 {
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return (mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 // Pushes the components of `path` onto `todo`, the first one last.
@@ -147,15 +148,32 @@ void push_parts(const std::string& path, std::vector<std::string>* todo)
     }
 }
 
-// Whether no one but the player (and root) could have put a link in the
-// folder `dir` or changed what it is. The folder is walked as the system
-// looks it up, through its links: every folder and link on the way belongs
-// to the player or root, and a folder others can write is passed only
-// where its sticky bit keeps them from moving the player's entry in it
-// (/tmp above a folder of the player's). The folder itself is writable by
-// no one else, sticky or not: a name in a shared folder may have been
-// taken before the player's program came.
-bool way_is_players(const std::string& dir, PlatOpenStatus* s)
+bool sticky(mode_t mode)
+{
+    return (mode & S_ISVTX) != 0;
+}
+
+// How far a way is held to the rule.
+enum WayCheck : u32 {
+    WAY_LINKS,  // the folder of a file written: only the links on it
+    WAY_ALL,    // the folder holding a link: every folder on it, and itself
+};
+
+// Walks the folder `dir` as the system looks it up, through its links. A
+// link met on the way is followed only where no one but the player could
+// have put it or changed it: it belongs to the player or root (whose own
+// links, /var/run and the like, only root could have made), and so does
+// every folder above it, none of them writable by others unless sticky (the
+// sticky bit keeps others from moving an entry of the player's: /tmp above
+// a folder of the player's); the folder holding the link itself is
+// writable by no one else, sticky or not, as for a link at a file's name.
+// With WAY_ALL every folder on the way is held to the rule too, and `dir`
+// itself, sticky or not, is writable by no one else, as the folder that
+// holds a link must be: a name in a shared folder may have been taken
+// before the player's program came. With WAY_LINKS a plain folder is not
+// the rule's concern, and a missing tail is left to the write (made there,
+// or reported missing).
+bool way_is_players(const std::string& dir, u32 check, PlatOpenStatus* s)
 {
     std::string full = dir;
     if (full.empty() || full[0] != '/') {
@@ -166,15 +184,25 @@ bool way_is_players(const std::string& dir, PlatOpenStatus* s)
     }
     std::vector<std::string> todo;
     push_parts(full, &todo);
-    std::string at;  // the folder reached, free of links
-    struct stat here;
-    auto enter = [&](const std::string& folder) {
-        at = folder;
-        if (lstat(at.c_str(), &here) != 0)
-            return plat_open_refuse_errno(s, errno);
-        return players(here) || plat_open_refuse(s, PLAT_OPEN_LINK, kOtherUsersFolder);
+    // The folders reached, free of links, from the root down: each one's
+    // mode and why a link in it could have been put by someone else (null
+    // where it could not).
+    struct Reached {
+        mode_t mode;
+        const char* untrusted;
     };
-    if (!enter("/"))
+    std::vector<Reached> way;
+    std::string at;
+    auto enter_root = [&] {
+        struct stat st;
+        if (lstat("/", &st) != 0)
+            return plat_open_refuse_errno(s, errno);
+        at = "/";
+        way.assign(1, {st.st_mode, players(st) ? nullptr : kOtherUsersFolder});
+        return way.back().untrusted == nullptr || check == WAY_LINKS ||
+               plat_open_refuse(s, PLAT_OPEN_LINK, way.back().untrusted);
+    };
+    if (!enter_root())
         return false;
     int links = 0;
     while (!todo.empty()) {
@@ -183,34 +211,46 @@ bool way_is_players(const std::string& dir, PlatOpenStatus* s)
         if (part == ".")
             continue;
         if (part == "..") {
-            if (!enter(plat_folder_of(at)))
-                return false;
+            if (way.size() > 1) {
+                at = plat_folder_of(at);
+                way.pop_back();
+            }
             continue;
         }
         std::string next = (at == "/" ? "" : at) + "/" + part;
         struct stat st;
-        if (lstat(next.c_str(), &st) != 0)
+        if (lstat(next.c_str(), &st) != 0) {
+            if (check == WAY_LINKS && (errno == ENOENT || errno == ENOTDIR))
+                return true;
             return plat_open_refuse_errno(s, errno);
-        if (!players(st))
-            return plat_open_refuse(s, PLAT_OPEN_LINK, kOtherUsersFolder);
-        if (others_may_write(here) && !(here.st_mode & S_ISVTX))
-            return plat_open_refuse(s, PLAT_OPEN_LINK, kOthersFolder);
+        }
+        // Why this entry could be someone else's doing.
+        const Reached& here = way.back();
+        const char* untrusted = here.untrusted;
+        if (!untrusted && !players(st))
+            untrusted = S_ISLNK(st.st_mode) ? kOthersLink : kOtherUsersFolder;
+        // A sticky folder keeps others from moving a folder of the player's
+        // in it, but a link is trusted only in a folder no one else writes.
+        if (!untrusted && others_may_write(here.mode) && (!sticky(here.mode) || S_ISLNK(st.st_mode)))
+            untrusted = kOthersFolder;
+        if (untrusted && (check == WAY_ALL || S_ISLNK(st.st_mode)))
+            return plat_open_refuse(s, PLAT_OPEN_LINK, untrusted);
         if (S_ISLNK(st.st_mode)) {
             char buf[PATH_MAX];
             ssize_t n = readlink(next.c_str(), buf, sizeof buf);
             if (++links > kMaxLinks || n <= 0 || static_cast<size_t>(n) == sizeof buf)
                 return plat_open_refuse(s, PLAT_OPEN_LINK, "a loop of links");
             push_parts(std::string(buf, static_cast<size_t>(n)), &todo);
-            if (buf[0] == '/' && !enter("/"))
+            if (buf[0] == '/' && !enter_root())
                 return false;
             continue;
         }
         if (!S_ISDIR(st.st_mode))
-            return plat_open_refuse_errno(s, ENOTDIR);
+            return check == WAY_LINKS || plat_open_refuse_errno(s, ENOTDIR);
         at = next;
-        here = st;
+        way.push_back({st.st_mode, untrusted});
     }
-    if (others_may_write(here))
+    if (check == WAY_ALL && others_may_write(way.back().mode))
         return plat_open_refuse(s, PLAT_OPEN_LINK, kOthersFolder);
     return true;
 }
@@ -230,8 +270,8 @@ bool link_end(const std::string& path, std::string* out, PlatOpenStatus* s)
             return true;
         }
         if (st.st_uid != geteuid())
-            return plat_open_refuse(s, PLAT_OPEN_LINK, "a link owned by another user");
-        if (!way_is_players(plat_folder_of(at), s))
+            return plat_open_refuse(s, PLAT_OPEN_LINK, kOthersLink);
+        if (!way_is_players(plat_folder_of(at), WAY_ALL, s))
             return false;
         char buf[PATH_MAX];
         ssize_t n = readlink(at.c_str(), buf, sizeof buf);
@@ -255,11 +295,13 @@ bool mode_lets_write(const std::string& path, const struct stat& st)
 // Where a write to `path` goes, and whether a file is there already. What
 // every write asks first, before anything is opened: a FIFO, device, socket
 // or folder is refused, at the path or at the end of its links; a link is
-// followed only where the player made it (link_end) and only to a regular
-// file that is there (a link to nothing is never made into a file, nor are
-// folders for it); a file whose mode denies writing is left alone. When nothing is
-// there, the file is to be made by its own name, its missing folders only
-// on the way to the game's own (`make_missing`).
+// followed only where the player made it, at the file's name (link_end) or
+// on the way to its folder or to the folder of its links' end
+// (way_is_players), and only to a regular file that is there (a link to
+// nothing is never made into a file, nor are folders for it); a file whose
+// mode denies writing is left alone. When nothing is there, the file is to
+// be made by its own name, its missing folders only on the way to the
+// game's own (`make_missing`).
 bool write_target(const std::string& path, bool new_only, bool make_missing, std::string* target, struct stat* st,
                   bool* exists, PlatOpenStatus* s)
 {
@@ -268,6 +310,8 @@ bool write_target(const std::string& path, bool new_only, bool make_missing, std
     if (path.empty())
         return plat_open_refuse_errno(s, ENOENT);
     *target = path;
+    if (!way_is_players(plat_folder_of(path), WAY_LINKS, s))
+        return false;
     if (lstat(path.c_str(), st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
             return plat_open_refuse_errno(s, errno);
@@ -278,7 +322,7 @@ bool write_target(const std::string& path, bool new_only, bool make_missing, std
     if (new_only)
         return plat_open_refuse(s, PLAT_OPEN_EXISTS, "already there");
     if (S_ISLNK(st->st_mode)) {
-        if (!link_end(path, target, s)) {
+        if (!link_end(path, target, s) || !way_is_players(plat_folder_of(*target), WAY_LINKS, s)) {
             *target = path;
             return false;
         }
@@ -390,8 +434,8 @@ std::string account(const std::string& path, const PlatOpenStatus& s)
 bool plat_make_folders_for(const char* path, std::string* why)
 {
     PlatOpenStatus s{};
-    std::string where;
-    if (make_folders(path, &where, &s))
+    std::string where = plat_folder_of(path);
+    if (way_is_players(where, WAY_LINKS, &s) && make_folders(path, &where, &s))
         return true;
     if (why)
         *why = where + ": " + s.reason;

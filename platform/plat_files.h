@@ -86,7 +86,11 @@ const char* plat_user_data_dir();
 //   can write it (a shared sticky folder such as /tmp is passed only into
 //   a folder of the player's or root's, and never holds the link itself);
 //   then only to a regular file that is there, every link of a chain under
-//   the same rule. Any other link is refused with its reason ("a link owned by
+//   the same rule. A link met on the way to the file's folder, or to the
+//   folder of its links' end, is followed only where the player or root
+//   made it, every folder above it belonging to the player or root and
+//   writable by no one else unless sticky; a plain folder on the way is not
+//   asked. Any other link is refused with its reason ("a link owned by
 //   another user", "a link in a folder others can write", "a link in
 //   another user's folder"), and a link to nothing is never made into a
 //   file ("a link to nothing");
@@ -104,7 +108,8 @@ enum PlatWriteMode : u32 {
 std::FILE* plat_open_write(const char* path, u32 mode, PlatOpenStatus* status = nullptr);
 // Makes the missing folders above the file at `path` under the rule above
 // (only the game's own folders and those on the way to them); false, with
-// `why` as "<folder>: <reason>", when one is missing and may not be made.
+// `why` as "<folder>: <reason>", when one is missing and may not be made or
+// a link on the way is refused.
 bool plat_make_folders_for(const char* path, std::string* why);
 // Whether anything at all (a file, folder, link, FIFO...) has the name;
 // asked without opening it. A name that cannot be asked is not taken: the

@@ -35,6 +35,10 @@ PlatInstanceLock lock_file(const std::string& path, std::string* why)
 {
     if (sLockCount == kMaxLocks)
         return failed(path, "too many locks", why);
+    // Its folders are made, and the links on their way checked, as for any
+    // file the program writes: O_NOFOLLOW below guards the name alone.
+    if (!plat_make_folders_for(path.c_str(), why))
+        return PLAT_INSTANCE_FAILED;
     // A device or FIFO at the path is not even opened.
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
@@ -86,8 +90,6 @@ PlatInstanceLock plat_instance_lock_in(const char* folder, const char* name, std
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += name;
-    if (!plat_make_folders_for(path.c_str(), why))
-        return PLAT_INSTANCE_FAILED;
     return lock_file(path, why);
 }
 

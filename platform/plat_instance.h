@@ -13,11 +13,14 @@ enum PlatInstanceLock : u32 {
 };
 
 // Holds the lock file `name` in `folder`, making the folder (and those above
-// it) when missing where the writer may make folders (plat_make_folders_for). Only a regular file of this user is locked: anything
-// else at the path is left alone and refused, and a link is never followed.
+// it) when missing where the writer may make folders (plat_make_folders_for,
+// which also holds the links on their way to the writer's rule). Only a
+// regular file of this user is locked: anything else at the path is left
+// alone and refused, and a link at the name is never followed.
 PlatInstanceLock plat_instance_lock_in(const char* folder, const char* name, std::string* why);
 // The per-user lock: "<name>.lock" in $XDG_RUNTIME_DIR (an absolute path),
-// else "<name>-<uid>.lock" in /tmp, which is shared with other users.
+// else "<name>-<uid>.lock" in /tmp, which is shared with other users; the
+// same rule as above.
 PlatInstanceLock plat_instance_lock_session(const char* name, std::string* why);
 // Puts the per-user lock's shared folder at `dir` instead of /tmp
 // (tests); null restores it.

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -204,6 +205,92 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
                 fs::remove(run + "/capture1.tga");
             }
             fs::remove_all(o.path);
+        }
+    }
+}
+
+// The folders the program writes in, named through a link to a folder of
+// the player's: a link in a shared sticky folder (as /tmp is), whoever made
+// it, is never followed, whatever the write, and the player's folder stays
+// as it was; the player's own link in a folder of the player's is.
+TEST_F(Outputs, AFolderLinkOnTheWayIsFollowedOnlyWhereThePlayerMadeIt)
+{
+    constexpr uid_t kOtherUser = 65534;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's link needs root";
+    const std::string shared = dir.file("shared"), mine = dir.file("mine"), own = dir.file("own");
+    fs::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    fs::create_directories(own);
+    ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+    // The player's folder as each case finds it.
+    auto make_mine = [&] {
+        fs::remove_all(mine);
+        fs::create_directories(mine);
+        chmod(mine.c_str(), 0700);
+        dir.write("mine/registry.txt", "OSTREVANE-REGISTRY 1\n");
+        dir.write("mine/wendmoor_dbg.txt", "old");
+    };
+    // What the player's folder holds: each file's bytes by its name.
+    auto held = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(mine))
+            out[e.path().string()] = e.is_regular_file() ? dir.read(e.path().string().substr(dir.path.size() + 1)) : "/";
+        return out;
+    };
+    struct Write {
+        const char* what;
+        const char* variable;  // names the folder written in
+        const char* under;     // what the variable holds below the link
+        void (*action)(Outputs*);
+    };
+    const Write writes[] = {
+        {"settings store", "OSTREVANE_REGISTRY", "/registry.txt", [](Outputs*) { reg_set_string("Name", "new"); }},
+        {"save slot", "XDG_DATA_HOME", "",
+         [](Outputs*) {
+             save_create_missing();
+             gSaveSlotIndex = 0;
+             save_capture_slot();
+             save_write_slot();
+         }},
+        {"instance lock", "OSTREVANE_REGISTRY", "/registry.txt", [](Outputs*) { app_already_running(); }},
+        {"debug log", "OSTREVANE_LOG_DIR", "",
+         [](Outputs*) {
+             debug_log_forget_failure();
+             debug_log_start();
+         }},
+    };
+    struct Way {
+        const char* what;
+        const std::string& holder;  // the folder holding the link
+        uid_t owner;
+        const char* reason;  // "": written through
+    };
+    const Way ways[] = {
+        {"another user's link in the shared folder", shared, kOtherUser, "a link owned by another user"},
+        {"the player's link in the shared folder", shared, 0, "a link in a folder others can write"},
+        {"the player's link in a folder of the player's", own, 0, ""},
+    };
+    for (const Write& w : writes) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(w.what) + " through " + way.what);
+            make_mine();
+            const std::string link = way.holder + "/way";
+            fs::remove(link);
+            fs::create_directory_symlink(mine, link);
+            ASSERT_EQ(lchown(link.c_str(), way.owner, way.owner), 0);
+            const char* was = std::getenv(w.variable);
+            const std::string saved = was ? was : "";
+            setenv(w.variable, (link + w.under).c_str(), 1);
+            const auto before = held();
+            const std::string said = in_child(w.action);
+            setenv(w.variable, saved.c_str(), 1);
+            if (*way.reason) {
+                EXPECT_EQ(held(), before) << "the player's folder is left as it was";
+                EXPECT_NE(said.find(std::string(": ") + way.reason), std::string::npos) << said;
+            } else {
+                EXPECT_NE(held(), before) << "written through the player's own link";
+            }
         }
     }
 }

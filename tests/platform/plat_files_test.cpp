@@ -116,15 +116,17 @@ TEST_F(Files, TheBoundIsNamedInTheReason)
 // Every way of writing, at a name in the game's own folder and in folders
 // of other kinds: only a regular file is written, a link only where no one
 // but the player could have put it (the player's link, in a folder of the
-// player's that no one else can write, whatever the path) and only to a
+// player's that no one else can write, whatever the path; a folder link on
+// the way only where the player or root could have put it) and only to a
 // regular file that is there, a read-only file never; whatever is refused
 // stays as it was, and the reason says why.
 TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
 {
     constexpr uid_t kOtherUser = 65534;
     const char* const others_write = "a link in a folder others can write";
+    const char* const others_link = "a link owned by another user";
     // Where the name lies: the game's own folder, or one made for the test
-    // with its mode and owner, or a link to one.
+    // with its mode and owner, or a link to one (its owner the link's).
     struct Folder {
         const char* name;     // under the test's folder
         mode_t mode;          // made so; 0: the game's own, as it is
@@ -134,7 +136,9 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
     const Folder own{"data/ostrevane", 0, 0, nullptr}, players{"hd", 0700, 0, nullptr},
         open{"open", 0777, 0, nullptr}, sticky{"shared", 01777, 0, nullptr}, in_sticky{"shared/mine", 0700, 0, nullptr},
         in_open{"open/mine", 0700, 0, nullptr}, others{"theirs", 0755, kOtherUser, nullptr},
-        via_link{"hd/to-open", 0, 0, "open"};
+        via_link{"hd/to-open", 0, 0, "open"}, their_way{"shared/their-way", 0, kOtherUser, "hd"},
+        my_way{"shared/my-way", 0, 0, "hd"}, way_in_open{"open/my-way", 0, 0, "hd"},
+        way_in_theirs{"theirs/my-way", 0, 0, "hd"}, way_in_mine{"hd/to-mine", 0, 0, "shared/mine"};
     struct Case {
         const char* what;
         Folder folder;
@@ -163,12 +167,27 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
         {"a link to a device", own, "not a regular file"},
         {"a link to a link to a FIFO", players, "not a regular file"},
         {"a link to itself", own, "a loop of links"},
+        // The player's folder "hd" reached through a folder link.
+        {"nothing", their_way, others_link},
+        {"a regular file", their_way, others_link},
+        {"a regular file", my_way, others_write},
+        {"a link to a regular file", my_way, others_write},
+        {"a regular file", way_in_mine, ""},
+        {"a link to a regular file", way_in_mine, ""},
+        {"a regular file", way_in_open, others_write},
+        {"a regular file", way_in_theirs, "a link in another user's folder"},
+        {"a link through another user's folder link", players, others_link},
     };
     const bool root = geteuid() == 0;  // only root can give a file to another user
-    for (const Folder& f : {players, open, in_open, sticky, in_sticky, others, via_link}) {
+    const Folder folders[] = {players, open, in_open, sticky, in_sticky, others, via_link, their_way, my_way, way_in_open,
+                              way_in_theirs, way_in_mine};
+    for (const Folder& f : folders) {
         const std::string folder = dir.file(f.name);
         if (f.link_to) {
             fs::create_directory_symlink(dir.file(f.link_to), folder);
+            if (root) {
+                ASSERT_EQ(lchown(folder.c_str(), f.owner, f.owner), 0);
+            }
             continue;
         }
         fs::create_directories(folder);
@@ -180,6 +199,10 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
     fs::create_directories(dir.file("data/ostrevane"));
     ASSERT_EQ(mkfifo(dir.file("elsewhere-fifo").c_str(), 0600), 0);
     fs::create_symlink(dir.file("elsewhere-fifo"), dir.file("hop"));
+    fs::create_directory_symlink(dir.file("elsewhere"), dir.file("shared/their-elsewhere"));
+    if (root) {
+        ASSERT_EQ(lchown(dir.file("shared/their-elsewhere").c_str(), kOtherUser, kOtherUser), 0);
+    }
     const std::string device = test_device(dir);
     // Puts the case's kind at `path`; the regular file a link leads to.
     auto make = [&](const std::string& what, const std::string& path) -> std::string {
@@ -212,6 +235,8 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
             if (what == "a link to a link in a folder others can write") {
                 fs::create_symlink(dir.file("elsewhere/real"), dir.file("open/hop"));
                 fs::create_symlink(dir.file("open/hop"), path);
+            } else if (what == "a link through another user's folder link") {
+                fs::create_symlink(dir.file("shared/their-elsewhere/real"), path);
             } else {
                 fs::create_symlink(dir.file("elsewhere/real"), path);
             }
@@ -250,7 +275,11 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
             SCOPED_TRACE(std::string(c.what) + " in " + c.folder.name + ", " + way.name);
             if (std::string(c.what) == "a link to a device" && device.empty())
                 continue;
-            if (!root && (c.folder.owner != 0 || std::string(c.what) == "another user's link to a regular file")) {
+            bool others = c.folder.owner != 0 || std::string(c.what) == "another user's link to a regular file" ||
+                          std::string(c.what) == "a link through another user's folder link";
+            for (const Folder& f : folders)
+                others |= f.owner != 0 && std::string(c.folder.name).rfind(std::string(f.name) + "/", 0) == 0;
+            if (!root && others) {
                 skipped = true;
                 continue;
             }
@@ -273,9 +302,8 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
             }
             EXPECT_EQ(ok, !*c.reason);
             EXPECT_EQ(reason, c.reason);
-            if (before != fs::file_type::not_found) {
-                EXPECT_EQ(kind_of(path), before) << "what stood there still does";
-            }
+            EXPECT_EQ(kind_of(path), ok && before == fs::file_type::not_found ? fs::file_type::regular : before)
+                << "what stood there still does; nothing is made where refused";
             EXPECT_FALSE(fs::exists(dir.file("elsewhere/none"))) << "nothing is made at a link's end";
             if (ok) {
                 std::ifstream in(file);
