@@ -27,12 +27,6 @@ static int ended_by(const char* what)
     return 1;
 }
 
-// The platform has stopped the sound and ends the process when this returns.
-static void display_lost()
-{
-    say_ended("the display was lost");
-}
-
 int main(int argc, char** argv)
 {
     // Nothing can be said when even /dev/null cannot be opened.
@@ -42,7 +36,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ostrevane: cannot start the platform layer\nostrevane: %s\n", plat_failure_text());
         return 1;
     }
-    plat_set_display_lost(display_lost);
+    // The platform has stopped the sound when it says the display failed,
+    // and ends the process once said.
+    plat_set_display_failed(say_ended);
     i32 result;
     // What an owner did not turn into its own failure path ends the run
     // here, said, rather than in a signal. Only the platform layer is shut

@@ -7,12 +7,14 @@ void plat_shutdown();
 // "sdl" or "headless".
 const char* plat_backend_name();
 
-// What the program says when its display goes away for good (the X server
-// was killed, the session ended). The back end calls it once, with the sound
-// device's thread already stopped, and then ends the process with status 1
-// without the libraries' teardown. Null says nothing.
-using PlatDisplayLost = void (*)();
-void plat_set_display_lost(PlatDisplayLost say);
+// What the program says when its display fails for good: the X server went
+// away (killed, the session ended), or refused a request (another client
+// destroyed the window). The back end calls it once with what happened
+// ("the display was lost", "the display reported an error (BadDrawable)"),
+// the sound device's thread already stopped, and then ends the process with
+// status 1 without the libraries' teardown. Null says nothing.
+using PlatDisplayFailed = void (*)(const char* what);
+void plat_set_display_failed(PlatDisplayFailed say);
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
 // no file or connection the program opens later takes one of those numbers

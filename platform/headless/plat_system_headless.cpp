@@ -17,5 +17,5 @@ const char* plat_backend_name()
     return "headless";
 }
 
-// No display here to lose.
-void plat_set_display_lost(PlatDisplayLost) {}
+// No display here to fail.
+void plat_set_display_failed(PlatDisplayFailed) {}

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The real program on an X server (Xvfb) that is killed under it, ten times
-# at the title and ten times in the first level, each after a different
-# short while: each time the program stops its sound thread (SDL's dummy
-# audio driver runs one, mixing the title's music and the level's sounds)
-# and exits 1 with its one line that the display was lost, never by an
-# abort. Keys reach it through the server's XTEST extension (xdotool), and
-# the wads it has read (inotifywait) say which screen it is on. The tries
-# run four at a time, each worker with a server, a copy of the program and
+# The real program on an X server (Xvfb) that is killed under it, and on one
+# where another client destroys its window (what a window manager's close
+# does), each ten times at the title and ten times in the first level, each
+# after a different short while: each time the program stops its sound
+# thread (SDL's dummy audio driver runs one, mixing the title's music and
+# the level's sounds) and exits 1 with its one line, that the display was
+# lost or that it reported an error, never by an abort or Xlib's own exit.
+# Keys reach it through the server's XTEST extension (xdotool), and the
+# wads it has read (inotifywait) say which screen it is on. The tries run
+# four at a time, each worker with a server, a copy of the program and
 # sample data, a settings store and runtime folders of its own. Skipped (77)
 # where Xvfb, xdotool or inotifywait is missing.
 # Usage: app_display_lost_test.sh PROGRAM SAMPLE_DATA_TOOL
@@ -35,9 +37,10 @@ read_wad() { grep -qs "CLOSE_NOWRITE,CLOSE $1\$" wads.txt; }
 
 # One run: start the server, the watcher and the program; once the program
 # has read WAD (pressing Enter meanwhile when KEYS is set), wait DELAY
-# seconds and kill the server.
-lost_display() {
-  local wad=$1 keys=$2 delay=$3 status=0 start
+# seconds and end the display the way HOW says: "server" kills the server,
+# "window" destroys the program's window from another client.
+ended_display() {
+  local how=$1 wad=$2 keys=$3 delay=$4 status=0 start window line
   rm -f display.txt wads.txt watcher.err run.err wendmoor_dbg.txt
   Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>display.txt 2>xvfb.err &
   server=$!
@@ -64,22 +67,39 @@ lost_display() {
   fi
   wait_for "read_wad $wad"
   sleep "$delay"
-  kill -KILL "$server"
-  { wait "$server"; } 2>/dev/null || true
-  server=
+  if [ "$how" = server ]; then
+    kill -KILL "$server"
+    { wait "$server"; } 2>/dev/null || true
+    server=
+  else
+    window=$(xdotool search --onlyvisible --pid "$pid" | head -n 1)
+    [ -n "$window" ] || fail "$wad: no window of the program's is shown"
+    xdotool windowclose "$window"
+    # The program's next request on the window fails; it must not run on.
+    start=$(date +%s)
+    while kill -0 "$pid" 2>/dev/null; do
+      [ $(( $(date +%s) - start )) -lt 30 ] || fail "$wad: still running 30 s after its window was destroyed"
+      sleep 0.05
+    done
+  fi
   wait "$pid" || status=$?
   pid=
   stop_helpers
-  { [ "$status" -ne 134 ] && ! grep -q "Assertion" run.err; } || fail "$wad: the program aborted (status $status)"
-  [ "$status" -eq 1 ] || fail "$wad: the display lost, the program exited with $status"
-  [ "$(cat run.err)" = "Ostrevane: the display was lost; the program ends" ] ||
-    fail "$wad: standard error holds other than the line"
-  grep -qx "Ostrevane: the display was lost; the program ends" wendmoor_dbg.txt ||
-    fail "$wad: the debug log does not say the display was lost"
+  { [ "$status" -ne 134 ] && ! grep -q "Assertion" run.err; } || fail "$wad, $how: the program aborted (status $status)"
+  [ "$status" -eq 1 ] || fail "$wad, $how: the display ended, the program exited with $status"
+  line=$(cat run.err)
+  if [ "$how" = server ]; then
+    [ "$line" = "Ostrevane: the display was lost; the program ends" ] ||
+      fail "$wad, $how: standard error holds other than the line"
+  else
+    grep -qxE "Ostrevane: the display reported an error \([A-Za-z]+\); the program ends" <<<"$line" ||
+      fail "$wad, $how: standard error holds other than the line"
+  fi
+  grep -qxF "$line" wendmoor_dbg.txt || fail "$wad, $how: the debug log does not hold the line"
 }
 
-# Worker N takes every try whose number leaves N over, titles and levels
-# alike, in a folder of its own; its failure names the worker.
+# Worker N takes every try whose number leaves N over, of every kind, in a
+# folder of its own; its failure names the worker.
 worker() {
   local n=$1 i
   mkdir "$work/w$n"
@@ -93,12 +113,10 @@ worker() {
   # Without the opening slideshow, the logo movies and the logo picture
   # each try reaches the title sooner.
   rm -rf game/In game/movies game/osvlogo.cor
-  for (( i = n; i < 2 * tries; i += workers )); do
-    if (( i < tries )); then
-      lost_display T0I0M000.wad "" "0.$i"
-    else
-      lost_display T1L1M001.wad keys "0.$(( i - tries ))"
-    fi
+  local hows=(server server window window) wads=(T0I0M000.wad T1L1M001.wad) keys=("" keys) kind
+  for (( i = n; i < 4 * tries; i += workers )); do
+    kind=$(( i / tries ))
+    ended_display "${hows[kind]}" "${wads[kind % 2]}" "${keys[kind % 2]}" "0.$(( i % tries ))"
   done
 }
 
@@ -116,4 +134,4 @@ for (( n = 0; n < workers; n++ )); do
   fi
 done
 [ "$failed" -eq 0 ] || exit 1
-echo "ok: $tries tries at the title and $tries in a level"
+echo "ok: the server killed and the window destroyed, each $tries times at the title and $tries in a level"
