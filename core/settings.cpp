@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include "core/gamma_ramp.h"
 #include "core/reg_store.h"
 #include "core/render_options.h"
 #include "core/sat_convert.h"
@@ -53,6 +54,7 @@ void settings_read(bool software)
     // (core/settings_range.h): then, as when it is absent, the variable keeps
     // its value. An integer is truncated toward zero and saturates at the
     // variable's limits; a flag is on for anything but 0, NaN too.
+    const RenderOptions before = gRenderOptions;
     for (const SettingsRow& row : gSettingsRows) {
         if (!settings_row_applies(row, software))
             continue;
@@ -66,6 +68,15 @@ void settings_read(bool software)
             u8* v = static_cast<u8*>(row.variable);
             *v = settings_range_read(row.name, *v) != 0.0f ? 1 : 0;
         }
+    }
+    // The picture values make one ramp together: one that would have a
+    // single level (a screen with no menu left to see and mend it) holds all
+    // three, since which of them is at fault depends on the other two.
+    RenderOptions& o = gRenderOptions;
+    if (gamma_ramp_one_level(o.Brightness, o.Contrast, o.Gamma)) {
+        o.Brightness = before.Brightness;
+        o.Contrast = before.Contrast;
+        o.Gamma = before.Gamma;
     }
 }
 

@@ -10,10 +10,7 @@
 namespace {
 
 constexpr float kAny = std::numeric_limits<float>::infinity();
-// The largest float below 1 and the smallest above 0: limits that keep
-// everything short of 1, and everything above 0; and the finite ones.
-constexpr float kBelowOne = 1.0f - std::numeric_limits<float>::epsilon() / 2.0f;
-constexpr float kAboveZero = std::numeric_limits<float>::denorm_min();
+// Limits that keep every finite float.
 constexpr float kFinite = std::numeric_limits<float>::max();
 
 }  // namespace
@@ -40,24 +37,25 @@ const SettingRange gSettingRanges[] = {
     {"AlphaColourKey", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
     {"SortColourKey", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
     {"Fades", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
-    // The gamma ramp is (i / 255) ^ Gamma x Contrast + Brightness. A
-    // brightness of 1 or more makes every entry white; a contrast or gamma
-    // of 0 or less makes the ramp flat or run backwards, all black or all
-    // white at the other two's defaults: no menu left to see and mend it.
-    // An infinite one does the same (brightness -inf black, contrast +inf
-    // white, gamma +inf black).
-    {"Brightness", READ_FLOAT, HOLD_DEFAULT, -kFinite, kBelowOne},
-    {"Contrast", READ_FLOAT, HOLD_DEFAULT, kAboveZero, kFinite},
-    {"Gamma", READ_FLOAT, HOLD_DEFAULT, kAboveZero, kFinite},
+    // The three make one gamma ramp (core/gamma_ramp.h), so the settings
+    // read holds them together, when the ramp they make would have a single
+    // level (core/settings.h). An infinite one is held on its own: against
+    // the others' defaults it leaves at most a level at one end (contrast
+    // +inf, gamma +inf) or none (brightness -inf).
+    {"Brightness", READ_FLOAT, HOLD_DEFAULT, -kFinite, kFinite},
+    {"Contrast", READ_FLOAT, HOLD_DEFAULT, -kFinite, kFinite},
+    {"Gamma", READ_FLOAT, HOLD_DEFAULT, -kFinite, kFinite},
     {"Language", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
     {"ControlType", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
     {"CameraMode", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
 
     // Sound. The group volumes go to 16-bit variables (the sound system
-    // takes them on its scale of 128); the audio library keeps the speaker
+    // takes them as signed, on its scale of 128, and plays a negative one
+    // silent); past what 16 bits hold a value would wrap into another
+    // volume, -32769 into a loud 32767. The audio library keeps the speaker
     // mode it can give; the device number only names a device.
-    {"SoundVolume", READ_INTEGER, HOLD_DEFAULT, 0.0f, 65535.0f},
-    {"MusicVolume", READ_INTEGER, HOLD_DEFAULT, 0.0f, 65535.0f},
+    {"SoundVolume", READ_INTEGER, HOLD_DEFAULT, -32768.0f, 65535.0f},
+    {"MusicVolume", READ_INTEGER, HOLD_DEFAULT, -32768.0f, 65535.0f},
     {"SpeakerMode", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
     {"SoundDevice", READ_INTEGER, HOLD_DEFAULT, -kAny, kAny},
 

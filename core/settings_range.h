@@ -2,9 +2,10 @@
 // What the program makes of every number it reads from the settings store.
 // The store is a text file anyone can edit; a value is read as it is stored
 // and kept, so the next save writes back what the player wrote, unless it
-// would be a fault where it is used: a picture adjustment that turns the
-// screen all white or all black, a number that does not fit the variable it
-// goes to, a slideshow picture held for days. Only such a value is held.
+// would be a fault where it is used: picture adjustments that turn the
+// screen a single colour (held together, by the settings read), a number
+// that does not fit the variable it goes to, a slideshow picture held for
+// days. Only such a value is held.
 #include "platform/plat_types.h"
 
 // How a value is taken: as a whole number (the reader truncates it toward

@@ -1,9 +1,7 @@
 #include "display/disp_quality.h"
 
-#include "core/sat_convert.h"
+#include "core/gamma_ramp.h"
 #include "display/disp_services.h"
-
-#include <cmath>
 
 // Quality; Lighting, ColouredLighting, Perspective, Bilinear, Dither, Indexed,
 // Alpha, TextureAlpha, AlphaColourKey, AlphaDepthCue, SortColourKey, Fades;
@@ -33,24 +31,9 @@ void disp_apply_quality_preset()
     DrawDistanceScale = p.draw_distance_scale;
 }
 
-void disp_gamma_ramp(float brightness, float contrast, float gamma, u16* ramp)
-{
-    for (u32 i = 0; i < kGammaRampSize; i++) {
-        // Single precision throughout, as the options are: entry i of the
-        // plain ramp is then exactly i * 257.
-        float v = std::pow(static_cast<float>(i) * (1.0f / 255.0f), gamma) * contrast + brightness;
-        if (v <= 0.0f)
-            ramp[i] = 0;
-        else if (v >= 1.0f)
-            ramp[i] = 0xFFFF;
-        else
-            ramp[i] = static_cast<u16>(sat_i32(v * 65535.0f));  // NaN gives 0
-    }
-}
-
 bool disp_set_gamma(float brightness, float contrast, float gamma)
 {
     u16 ramp[kGammaRampSize];
-    disp_gamma_ramp(brightness, contrast, gamma, ramp);
+    gamma_ramp(brightness, contrast, gamma, ramp);
     return disp_gamma_set_ramp(ramp);
 }

@@ -24,10 +24,6 @@ extern QualityPreset gQualityPresets[2];
 // gRenderOptions and sets the draw-distance settings.
 void disp_apply_quality_preset();
 
-constexpr u32 kGammaRampSize = 256;
-// Entry i = (i / 255) ^ gamma * contrast + brightness, 0 at or below 0,
-// 0xFFFF at or above 1, else that times 65535 truncated; a NaN gives 0.
-void disp_gamma_ramp(float brightness, float contrast, float gamma, u16* ramp);
-// Sets that ramp on red, green and blue of the display's gamma control;
-// false when there is none or it refuses.
+// Sets the ramp of core/gamma_ramp.h on red, green and blue of the
+// display's gamma control; false when there is none or it refuses.
 bool disp_set_gamma(float brightness, float contrast, float gamma);

@@ -40,9 +40,11 @@ bool slot_selected()
     return gSaveSlotIndex >= 0 && gSaveSlotIndex < kSaveSlots;
 }
 
+// The 16-bit value of the stored number, truncated, as the sound start takes
+// it: a negative volume is kept, and the sound system plays it silent.
 u16 volume_setting(const char* name)
 {
-    return sat_cast<u16>(settings_range_read(name, 128.0f));
+    return static_cast<u16>(sat_i32(settings_range_read(name, 128.0f)));
 }
 
 // What a slot's file holds. `damaged` is set for a regular file whose bytes

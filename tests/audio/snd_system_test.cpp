@@ -89,6 +89,25 @@ TEST_F(SndSystem, StartReadsTheSettingsAndLoadsTheFrontEnd)
     EXPECT_EQ(vsd_voices_held(), 0u);
 }
 
+// The sound start takes each stored volume as a 16-bit value: a negative
+// one plays silent, one past 16 bits is the default.
+TEST_F(SndSystem, StoredVolumesPlayAsTheir16BitValues)
+{
+    struct Case {
+        const char* line;
+        u16 effects, music;
+    };
+    for (Case c : {Case{"-1", 0, 0}, Case{"-200", 0, 0}, Case{"-0.5", 0, 0}, Case{"-32768", 0, 0},
+                   Case{"65535", 0, 0}, Case{"-32769", 127, 96}, Case{"65536", 127, 96}}) {
+        SCOPED_TRACE(c.line);
+        write_store(std::string("SoundVolume\tsz\t") + c.line + "\nMusicVolume\tsz\t" + c.line + "\n");
+        snd_start();
+        ASSERT_NE(gSoundManager, nullptr);
+        EXPECT_EQ(gSoundManager->effectsVolume, c.effects);
+        EXPECT_EQ(gSoundManager->musicVolume, c.music);
+    }
+}
+
 TEST_F(SndSystem, DefaultsWithoutSettings)
 {
     snd_start();

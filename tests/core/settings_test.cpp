@@ -1,3 +1,4 @@
+#include "core/gamma_ramp.h"
 #include "core/reg_store.h"
 #include "core/render_options.h"
 #include "core/settings.h"
@@ -76,15 +77,9 @@ TEST_F(Settings, StoredValuesLoadAndSaveAsStoredUnlessTheyWouldBeAFault)
     };
     const Case cases[] = {
         // Kept, and saved as they were stored.
-        {"Gamma", "sz\t2.0", 1, 2.0f, "sz\t2.000000"},
-        {"Gamma", "sz\t0.1", 1, 0.1f, "sz\t0.100000"},
-        {"Gamma", "sz\t1e9", 1, 1e9f, "sz\t1000000000.000000"},
-        {"Contrast", "sz\t1.2", 1, 1.2f, "sz\t1.200000"},
-        {"Contrast", "dword\t0x00000002", 0.5f, 2, "sz\t2.000000"},
-        {"Brightness", "sz\t-0.5", 0, -0.5f, "sz\t-0.500000"},
-        {"Brightness", "sz\t0.999", 0, 0.999f, "sz\t0.999000"},
         {"DrawDistanceScale", "sz\t2.5", 0, 2.5f, "sz\t2.500000"},
         {"DrawDistanceScale", "sz\t-1", 1, -1, "sz\t-1.000000"},
+        {"DrawDistanceScale", "dword\t0x00000002", 1, 2, "sz\t2.000000"},
         {"ControlType", "sz\t300", 0, 300, "dword\t0x0000012C"},
         {"Language", "dword\t0x0000012C", 2, 300, "dword\t0x0000012C"},
         {"CameraMode", "sz\t-1", 5, -1, "dword\t0xFFFFFFFF"},
@@ -101,20 +96,7 @@ TEST_F(Settings, StoredValuesLoadAndSaveAsStoredUnlessTheyWouldBeAFault)
         {"Lighting", "sz\tinf", 0, 1, "dword\t0x00000001"},
         {"Lighting", "sz\t0.0", 1, 0, "dword\t0x00000000"},
         {"Lighting", "sz\tabc", 1, 0, "dword\t0x00000000"},
-        // Held: a ramp all white or all black, a number no integer holds.
-        {"Brightness", "sz\t1.0", 0.25f, 0.25f, "sz\t0.250000"},
-        {"Brightness", "sz\t1e9", 0.25f, 0.25f, "sz\t0.250000"},
-        {"Brightness", "sz\tinf", 0.25f, 0.25f, "sz\t0.250000"},
-        {"Brightness", "sz\tnan", 0.25f, 0.25f, "sz\t0.250000"},
-        {"Contrast", "sz\t0", 0.5f, 0.5f, "sz\t0.500000"},
-        {"Contrast", "sz\t-1", 0.5f, 0.5f, "sz\t0.500000"},
-        {"Gamma", "sz\t0", 1.5f, 1.5f, "sz\t1.500000"},
-        {"Gamma", "sz\t-inf", 1.5f, 1.5f, "sz\t1.500000"},
-        {"Gamma", "sz\tabc", 1.5f, 1.5f, "sz\t1.500000"},
-        {"Gamma", "sz\tnan", 1.5f, 1.5f, "sz\t1.500000"},
-        {"Gamma", "sz\tinf", 1.5f, 1.5f, "sz\t1.500000"},
-        {"Contrast", "sz\tinf", 0.5f, 0.5f, "sz\t0.500000"},
-        {"Brightness", "sz\t-inf", 0.25f, 0.25f, "sz\t0.250000"},
+        // Held: NaN, and an infinity no integer holds.
         {"DrawDistanceScale", "sz\tnan", 0.5f, 0.5f, "sz\t0.500000"},
         {"Quality", "sz\tnan", 2, 2, "dword\t0x00000002"},
         {"Quality", "sz\tinf", 2, 2, "dword\t0x00000002"},
@@ -163,9 +145,79 @@ TEST_F(Settings, StoredValuesLoadAndSaveAsStoredUnlessTheyWouldBeAFault)
     DrawDistanceScale = 0.0f;
 }
 
+// The three picture values make one gamma ramp. They load as stored, each
+// held on its own only when NaN or infinite; a triple whose ramp would have
+// a single level is held as a whole: the three keep their values from
+// before the read, and the save writes those. No load leaves a ramp of one
+// level.
+TEST_F(Settings, StoredPictureValuesAreHeldTogetherWhenTheirRampWouldBeOneLevel)
+{
+    struct Case {
+        const char* stored[3];  // Brightness, Contrast, Gamma; null: absent
+        bool software;          // stored as the "Software" twins
+        float after[3];
+    };
+    const float b = 0.1f, c = 0.9f, g = 1.2f;  // before the read
+    const Case cases[] = {
+        // Kept, a ramp run backwards and one lit only at the top too.
+        {{"-0.5", "1.2", "2.0"}, false, {-0.5f, 1.2f, 2.0f}},
+        {{"-0.5", "1.2", "2.0"}, true, {-0.5f, 1.2f, 2.0f}},
+        {{"0.999", "1", "1"}, false, {0.999f, 1, 1}},
+        {{"-1", "3", "1"}, false, {-1, 3, 1}},
+        {{"1", "-1", "1"}, false, {1, -1, 1}},
+        {{"0", "1", "1e9"}, false, {0, 1, 1e9f}},
+        {{"0", "0.5", "-1"}, false, {0, 0.5f, -1}},
+        {{nullptr, "1.2", nullptr}, false, {b, 1.2f, g}},
+        // One level: all black, all white, all one grey.
+        {{"-1", "1", "1"}, false, {b, c, g}},
+        {{"-1", "1", "1"}, true, {b, c, g}},
+        {{"0", "1e-30", "1"}, false, {b, c, g}},
+        {{"1", "1", "1"}, false, {b, c, g}},
+        {{"0.5", "0", "1"}, false, {b, c, g}},
+        {{"0", "-1", "1"}, false, {b, c, g}},
+        {{"0", "1", "0"}, false, {b, c, g}},
+        {{"0", "1", "abc"}, false, {b, c, g}},
+        {{"-1", nullptr, nullptr}, false, {b, c, g}},  // against the values before
+        {{"1e9", nullptr, nullptr}, false, {b, c, g}},
+        {{"nan", "0", "1"}, false, {b, c, g}},
+        // NaN and infinities on their own.
+        {{"nan", "1.2", "2.0"}, false, {b, 1.2f, 2.0f}},
+        {{"-inf", "1", "1"}, false, {b, 1, 1}},
+        {{"0", "inf", "1"}, false, {0, c, 1}},
+        {{"0", "1", "inf"}, false, {0, 1, g}},
+        {{"0", "1", "nan"}, false, {0, 1, g}},
+    };
+    const char* const names[3] = {"Brightness", "Contrast", "Gamma"};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << (k.software ? "Software " : "") << (k.stored[0] ? k.stored[0] : "-") << " "
+                                        << (k.stored[1] ? k.stored[1] : "-") << " " << (k.stored[2] ? k.stored[2] : "-"));
+        const std::string prefix = k.software ? "Software" : "";
+        std::string lines;
+        for (u32 i = 0; i < 3; i++)
+            if (k.stored[i])
+                lines += prefix + names[i] + "\tsz\t" + k.stored[i] + "\n";
+        write_store(lines);
+        gDeviceCaps[0] = k.software;
+        gRenderOptions.Brightness = b;
+        gRenderOptions.Contrast = c;
+        gRenderOptions.Gamma = g;
+        settings_load();
+        settings_save();
+        const float loaded[3] = {gRenderOptions.Brightness, gRenderOptions.Contrast, gRenderOptions.Gamma};
+        const std::string text = store_text();
+        for (u32 i = 0; i < 3; i++) {
+            EXPECT_EQ(loaded[i], k.after[i]) << names[i];
+            std::string line = "\n";
+            line += prefix + names[i] + "\tsz\t" + std::to_string(k.after[i]) + "\n";
+            EXPECT_NE(text.find(line), std::string::npos) << text;
+        }
+        EXPECT_FALSE(gamma_ramp_one_level(loaded[0], loaded[1], loaded[2]));
+    }
+}
+
 TEST_F(Settings, SoftwareTwinsShareTheirRow)
 {
-    write_store("SoftwareGamma\tsz\t0\nSoftwareContrast\tsz\t1.2\nSoftwareQuality\tsz\t-7\nSoftwareDither\tsz\tnan\n");
+    write_store("SoftwareGamma\tsz\tnan\nSoftwareContrast\tsz\t1.2\nSoftwareQuality\tsz\t-7\nSoftwareDither\tsz\tnan\n");
     gDeviceCaps[0] = 1;
     gRenderOptions.Gamma = 0.8f;
     gRenderOptions.Dither = 0;
@@ -210,13 +262,16 @@ TEST_F(Settings, OtherStoredNumbersReadAsStoredUnlessTheyWouldBeAFault)
         {"FrameAdvanceDelay", "sz\t1e9", 1, 60},
         {"FrameAdvanceDelay", "sz\tinf", 1, 60},
         {"FrameAdvanceDelay", "sz\tnan", 1, 1},
-        // Volumes: anything a 16-bit variable holds.
+        // Volumes: anything a 16-bit variable holds, signed or not.
         {"SoundVolume", "sz\t200", 127, 200},
         {"SoundVolume", "sz\t65535.9", 127, 65535.9f},
         {"SoundVolume", "sz\t-0.5", 127, -0.5f},
+        {"SoundVolume", "sz\t-1", 127, -1},
+        {"SoundVolume", "sz\t-200", 127, -200},
+        {"MusicVolume", "sz\t-32768.9", 96, -32768.9f},
         {"SoundVolume", "sz\t65536", 127, 127},
         {"SoundVolume", "sz\t1e9", 127, 127},
-        {"SoundVolume", "sz\t-1", 127, 127},
+        {"MusicVolume", "sz\t-32769", 96, 96},
         {"SoundVolume", "sz\tnan", 128, 128},
         {"MusicVolume", "dword\t0xFFFFFFFF", 96, 96},
         {"MusicVolume", "sz\tinf", 96, 96},
@@ -341,12 +396,12 @@ TEST(QualityPresetTable, RowsAndLevels)
 TEST(GammaRamp, Entries)
 {
     u16 ramp[kGammaRampSize];
-    disp_gamma_ramp(0.0f, 1.0f, 1.0f, ramp);
+    gamma_ramp(0.0f, 1.0f, 1.0f, ramp);
     for (u32 i = 0; i < kGammaRampSize; i++)
         ASSERT_EQ(ramp[i], i * 65535 / 255) << i;
     EXPECT_EQ(ramp[255], 0xFFFF);
 
-    disp_gamma_ramp(0.5f, 1.0f, 1.0f, ramp);
+    gamma_ramp(0.5f, 1.0f, 1.0f, ramp);
     EXPECT_EQ(ramp[127], 65406) << "(127 / 255 + 0.5) x 65535";
     for (u32 i = 128; i < kGammaRampSize; i++)
         ASSERT_EQ(ramp[i], 0xFFFF) << i;
@@ -368,7 +423,7 @@ TEST(GammaRamp, Entries)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        disp_gamma_ramp(c.b, c.c, c.g, ramp);
+        gamma_ramp(c.b, c.c, c.g, ramp);
         EXPECT_EQ(ramp[c.i], c.entry);
     }
 }

@@ -298,8 +298,9 @@ TEST_F(SaveTest, HostileValuesAreClampedOnLoad)
     EXPECT_EQ(gMapSelLevel, 0);
 }
 
-// The boot volumes are the stored ones, truncated, whatever the menus'
-// scale; a value no 16-bit volume holds is the full 128.
+// The boot volumes are the 16-bit values of the stored ones, truncated,
+// whatever the menus' scale: a negative one is one the sound system plays
+// silent. A value no 16-bit volume holds is the full 128.
 TEST_F(SaveTest, BootVolumesAreTheStoredOnesUnlessPast16Bits)
 {
     struct Case {
@@ -308,8 +309,9 @@ TEST_F(SaveTest, BootVolumesAreTheStoredOnesUnlessPast16Bits)
     };
     const u16 effects = gSaveEffectsVolume, music = gSaveMusicVolume;
     for (Case c : {Case{"sz\t64.9", 64}, Case{"sz\t200", 200}, Case{"dword\t0x0000FFFF", 65535}, Case{nullptr, 128},
-                   Case{"sz\t65536", 128}, Case{"sz\t-1", 128}, Case{"sz\t1e9", 128}, Case{"sz\tnan", 128},
-                   Case{"sz\t-inf", 128}}) {
+                   Case{"sz\t-1", 0xFFFF}, Case{"sz\t-200", 0xFF38}, Case{"sz\t-0.5", 0},
+                   Case{"sz\t-32768", 0x8000}, Case{"sz\t-32769", 128}, Case{"sz\t65536", 128},
+                   Case{"sz\t1e9", 128}, Case{"sz\tnan", 128}, Case{"sz\t-inf", 128}}) {
         SCOPED_TRACE(c.line ? c.line : "absent");
         write_store(c.line ? std::string("SoundVolume\t") + c.line + "\nMusicVolume\t" + c.line + "\n" : "");
         save_read_volumes();
