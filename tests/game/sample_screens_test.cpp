@@ -1,5 +1,7 @@
-// The HUD over the sample level and the map select screen over the sample
-// tile pack, drawn headless on the software device and checked by probes.
+// The HUD over the sample level, the map select screen over the sample
+// tile pack and the pages of the sample credits, drawn headless on the
+// software device and checked by probes.
+#include "game/credits.h"
 #include "game/hud.h"
 #include "game/mapsel.h"
 #include "game/menu.h"
@@ -7,16 +9,117 @@
 #include "platform/headless/plat_display_headless.h"
 #include "render/tile_pack.h"
 #include "tests/fixtures/sample_screens.h"
+#include "tests/fixtures/service_scope.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/render/sample_screen.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace {
 
 struct Rgb {
     u32 r, g, b;
 };
+
+// A line's pixels: the rectangle of the screen it changed, ends exclusive;
+// empty (x0 == x1) when it drew nothing.
+struct PixelBox {
+    u32 x0, y0, x1, y1;
+};
+
+bool crosses(const PixelBox& a, const PixelBox& b)
+{
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// A text call as the credits roll made it.
+struct CreditsLine {
+    std::string text;
+    i32 y, r, g, b, area, mode, x;
+    bool centred;
+};
+
+std::vector<CreditsLine> sCreditsLines;
+
+// The lines of every page of the sample credits, as the roll lays them out,
+// each drawn alone on the open screen and bounded by the pixels it changed.
+// The end page has no lines.
+std::vector<std::vector<std::pair<std::string, PixelBox>>> credits_page_boxes()
+{
+    std::string text = sample_credits_text();
+    EXPECT_TRUE(credits_parse(text.c_str(), static_cast<u32>(text.size())));
+    const RenderServices outer = gRender;
+    std::vector<std::vector<CreditsLine>> pages;
+    {
+        ServiceScope<RenderServices> record{gRender};
+        record->text_print = [](const char* s, i32 y, i32 r, i32 g, i32 b, i32 area, i32 mode, i32 x) {
+            sCreditsLines.push_back({s, y, r, g, b, area, mode, x, false});
+        };
+        record->text_print_centred = [](const char* s, i32 y, i32 grey) {
+            sCreditsLines.push_back({s, y, grey, grey, grey, 0, 0, 0, true});
+        };
+        // The roll as it runs: each page recorded once it holds at full
+        // grey, the end page on the frame that reaches it.
+        gCreditsPage = 0;
+        gCreditsHold = kCreditsHold;
+        gCreditsFade = 0, gCreditsFadeStep = 2;
+        gCreditsEnded = 0;
+        u32 recorded = ~0u;
+        for (u32 f = 0; f < 100000 && !gCreditsEnded; ++f) {
+            sCreditsLines.clear();
+            bool hold = gCreditsFade == 128 && gCreditsPage != recorded;
+            u32 page = gCreditsPage;
+            credits_draw();
+            if (hold || gCreditsEnded) {
+                pages.push_back(sCreditsLines);
+                recorded = page;
+            }
+        }
+        EXPECT_TRUE(gCreditsEnded);
+    }
+    auto frame = [](auto draw) {
+        mem_frame_reset();
+        gRender.otable_clear();
+        draw();
+        gRender.render_clear();
+        EXPECT_TRUE(gRender.render_frame());
+        const u32 w = gScreenMetrics.width, h = gScreenMetrics.height;
+        std::vector<u16> out(static_cast<size_t>(w) * h);
+        PlatLock lock{};
+        EXPECT_EQ(plat_surface_lock(gRenderTarget, true, &lock), PLAT_OK);
+        for (u32 y = 0; y < h; ++y)
+            std::memcpy(&out[static_cast<size_t>(y) * w], lock.bits + y * lock.pitch, w * 2);
+        plat_surface_unlock(gRenderTarget);
+        return out;
+    };
+    const std::vector<u16> empty = frame([] {});
+    std::vector<std::vector<std::pair<std::string, PixelBox>>> out;
+    for (const std::vector<CreditsLine>& page : pages) {
+        out.emplace_back();
+        for (const CreditsLine& l : page) {
+            std::vector<u16> drawn = frame([&] {
+                if (l.centred)
+                    outer.text_print_centred(l.text.c_str(), l.y, l.r);
+                else
+                    outer.text_print(l.text.c_str(), l.y, l.r, l.g, l.b, l.area, l.mode, l.x);
+            });
+            const u32 w = gScreenMetrics.width;
+            PixelBox box{~0u, ~0u, 0, 0};
+            for (size_t i = 0; i < drawn.size(); ++i)
+                if (drawn[i] != empty[i]) {
+                    u32 x = static_cast<u32>(i % w), y = static_cast<u32>(i / w);
+                    box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x + 1), std::max(box.y1, y + 1)};
+                }
+            if (box.x1 == 0)
+                box = {0, 0, 0, 0};
+            out.back().push_back({l.text + "@" + std::to_string(l.y), box});
+        }
+    }
+    return out;
+}
 
 class SampleScreens : public SampleLevelScreen {
 protected:
@@ -187,6 +290,40 @@ TEST_F(SampleScreens, MapSelectShowsTheSeaAndTheCurrentLevelsGroup)
     };
     EXPECT_GT(count(344, 114, 388, 126, base), 50u);
     EXPECT_EQ(count(344, 114, 388, 126, sea), 0u);
+}
+
+// Every page of the sample credits, at the default mode and at 640 x 480:
+// each line shows, and no two lines of a page cross.
+TEST_F(SampleScreens, NoTwoLinesOfACreditsPageCross)
+{
+    for (u32 size : {320u, 640u}) {
+        const u32 w = size, h = size == 320 ? 200 : 480;
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        headless_display_set_drivers({headless_software_driver(w, h)});
+        ASSERT_TRUE(disp_enumerate());
+        std::string driver = reg_guid_text(nullptr), device = reg_guid_text(&kPlatSoftwareDeviceGuid);
+        ASSERT_TRUE(disp_open_choice(driver.c_str(), device.c_str(), 16, 16, {w, h}, {w, h}));
+        ASSERT_EQ(gScreenMetrics.width, w);
+        gRender.sprite_reset_clip();
+        play(2);
+        auto pages = credits_page_boxes();
+        ASSERT_GE(pages.size(), 3u);
+        EXPECT_TRUE(pages.back().empty()) << "the end page";
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const auto& lines = pages[p];
+            EXPECT_TRUE(p + 1 == pages.size() || !lines.empty()) << "page " << p + 1;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const PixelBox& a = lines[i].second;
+                EXPECT_LT(a.x0, a.x1) << "page " << p + 1 << ": " << lines[i].first << " shows nothing";
+                for (size_t j = i + 1; j < lines.size(); ++j) {
+                    const PixelBox& b = lines[j].second;
+                    EXPECT_FALSE(crosses(a, b)) << "page " << p + 1 << ": " << lines[i].first << " (rows " << a.y0
+                                                << "-" << a.y1 << ") crosses " << lines[j].first << " (rows " << b.y0
+                                                << "-" << b.y1 << ")";
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
