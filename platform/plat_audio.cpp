@@ -6,7 +6,6 @@
 #include "platform/plat_audio_backend.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_fade.h"
-#include "platform/plat_quit.h"
 
 #include <cstring>
 #include <mutex>
@@ -14,7 +13,9 @@
 namespace {
 // A fade and a block of silence after it take a few of the device's blocks
 // (SDL's are 1024 frames, 23 ms); a device that has not asked for one this
-// long has stopped asking.
+// long has stopped asking. A quit request waits for them too: ended sooner,
+// the close would cut the sound at full level, and 100 ms is well inside the
+// time a quit is given.
 constexpr u32 kFadeWaitMs = 100;
 constexpr u32 kDeviceIdleMs = 50;
 
@@ -81,8 +82,7 @@ void plat_audio_fade_out()
     // block that holds the fade's end has gone to it.
     const u32 start = plat_ms_time();
     for (u32 now = start, asked_at = start;
-         now - start < kFadeWaitMs && now - asked_at < kDeviceIdleMs && !plat_quit_requested();
-         now = plat_ms_time()) {
+         now - start < kFadeWaitMs && now - asked_at < kDeviceIdleMs; now = plat_ms_time()) {
         {
             std::lock_guard g(sLock);
             if (sSilentFills >= 2)

@@ -14,9 +14,9 @@ bool plat_audio_open(u32 rate, PlatAudioFill fill);
 // silence after it; from then until the close the fill function is not
 // called and the device plays silence. The wait ends at once when the device
 // never asked for sound, and early when it has stopped asking (the headless
-// one asks only when a test pulls; a device that went away never again), at
-// a quit request, and after a few of its blocks' time at most. Nothing when
-// no device is open.
+// one asks only when a test pulls; a device that went away never again), and
+// after a few of its blocks' time at most, a quit request or not. Nothing
+// when no device is open.
 void plat_audio_fade_out();
 // Stops pulling; after it the fill function is not running and not called.
 void plat_audio_close();

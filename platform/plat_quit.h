@@ -1,8 +1,9 @@
 #pragma once
 // A quit request: SIGTERM, SIGINT or the window's close. It is noted, never
-// acted on where it arrives: every wait ends at once when it is set, and the
-// window layer turns a signal into a close message for the window, so the
-// program ends through its orderly shut-down.
+// acted on where it arrives: every wait ends at once when it is set (but the
+// sound device's short close fade, so the sound is not cut at full level),
+// and the window layer turns a signal into a close message for the window,
+// so the program ends through its orderly shut-down.
 #include "platform/plat_types.h"
 
 // Watches SIGTERM and SIGINT (each where it is not ignored) and forgets an

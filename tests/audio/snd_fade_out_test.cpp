@@ -1,8 +1,7 @@
 // The sound system's restart and close, heard through the sound device and
 // in the WAV dump while loud music plays: what plays fades out first, with
-// no step over 1 % of full scale between neighbouring samples, and the fade
-// never holds the program when the device has stopped asking or a quit is
-// asked for.
+// no step over 1 % of full scale between neighbouring samples, a quit
+// request or not, and the fade never holds the program long.
 #include "audio/snd_system.h"
 #include "audio/stream_music.h"
 #include "audio/vsd_backend.h"
@@ -108,10 +107,11 @@ struct SndFadeOut : RegistryTest {
 };
 
 // A return to the title restarts the sound system; a movie, the closing
-// slideshow and the exit close it.
+// slideshow and the exit close it, the exit at a quit request too (a signal
+// or the window's close at the title).
 TEST_F(SndFadeOut, RestartAndCloseFadeWhatPlaysOut)
 {
-    enum Change { RESTART, CLOSE, LEVEL_UNLOAD };
+    enum Change { RESTART, CLOSE, QUIT_CLOSE, LEVEL_UNLOAD };
     struct Case {
         const char* what;
         VsdBackend backend;
@@ -121,6 +121,7 @@ TEST_F(SndFadeOut, RestartAndCloseFadeWhatPlaysOut)
     std::vector<Case> cases = {
         {"restart, sound device", VsdBackend::sdl, false, RESTART},
         {"close, sound device", VsdBackend::sdl, false, CLOSE},
+        {"close at a quit request, sound device", VsdBackend::sdl, false, QUIT_CLOSE},
         {"restart, WAV dump", VsdBackend::wav, false, RESTART},
         {"close, WAV dump", VsdBackend::wav, false, CLOSE},
         // A demo's level load stops the music without a restart.
@@ -149,10 +150,13 @@ TEST_F(SndFadeOut, RestartAndCloseFadeWhatPlaysOut)
             snd_start();
         else if (c.change == LEVEL_UNLOAD)
             snd_unload_level_banks(0);
-        if (c.change != CLOSE)
+        if (c.change == RESTART || c.change == LEVEL_UNLOAD)
             run(100);
+        if (c.change == QUIT_CLOSE)
+            plat_quit_request();
         snd_shutdown();
         _VSD_Quit();
+        plat_quit_forget();
 
         std::vector<i16> heard = device.heard;
         if (c.backend == VsdBackend::wav) {
@@ -171,8 +175,8 @@ TEST_F(SndFadeOut, RestartAndCloseFadeWhatPlaysOut)
 }
 
 // A device that never asked, one that stopped asking (the headless device
-// nobody pulls, or one that went away) and a quit request: the close does
-// not wait on the device, or not for long.
+// nobody pulls, or one that went away), with a quit request or without: the
+// close does not wait on the device, or not for long.
 TEST_F(SndFadeOut, TheFadeNeverHoldsTheProgram)
 {
     struct Case {
@@ -183,7 +187,7 @@ TEST_F(SndFadeOut, TheFadeNeverHoldsTheProgram)
     } cases[] = {
         {"never asked", false, false, 0},
         {"stopped asking", true, false, 100 * kMsNs},
-        {"a quit request", true, true, 0},
+        {"stopped asking, a quit request", true, true, 100 * kMsNs},
     };
     vsd_choose_backend(VsdBackend::sdl);
     vsd_set_providers({});
