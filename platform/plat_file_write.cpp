@@ -197,7 +197,7 @@ bool way_is_players(const std::string& dir, u32 check, PlatOpenStatus* s)
         struct stat st;
         if (lstat("/", &st) != 0)
             return plat_open_refuse_errno(s, errno);
-        at = "/";
+        at.assign(1, '/');  // GCC 12 sees a false overlap in = "/"
         way.assign(1, {st.st_mode, players(st) ? nullptr : kOtherUsersFolder});
         return way.back().untrusted == nullptr || check == WAY_LINKS ||
                plat_open_refuse(s, PLAT_OPEN_LINK, way.back().untrusted);
