@@ -1,9 +1,11 @@
-// The one writer: every file the program writes by a name it did not
-// choose goes through here, whole (a temporary file renamed over it) or as a
-// stream. One check decides what a write may touch: a regular file only,
-// never by waiting on a FIFO or device, through a link only where no one
-// but the player could have put it, and folders made only on the way to
-// the game's own.
+// The one writer: every file the program writes by a name it did not choose
+// goes through here, whole (a temporary file renamed over it) or as a
+// stream. One walk decides what a write may touch: the folder written in is
+// reached one name at a time from the root and held open, each step judged
+// on what is held, so nothing renamed or linked after a check changes where
+// a byte goes. A regular file only, never by waiting on a FIFO or device,
+// through a link only where no one but the player could have put it, and
+// folders made only on the way to the game's own.
 #include "platform/plat_files.h"
 
 #include "platform/plat_files_status.h"
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +22,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,12 +30,18 @@ namespace {
 
 // How many links a path may go through, as the kernel allows.
 constexpr int kMaxLinks = 40;
+// A folder made on the way that is gone again before it is opened (only in
+// a folder others can write) is made again this many times.
+constexpr int kMakeTries = 3;
 // Our temporary files: "<name>.tmp-<pid>-XXXXXX".
 constexpr const char* kTempTag = ".tmp-";
+constexpr int kTempTries = 100;
 // Why a link is not followed, for its folder or one on the way to it.
 constexpr const char* kOtherUsersFolder = "a link in another user's folder";
 constexpr const char* kOthersFolder = "a link in a folder others can write";
 constexpr const char* kOthersLink = "a link owned by another user";
+constexpr const char* kLinkLoop = "a loop of links";
+constexpr const char* kLinkToNothing = "a link to nothing";
 // The most a kept-aside copy takes where no second name can be made.
 constexpr u64 kCopyMaxBytes = 16u << 20;
 
@@ -73,54 +83,17 @@ bool below_or_at(const std::string& path, const std::string& dir)
            (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/');
 }
 
-// The game's own folders: the per-user data folder and the settings
-// store's folder, as the environment names them now.
-std::vector<std::string> own_folders()
-{
-    std::vector<std::string> out;
-    for (const std::string& dir : {std::string(plat_user_data_dir()), plat_folder_of(plat_reg_store_path())}) {
-        std::string plain = dir.empty() || dir == "." ? std::string() : plain_path(dir);
-        if (!plain.empty() && plain != "/")
-            out.push_back(plain);
-    }
-    return out;
-}
-
-// A folder that may be made: one of the game's own, below one, or on the
-// way to one.
+// A folder that may be made: one of the game's own (the per-user data
+// folder and the settings store's folder, as the environment names them
+// now), below one, or on the way to one.
 bool may_make(const std::string& dir)
 {
-    for (const std::string& own : own_folders())
-        if (below_or_at(dir, own) || below_or_at(own, dir))
+    for (const std::string& own : {std::string(plat_user_data_dir()), plat_folder_of(plat_reg_store_path())}) {
+        std::string plain = own.empty() || own == "." ? std::string() : plain_path(own);
+        if (!plain.empty() && plain != "/" && (below_or_at(dir, plain) || below_or_at(plain, dir)))
             return true;
-    return false;
-}
-
-// Makes the missing folders of `path` where the game may make them; any
-// other missing folder fails the write, `where` naming the folder.
-bool make_folders(const std::string& path, std::string* where, PlatOpenStatus* s)
-{
-    std::string full = plain_path(path);
-    if (full.empty())
-        return true;  // nothing is made; the open says what is missing
-    for (size_t at = full.find('/', 1); at != std::string::npos; at = full.find('/', at + 1)) {
-        std::string dir = full.substr(0, at);
-        *where = dir;
-        struct stat st;
-        if (stat(dir.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode))
-                return plat_open_refuse_errno(s, ENOTDIR);
-            continue;
-        }
-        if (errno != ENOENT)
-            return plat_open_refuse_errno(s, errno);
-        if (!may_make(dir))
-            return plat_open_refuse_errno(s, ENOENT);
-        if (mkdir(dir.c_str(), 0755) != 0 && !(errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-            return plat_open_refuse_errno(s, errno == EEXIST ? ENOTDIR : errno);
     }
-    *where = path;
-    return true;
+    return false;
 }
 
 bool players(const struct stat& st)
@@ -128,24 +101,10 @@ bool players(const struct stat& st)
     return st.st_uid == geteuid() || st.st_uid == 0;
 }
 
+// Its group or anyone else may write it: both are others to the player.
 bool others_may_write(mode_t mode)
 {
     return (mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-// Pushes the components of `path` onto `todo`, the first one last.
-void push_parts(const std::string& path, std::vector<std::string>* todo)
-{
-    size_t end = path.size();
-    while (end > 0) {
-        size_t slash = path.rfind('/', end - 1);
-        size_t begin = slash == std::string::npos ? 0 : slash + 1;
-        if (end > begin)
-            todo->push_back(path.substr(begin, end - begin));
-        if (slash == std::string::npos)
-            break;
-        end = slash;
-    }
 }
 
 bool sticky(mode_t mode)
@@ -153,197 +112,421 @@ bool sticky(mode_t mode)
     return (mode & S_ISVTX) != 0;
 }
 
-// How far a way is held to the rule.
-enum WayCheck : u32 {
-    WAY_LINKS,  // the folder of a file written: only the links on it
-    WAY_ALL,    // the folder holding a link: every folder on it, and itself
+// One folder on the way, as it was when the walk entered it.
+struct WayStep {
+    dev_t dev;
+    ino_t ino;
+    mode_t mode;
+    // Why an entry in it could be someone else's doing; null where it could
+    // not. Once set it holds for every folder below.
+    const char* untrusted;
 };
 
-// Walks the folder `dir` as the system looks it up, through its links. A
-// link met on the way is followed only where no one but the player could
-// have put it or changed it: it belongs to the player or root (whose own
-// links, /var/run and the like, only root could have made), and so does
-// every folder above it, none of them writable by others unless sticky (the
-// sticky bit keeps others from moving an entry of the player's: /tmp above
-// a folder of the player's); the folder holding the link itself is
-// writable by no one else, sticky or not, as for a link at a file's name.
-// With WAY_ALL every folder on the way is held to the rule too, and `dir`
-// itself, sticky or not, is writable by no one else, as the folder that
-// holds a link must be: a name in a shared folder may have been taken
-// before the player's program came. With WAY_LINKS a plain folder is not
-// the rule's concern, and a missing tail is left to the write (made there,
-// or reported missing).
-bool way_is_players(const std::string& dir, u32 check, PlatOpenStatus* s)
-{
-    std::string full = dir;
-    if (full.empty() || full[0] != '/') {
-        char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof cwd))
-            return plat_open_refuse_errno(s, errno);
-        full = std::string(cwd) + "/" + full;
-    }
-    std::vector<std::string> todo;
-    push_parts(full, &todo);
-    // The folders reached, free of links, from the root down: each one's
-    // mode and why a link in it could have been put by someone else (null
-    // where it could not).
-    struct Reached {
-        mode_t mode;
-        const char* untrusted;
-    };
-    std::vector<Reached> way;
-    std::string at;
-    auto enter_root = [&] {
-        struct stat st;
-        if (lstat("/", &st) != 0)
-            return plat_open_refuse_errno(s, errno);
-        at.assign(1, '/');  // GCC 12 sees a false overlap in = "/"
-        way.assign(1, {st.st_mode, players(st) ? nullptr : kOtherUsersFolder});
-        return way.back().untrusted == nullptr || check == WAY_LINKS ||
-               plat_open_refuse(s, PLAT_OPEN_LINK, way.back().untrusted);
-    };
-    if (!enter_root())
-        return false;
+// A name still to walk. `lexical` is the path the caller named up to and
+// with it, for a name of the caller's own path: such a name may be made
+// when missing, on the way to the game's own folders. Empty for the names
+// of a link's text.
+struct WayName {
+    std::string name;
+    std::string lexical;
+};
+
+// The folder a walk has reached, held open (O_PATH), with the way down to
+// it from the root.
+struct Walk {
+    int fd = -1;
+    std::vector<WayStep> way;
+    std::string at;  // its path as reached, free of links
     int links = 0;
-    while (!todo.empty()) {
-        std::string part = todo.back();
-        todo.pop_back();
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            if (way.size() > 1) {
-                at = plat_folder_of(at);
-                way.pop_back();
+    // Where a system error was met ("<folder>: <error>" names it); empty
+    // for a refusal that concerns the path asked for.
+    std::string failed_at;
+
+    Walk() = default;
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+    ~Walk()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+std::string path_in(const std::string& dir, const std::string& name)
+{
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// Holds `fd` as the folder reached, `st` being what it is.
+void walk_hold(Walk* w, int fd, const struct stat& st, const char* untrusted, const std::string& at)
+{
+    if (w->fd >= 0)
+        close(w->fd);
+    w->fd = fd;
+    w->way.push_back({st.st_dev, st.st_ino, st.st_mode, untrusted});
+    w->at = at;
+}
+
+bool walk_root(Walk* w, PlatOpenStatus* s)
+{
+    int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        int err = errno;
+        if (fd >= 0)
+            close(fd);
+        w->failed_at = "/";
+        return plat_open_refuse_errno(s, err);
+    }
+    w->way.clear();
+    walk_hold(w, fd, st, players(st) ? nullptr : kOtherUsersFolder, "/");
+    return true;
+}
+
+// "..": back to the folder the walk came from, which must still be the
+// folder above the one held (it is looked up from what is held, so a
+// folder moved meanwhile shows).
+bool walk_up(Walk* w, PlatOpenStatus* s)
+{
+    if (w->way.size() < 2)
+        return true;  // ".." of the root is the root
+    const WayStep above = w->way[w->way.size() - 2];
+    int fd = openat(w->fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != above.dev || st.st_ino != above.ino) {
+        int err = fd < 0 ? errno : ENOENT;
+        if (fd >= 0)
+            close(fd);
+        w->failed_at = w->at;
+        return plat_open_refuse_errno(s, err);
+    }
+    close(w->fd);
+    w->fd = fd;
+    w->way.pop_back();
+    w->at = plat_folder_of(w->at);
+    return true;
+}
+
+// Pushes the names of `path` onto `todo`, the first one last.
+void push_names(const std::string& path, bool lexical, std::vector<WayName>* todo)
+{
+    size_t end = path.size();
+    while (end > 0) {
+        size_t slash = path.rfind('/', end - 1);
+        size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        if (end > begin)
+            todo->push_back({path.substr(begin, end - begin), lexical ? path.substr(0, end) : std::string()});
+        if (slash == std::string::npos)
+            break;
+        end = slash;
+    }
+}
+
+// Why an entry `st` of the folder held could have been put there by
+// someone other than the player; null when it could not. The player's and
+// root's entries are trusted, below folders that are trusted too; a folder
+// others can write lets them put anything there, but the sticky bit keeps
+// them from moving a folder of the player's (/tmp above a folder of the
+// player's), never from putting a link.
+const char* entry_untrusted(const Walk& w, const struct stat& st)
+{
+    const WayStep& here = w.way.back();
+    if (here.untrusted)
+        return here.untrusted;
+    if (!players(st))
+        return S_ISLNK(st.st_mode) ? kOthersLink : kOtherUsersFolder;
+    if (others_may_write(here.mode) && (!sticky(here.mode) || S_ISLNK(st.st_mode)))
+        return kOthersFolder;
+    return nullptr;
+}
+
+// Steps from the folder held into its entry `next`: a folder is held in its
+// place; a link is read into `link` (the walk goes on through its text)
+// where no one but the player could have put it, and refused otherwise. A
+// missing folder of the caller's own path is made where the game may make
+// it, then entered like any other.
+bool walk_step(Walk* w, const WayName& next, std::string* link, PlatOpenStatus* s)
+{
+    const std::string at = path_in(w->at, next.name);
+    link->clear();
+    for (int tries = 0;; tries++) {
+        int fd = openat(w->fd, next.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            int err = errno;
+            if (err == ENOENT && tries < kMakeTries && !next.lexical.empty() && may_make(next.lexical)) {
+                if (mkdirat(w->fd, next.name.c_str(), 0755) == 0 || errno == EEXIST)
+                    continue;
+                err = errno;
             }
-            continue;
+            w->failed_at = at;
+            return plat_open_refuse_errno(s, err);
         }
-        std::string next = (at == "/" ? "" : at) + "/" + part;
         struct stat st;
-        if (lstat(next.c_str(), &st) != 0) {
-            if (check == WAY_LINKS && (errno == ENOENT || errno == ENOTDIR))
-                return true;
-            return plat_open_refuse_errno(s, errno);
+        if (fstat(fd, &st) != 0) {
+            int err = errno;
+            close(fd);
+            w->failed_at = at;
+            return plat_open_refuse_errno(s, err);
         }
-        // Why this entry could be someone else's doing.
-        const Reached& here = way.back();
-        const char* untrusted = here.untrusted;
-        if (!untrusted && !players(st))
-            untrusted = S_ISLNK(st.st_mode) ? kOthersLink : kOtherUsersFolder;
-        // A sticky folder keeps others from moving a folder of the player's
-        // in it, but a link is trusted only in a folder no one else writes.
-        if (!untrusted && others_may_write(here.mode) && (!sticky(here.mode) || S_ISLNK(st.st_mode)))
-            untrusted = kOthersFolder;
-        if (untrusted && (check == WAY_ALL || S_ISLNK(st.st_mode)))
-            return plat_open_refuse(s, PLAT_OPEN_LINK, untrusted);
+        const char* untrusted = entry_untrusted(*w, st);
         if (S_ISLNK(st.st_mode)) {
             char buf[PATH_MAX];
-            ssize_t n = readlink(next.c_str(), buf, sizeof buf);
-            if (++links > kMaxLinks || n <= 0 || static_cast<size_t>(n) == sizeof buf)
-                return plat_open_refuse(s, PLAT_OPEN_LINK, "a loop of links");
-            push_parts(std::string(buf, static_cast<size_t>(n)), &todo);
-            if (buf[0] == '/' && !enter_root())
+            ssize_t n = untrusted ? 0 : readlinkat(fd, "", buf, sizeof buf);
+            close(fd);
+            if (untrusted)
+                return plat_open_refuse(s, PLAT_OPEN_LINK, untrusted);
+            if (++w->links > kMaxLinks || n <= 0 || static_cast<size_t>(n) == sizeof buf)
+                return plat_open_refuse(s, PLAT_OPEN_LINK, kLinkLoop);
+            link->assign(buf, static_cast<size_t>(n));
+            return true;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            close(fd);
+            w->failed_at = at;
+            return plat_open_refuse_errno(s, ENOTDIR);
+        }
+        walk_hold(w, fd, st, untrusted, at);
+        return true;
+    }
+}
+
+// Walks from the folder held (the root for an absolute `path`) to the
+// folder `path`, through its links. Names of `path` itself may be made
+// where missing when `make` is set (only on the way to the game's own
+// folders); the names a link's text brings never are.
+bool walk_to(Walk* w, const std::string& path, bool make, PlatOpenStatus* s)
+{
+    std::vector<WayName> todo;
+    // The caller's names are walked as the plain path names them (".",
+    // empty names dropped), so that each carries the path the game's own
+    // folders are matched against; a path through ".." is walked as it is
+    // and nothing on it is made.
+    std::string plain = make && !path.empty() && path[0] == '/' ? plain_path(path) : std::string();
+    push_names(plain.empty() ? path : plain, !plain.empty(), &todo);
+    if (!path.empty() && path[0] == '/' && !walk_root(w, s))
+        return false;
+    std::string link;
+    while (!todo.empty()) {
+        WayName next = std::move(todo.back());
+        todo.pop_back();
+        if (next.name == ".")
+            continue;
+        if (next.name == "..") {
+            if (!walk_up(w, s))
                 return false;
             continue;
         }
-        if (!S_ISDIR(st.st_mode))
-            return check == WAY_LINKS || plat_open_refuse_errno(s, ENOTDIR);
-        at = next;
-        way.push_back({st.st_mode, untrusted});
+        if (!walk_step(w, next, &link, s))
+            return false;
+        if (link.empty())
+            continue;
+        push_names(link, false, &todo);
+        if (link[0] == '/' && !walk_root(w, s))
+            return false;
     }
-    if (check == WAY_ALL && others_may_write(way.back().mode))
-        return plat_open_refuse(s, PLAT_OPEN_LINK, kOthersFolder);
     return true;
 }
 
-// The file a chain of symbolic links ends at (`path` itself when it is no
-// link or not there). Each link is followed only where the player made it:
-// a link of the player's own, in a folder no one else could have put it in
-// (way_is_players). False, with the reason, for any other link, a loop or a
-// link too long.
-bool link_end(const std::string& path, std::string* out, PlatOpenStatus* s)
+// Starts a walk at the root, where every path is judged from: a relative
+// path is the current folder's path (as the system names it, free of
+// links) followed by it.
+bool walk_from_root(Walk* w, const std::string& path, bool make, PlatOpenStatus* s)
 {
-    std::string at = path;
-    for (int hops = 0; hops <= kMaxLinks; hops++) {
-        struct stat st;
-        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            *out = at;
-            return true;
-        }
-        if (st.st_uid != geteuid())
-            return plat_open_refuse(s, PLAT_OPEN_LINK, kOthersLink);
-        if (!way_is_players(plat_folder_of(at), WAY_ALL, s))
-            return false;
-        char buf[PATH_MAX];
-        ssize_t n = readlink(at.c_str(), buf, sizeof buf);
-        if (n <= 0 || static_cast<size_t>(n) == sizeof buf)
-            break;
-        std::string link(buf, static_cast<size_t>(n));
-        at = link[0] == '/' ? link : plat_folder_of(at) + "/" + link;
+    if (!path.empty() && path[0] == '/')
+        return walk_to(w, path, make, s);
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) {
+        w->failed_at = ".";
+        return plat_open_refuse_errno(s, errno);
     }
-    return plat_open_refuse(s, PLAT_OPEN_LINK, "a loop of links");
+    return walk_to(w, path_in(cwd, path), make, s);
 }
 
-// The file mode lets us write it. The owner's bits are asked even of root:
-// a file made read-only is left alone as its owner asked.
-bool mode_lets_write(const std::string& path, const struct stat& st)
+bool walk_copy(const Walk& from, Walk* to, PlatOpenStatus* s)
 {
-    if (st.st_uid == geteuid())
-        return (st.st_mode & S_IWUSR) != 0;
-    return access(path.c_str(), W_OK) == 0;
+    to->fd = fcntl(from.fd, F_DUPFD_CLOEXEC, 0);
+    if (to->fd < 0)
+        return plat_open_refuse_errno(s, errno);
+    to->way = from.way;
+    to->at = from.at;
+    to->links = from.links;
+    return true;
 }
 
-// Where a write to `path` goes, and whether a file is there already. What
-// every write asks first, before anything is opened: a FIFO, device, socket
-// or folder is refused, at the path or at the end of its links; a link is
-// followed only where the player made it, at the file's name (link_end) or
-// on the way to its folder or to the folder of its links' end
-// (way_is_players), and only to a regular file that is there (a link to
-// nothing is never made into a file, nor are folders for it); a file whose
-// mode denies writing is left alone. When nothing is there, the file is to
-// be made by its own name, its missing folders only on the way to the
-// game's own (`make_missing`).
-bool write_target(const std::string& path, bool new_only, bool make_missing, std::string* target, struct stat* st,
-                  bool* exists, PlatOpenStatus* s)
+// What a write asks of the file it goes to, at the name it reached.
+struct WriteRule {
+    bool new_only;      // refused when anything has the name
+    bool make_missing;  // missing folders made on the way to the game's own
+    bool follow;        // a link at the file's own name is followed (under the rule)
+};
+
+// A file to write: its name in the folder held.
+struct Target {
+    Walk dir;
+    std::string name;
+    bool exists = false;
+    bool through_link = false;  // reached through a link at the name given
+    struct stat st {};
+};
+
+// A regular file of the player's, or one whose folder no one else can
+// write (a file another user owns, in a folder they can write, is theirs to
+// read and to swap); its mode lets its owner write it. The owner's bits are
+// asked even of root: a file made read-only is left alone as its owner
+// asked.
+bool file_writable(const Target& t, const struct stat& st, PlatOpenStatus* s)
+{
+    if (!S_ISREG(st.st_mode))
+        return plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
+    if (st.st_uid != geteuid() && others_may_write(t.dir.way.back().mode))
+        return plat_open_refuse(s, PLAT_OPEN_DENIED, "belongs to another user");
+    bool lets = st.st_uid == geteuid() ? (st.st_mode & S_IWUSR) != 0
+                                       : faccessat(t.dir.fd, t.name.c_str(), W_OK, AT_EACCESS) == 0;
+    return lets || plat_open_refuse(s, PLAT_OPEN_READ_ONLY, "read-only");
+}
+
+// Settles what stands at `t->name` in the folder held, before anything is
+// opened: a FIFO, device, socket or folder is refused; a link is followed
+// only where the player made it (the player's own link, every folder on its
+// way trusted and its own folder writable by no one else, sticky or not),
+// on to its end's folder by the same walk, and only to a regular file that
+// is there (a link to nothing is never made into a file, nor are folders
+// for it); a file that is not the player's to write is refused.
+bool settle_name(Target* t, const WriteRule& rule, PlatOpenStatus* s)
+{
+    t->exists = false;
+    if (t->name.empty() || t->name == "." || t->name == "..")
+        return plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
+    for (;;) {
+        int fd = openat(t->dir.fd, t->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            int err = errno;
+            if (t->through_link)
+                return err == ENOENT || err == ENOTDIR ? plat_open_refuse(s, PLAT_OPEN_LINK, kLinkToNothing)
+                                                       : plat_open_refuse_errno(s, err);
+            return err == ENOENT || plat_open_refuse_errno(s, err);
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            int err = errno;
+            close(fd);
+            return plat_open_refuse_errno(s, err);
+        }
+        if (rule.new_only) {
+            close(fd);
+            return plat_open_refuse(s, PLAT_OPEN_EXISTS, "already there");
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            close(fd);
+            t->st = st;
+            t->exists = file_writable(*t, st, s);
+            return t->exists;
+        }
+        if (!rule.follow) {
+            close(fd);
+            return plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
+        }
+        const WayStep& folder = t->dir.way.back();
+        const char* refused = st.st_uid != geteuid() ? kOthersLink
+                              : folder.untrusted     ? folder.untrusted
+                              : others_may_write(folder.mode) ? kOthersFolder
+                                                               : nullptr;
+        char buf[PATH_MAX];
+        ssize_t n = refused ? 0 : readlinkat(fd, "", buf, sizeof buf);
+        close(fd);
+        if (refused)
+            return plat_open_refuse(s, PLAT_OPEN_LINK, refused);
+        if (++t->dir.links > kMaxLinks || n <= 0 || static_cast<size_t>(n) == sizeof buf)
+            return plat_open_refuse(s, PLAT_OPEN_LINK, kLinkLoop);
+        std::string text(buf, static_cast<size_t>(n));
+        while (text.size() > 1 && text.back() == '/')
+            text.pop_back();
+        size_t slash = text.rfind('/');
+        t->name = slash == std::string::npos ? text : text.substr(slash + 1);
+        t->through_link = true;
+        if (slash != std::string::npos && !walk_to(&t->dir, slash == 0 ? "/" : text.substr(0, slash), false, s)) {
+            t->dir.failed_at.clear();
+            return s->result == PLAT_OPEN_MISSING ? plat_open_refuse(s, PLAT_OPEN_LINK, kLinkToNothing) : false;
+        }
+        if (t->name.empty() || t->name == "." || t->name == "..")
+            return plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
+    }
+}
+
+// Where a write to `path` goes: its folder walked and held, and what stands
+// at its name settled (settle_name). `given`, when asked for, holds the
+// folder of the name given, before any link at the name is followed.
+bool write_target(const std::string& path, const WriteRule& rule, Target* t, Walk* given, PlatOpenStatus* s)
 {
     *s = {};
-    *exists = false;
     if (path.empty())
         return plat_open_refuse_errno(s, ENOENT);
-    *target = path;
-    if (!way_is_players(plat_folder_of(path), WAY_LINKS, s))
+    size_t slash = path.rfind('/');
+    t->name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (!walk_from_root(&t->dir, folder, rule.make_missing, s))
         return false;
-    if (lstat(path.c_str(), st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
-            return plat_open_refuse_errno(s, errno);
-        if (!make_missing)
-            return errno == ENOENT || plat_open_refuse_errno(s, errno);
-        return make_folders(path, target, s);
+    if (given && !walk_copy(t->dir, given, s))
+        return false;
+    return settle_name(t, rule, s);
+}
+
+// "<path>: <reason>" for a write to `path` that failed: a system error met
+// on the way names the folder where it was met, anything else the path.
+std::string account(const std::string& path, const Target& t, const PlatOpenStatus& s)
+{
+    return (t.dir.failed_at.empty() ? path : t.dir.failed_at) + ": " + s.reason;
+}
+
+// The folder to name in a message about the file's own folder: the one
+// given, or where a link at its name led.
+std::string folder_named(const std::string& path, const Target& t)
+{
+    return t.through_link ? t.dir.at : plat_folder_of(path);
+}
+
+// Opens the file settled in `t` with `flags`: made (with `perm`) when
+// nothing was there, and refused when anything has taken the name since;
+// never through a link, never waiting. What was opened is judged again on
+// its descriptor. -1 on failure.
+int open_target(const Target& t, int flags, mode_t perm, PlatOpenStatus* s)
+{
+    flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+    int fd = openat(t.dir.fd, t.name.c_str(), flags, perm);
+    if (fd < 0) {
+        int err = errno;
+        if (err == EEXIST)
+            plat_open_refuse(s, PLAT_OPEN_EXISTS, "already there");
+        else if (err == ELOOP)
+            plat_open_refuse(s, PLAT_OPEN_LINK, "a symbolic link");
+        else
+            plat_open_refuse_errno(s, err);
+        return -1;
     }
-    if (new_only)
-        return plat_open_refuse(s, PLAT_OPEN_EXISTS, "already there");
-    if (S_ISLNK(st->st_mode)) {
-        if (!link_end(path, target, s) || !way_is_players(plat_folder_of(*target), WAY_LINKS, s)) {
-            *target = path;
-            return false;
-        }
-        if (lstat(target->c_str(), st) != 0) {
-            int err = errno;
-            *target = path;
-            return err == ENOENT || err == ENOTDIR ? plat_open_refuse(s, PLAT_OPEN_LINK, "a link to nothing")
-                                                   : plat_open_refuse_errno(s, err);
-        }
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        plat_open_refuse_errno(s, errno);
+    else if (file_writable(t, st, s) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        return fd;
+    else if (s->result == PLAT_OPEN_OK)
+        plat_open_refuse_errno(s, errno);
+    close(fd);
+    return -1;
+}
+
+std::FILE* open_target_stream(const Target& t, u32 mode, PlatOpenStatus* s)
+{
+    int flags = O_WRONLY | (t.exists ? 0 : O_CREAT | O_EXCL) | (mode == PLAT_WRITE_APPEND ? O_APPEND : 0);
+    int fd = open_target(t, flags, 0644, s);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = nullptr;
+    if ((mode == PLAT_WRITE_TRUNCATE && ftruncate(fd, 0) != 0) ||
+        !(f = fdopen(fd, mode == PLAT_WRITE_APPEND ? "ab" : "wb"))) {
+        plat_open_refuse_errno(s, errno);
+        close(fd);
     }
-    // A refusal names the path asked for, not the end of its links.
-    if (!S_ISREG(st->st_mode)) {
-        *target = path;
-        return plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
-    }
-    if (!mode_lets_write(*target, *st)) {
-        *target = path;
-        return plat_open_refuse(s, PLAT_OPEN_READ_ONLY, "read-only");
-    }
-    *exists = true;
-    return true;
+    return f;
 }
 
 bool write_all(int fd, const void* data, size_t size)
@@ -363,14 +546,39 @@ bool write_all(int fd, const void* data, size_t size)
     return true;
 }
 
-// Removes "<name>.tmp-<pid>-XXXXXX" files in `dir` whose writer is gone:
-// this process (its write is over) or one that no longer runs. A live
-// writer's file is left to it.
-void remove_stale_temps(const std::string& dir, const std::string& name)
+// Makes "<name>.tmp-<pid>-XXXXXX" new in the folder held by `dirfd`, for
+// this process alone; -1 with errno when no name is free.
+int make_temp(int dirfd, const std::string& name, std::string* tmp)
 {
-    DIR* d = opendir(dir.c_str());
-    if (!d)
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string prefix = name + kTempTag + std::to_string(getpid()) + "-";
+    for (int i = 0; i < kTempTries; i++) {
+        unsigned char bytes[6];
+        if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+            return -1;
+        *tmp = prefix;
+        for (unsigned char b : bytes)
+            *tmp += kChars[b % (sizeof kChars - 1)];
+        int fd = openat(dirfd, tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Removes "<name>.tmp-<pid>-XXXXXX" files in the folder held by `dirfd`
+// whose writer is gone: this process (its write is over) or one that no
+// longer runs. A live writer's file is left to it.
+void remove_stale_temps(int dirfd, const std::string& name)
+{
+    int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : fdopendir(fd);
+    if (!d) {
+        if (fd >= 0)
+            close(fd);
         return;
+    }
     const std::string prefix = name + kTempTag;
     while (dirent* e = readdir(d)) {
         std::string entry = e->d_name;
@@ -383,26 +591,27 @@ void remove_stale_temps(const std::string& dir, const std::string& name)
             continue;
         pid_t pid = static_cast<pid_t>(std::strtol(entry.c_str() + at, nullptr, 10));
         if (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH))
-            unlinkat(dirfd(d), e->d_name, 0);
+            unlinkat(dirfd, e->d_name, 0);
     }
     closedir(d);
 }
 
-// Copies the regular file `from` to a new file `to` (an older regular
-// file there is replaced), at most kCopyMaxBytes; false with `why` when
-// either cannot be, leaving no part-made copy.
-bool copy_file(const std::string& from, const std::string& to, std::string* why)
+// Copies the regular file settled in `from` to the one settled in `to`
+// (an older regular file there is emptied first), at most kCopyMaxBytes;
+// false with `why` when either cannot be, leaving no part-made copy.
+bool copy_file(const Target& from, const std::string& from_path, const Target& to, const std::string& to_path,
+               std::string* why)
 {
     PlatOpenStatus s;
-    std::FILE* in = plat_open_read(from.c_str(), kCopyMaxBytes, &s);
+    std::FILE* in = plat_open_read_at(from.dir.fd, from.name.c_str(), false, kCopyMaxBytes, &s);
     if (!in) {
-        *why = from + ": " + s.reason;
+        *why = from_path + ": " + s.reason;
         return false;
     }
-    std::FILE* out = plat_open_write(to.c_str(), PLAT_WRITE_TRUNCATE, &s);
+    std::FILE* out = open_target_stream(to, PLAT_WRITE_TRUNCATE, &s);
     if (!out) {
         std::fclose(in);
-        *why = to + ": " + s.reason;
+        *why = to_path + ": " + s.reason;
         return false;
     }
     char buf[16384];
@@ -418,29 +627,13 @@ bool copy_file(const std::string& from, const std::string& to, std::string* why)
         err = errno;
     }
     if (!ok) {
-        unlink(to.c_str());
-        *why = to + ": " + std::strerror(err ? err : EIO);
+        unlinkat(to.dir.fd, to.name.c_str(), 0);
+        *why = to_path + ": " + std::strerror(err ? err : EIO);
     }
     return ok;
 }
 
-std::string account(const std::string& path, const PlatOpenStatus& s)
-{
-    return path + ": " + s.reason;
-}
-
 }  // namespace
-
-bool plat_make_folders_for(const char* path, std::string* why)
-{
-    PlatOpenStatus s{};
-    std::string where = plat_folder_of(path);
-    if (way_is_players(where, WAY_LINKS, &s) && make_folders(path, &where, &s))
-        return true;
-    if (why)
-        *why = where + ": " + s.reason;
-    return false;
-}
 
 bool plat_path_taken(const char* path)
 {
@@ -452,39 +645,25 @@ std::FILE* plat_open_write(const char* path, u32 mode, PlatOpenStatus* status)
 {
     PlatOpenStatus local;
     PlatOpenStatus* s = status ? status : &local;
-    std::string target;
-    struct stat st;
-    bool exists;
-    if (!write_target(path ? path : "", mode == PLAT_WRITE_NEW, true, &target, &st, &exists, s))
+    Target t;
+    if (!write_target(path ? path : "", {mode == PLAT_WRITE_NEW, true, true}, &t, nullptr, s))
         return nullptr;
-    // Non-blocking, never through a link, and made only when nothing is
-    // there: whatever took the name since the check is refused, not used.
-    int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
-    flags |= exists ? 0 : O_CREAT | O_EXCL;
-    flags |= mode == PLAT_WRITE_APPEND ? O_APPEND : 0;
-    int fd = open(target.c_str(), flags, 0644);
-    if (fd < 0) {
-        int err = errno;
-        if (err == EEXIST)
-            plat_open_refuse(s, PLAT_OPEN_EXISTS, "already there");
-        else if (err == ELOOP)
-            plat_open_refuse(s, PLAT_OPEN_LINK, "a symbolic link");
-        else
-            plat_open_refuse_errno(s, err);
-        return nullptr;
-    }
-    std::FILE* f = nullptr;
-    if (fstat(fd, &st) != 0)
-        plat_open_refuse_errno(s, errno);
-    else if (!S_ISREG(st.st_mode))
-        plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
-    else if ((mode == PLAT_WRITE_TRUNCATE && ftruncate(fd, 0) != 0) ||
-             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-             !(f = fdopen(fd, mode == PLAT_WRITE_APPEND ? "ab" : "wb")))
-        plat_open_refuse_errno(s, errno);
-    if (!f)
-        close(fd);
-    return f;
+    return open_target_stream(t, mode, s);
+}
+
+int plat_open_lock(const char* path, std::string* why)
+{
+    PlatOpenStatus s;
+    Target t;
+    const std::string name_given = path ? path : "";
+    int fd = -1;
+    // Never emptied, and made without O_EXCL: a second copy starting at the
+    // same moment opens the file the first made and finds it locked.
+    if (write_target(name_given, {false, true, false}, &t, nullptr, &s))
+        fd = open_target(t, O_RDWR | O_CREAT, 0600, &s);
+    if (fd < 0)
+        *why = account(name_given, t, s);
+    return fd;
 }
 
 bool plat_file_replace(const char* path, const void* data, size_t size, std::string* why, std::string* written)
@@ -492,20 +671,17 @@ bool plat_file_replace(const char* path, const void* data, size_t size, std::str
     std::string local;
     std::string* w = why ? why : &local;
     PlatOpenStatus s;
-    std::string target;
-    struct stat old;
-    bool exists;
+    Target t;
     const std::string name_given = path ? path : "";
-    if (!write_target(name_given, false, true, &target, &old, &exists, &s)) {
-        *w = account(target.empty() ? name_given : target, s);
+    if (!write_target(name_given, {false, true, true}, &t, nullptr, &s)) {
+        *w = account(name_given, t, s);
         return false;
     }
     // The new file keeps the old one's permission bits.
-    mode_t mode = exists ? old.st_mode & 07777 : 0644;
-    const std::string dir = plat_folder_of(target);
-    const std::string name = target.substr(target.rfind('/') + 1);
-    std::string tmp = dir + "/" + name + kTempTag + std::to_string(getpid()) + "-XXXXXX";
-    int fd = mkstemp(tmp.data());
+    mode_t mode = t.exists ? t.st.st_mode & 07777 : 0644;
+    const std::string dir = folder_named(name_given, t);
+    std::string tmp;
+    int fd = make_temp(t.dir.fd, t.name, &tmp);
     if (fd < 0) {
         *w = dir + ": " + std::strerror(errno);
         return false;
@@ -516,49 +692,69 @@ bool plat_file_replace(const char* path, const void* data, size_t size, std::str
         ok = false;
         err = errno;
     }
-    if (ok && rename(tmp.c_str(), target.c_str()) == 0) {
-        remove_stale_temps(dir, name);
+    // A name that was free at the check is not taken from whatever has it
+    // since (where the file system can tell).
+    const bool temp_written = ok;
+    if (ok) {
+        int moved = t.exists ? -1 : renameat2(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && (t.exists || errno == EINVAL))
+            moved = renameat(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str());
+        err = errno;
+        ok = moved == 0;
+    }
+    const std::string target = t.through_link ? path_in(t.dir.at, t.name) : name_given;
+    if (ok) {
+        remove_stale_temps(t.dir.fd, t.name);
         if (written)
             *written = target;
         return true;
     }
-    if (ok)
-        err = errno;
-    unlink(tmp.c_str());
-    *w = (ok ? target : dir) + ": " + std::strerror(err);
+    unlinkat(t.dir.fd, tmp.c_str(), 0);
+    *w = err == EEXIST ? target + ": already there" : (temp_written ? target : dir) + ": " + std::strerror(err);
     return false;
 }
 
 bool plat_file_keep_aside(const char* path, const char* suffix, std::string* where, std::string* why)
 {
     PlatOpenStatus s;
-    std::string target;
-    struct stat st;
-    bool exists;
+    Target from;
+    Target aside;
     const std::string name_given = path ? path : "";
-    if (write_target(name_given, false, false, &target, &st, &exists, &s) && !exists)
+    if (write_target(name_given, {false, false, true}, &from, &aside.dir, &s) && !from.exists)
         plat_open_refuse_errno(&s, ENOENT);
-    if (!exists) {
-        *why = account(target.empty() ? name_given : target, s);
+    if (!from.exists) {
+        *why = account(name_given, from, s);
         return false;
     }
     // Beside the name asked for, never beside the end of its link: that
     // folder is not the game's, and a file there of the copy's name is not
-    // ours to replace.
-    std::string aside = name_given + suffix;
-    // An older copy is replaced only when it is a regular file too.
-    if (lstat(aside.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        *why = aside + ": not a regular file";
+    // ours to replace. An older copy is replaced only when it is a regular
+    // file the writer may write.
+    const std::string aside_path = name_given + suffix;
+    const size_t slash = name_given.rfind('/');
+    aside.name = (slash == std::string::npos ? name_given : name_given.substr(slash + 1)) + suffix;
+    // Never through a link: the copy is kept by the name given.
+    constexpr WriteRule kAsideRule = {false, false, false};
+    if (!settle_name(&aside, kAsideRule, &s)) {
+        *why = aside_path + ": " + s.reason;
         return false;
     }
     // The bytes are kept under a second name of the same file, so the file
     // stays in place (and a link to it leads somewhere) for the write that
     // replaces it; where no second name can be made (another file system,
     // one without them), they are copied.
-    if (link(target.c_str(), aside.c_str()) != 0 &&
-        !(errno == EEXIST && unlink(aside.c_str()) == 0 && link(target.c_str(), aside.c_str()) == 0) &&
-        !copy_file(target, aside, why))
-        return false;
-    *where = aside;
+    auto second_name = [&] {
+        return linkat(from.dir.fd, from.name.c_str(), aside.dir.fd, aside.name.c_str(), 0) == 0;
+    };
+    if (!second_name() &&
+        !(errno == EEXIST && unlinkat(aside.dir.fd, aside.name.c_str(), 0) == 0 && second_name())) {
+        if (!settle_name(&aside, kAsideRule, &s)) {
+            *why = aside_path + ": " + s.reason;
+            return false;
+        }
+        if (!copy_file(from, name_given, aside, aside_path, why))
+            return false;
+    }
+    *where = aside_path;
     return true;
 }

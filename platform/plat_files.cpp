@@ -53,22 +53,22 @@ static std::FILE* open_failed_errno(PlatOpenStatus* status, int err)
     return nullptr;
 }
 
-std::FILE* plat_open_read(const char* path, u64 max_bytes, PlatOpenStatus* status)
+std::FILE* plat_open_read_at(int dirfd, const char* name, bool follow, u64 max_bytes, PlatOpenStatus* status)
 {
     PlatOpenStatus local;
     PlatOpenStatus* s = status ? status : &local;
     *s = {};
-    if (!path || !*path)
+    if (!name || !*name)
         return open_failed_errno(s, ENOENT);
     // Asked before opening: opening a device can start what it drives.
     struct stat st;
-    if (stat(path, &st) != 0)
+    if (fstatat(dirfd, name, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
         return open_failed_errno(s, errno);
     if (!S_ISREG(st.st_mode))
         return open_failed(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
     // Non-blocking, and asked again on the descriptor, for a FIFO put in the
     // file's place since.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return open_failed_errno(s, errno);
     std::FILE* f = nullptr;
@@ -84,6 +84,11 @@ std::FILE* plat_open_read(const char* path, u64 max_bytes, PlatOpenStatus* statu
     if (!f)
         close(fd);
     return f;
+}
+
+std::FILE* plat_open_read(const char* path, u64 max_bytes, PlatOpenStatus* status)
+{
+    return plat_open_read_at(AT_FDCWD, path, true, max_bytes, status);
 }
 
 i64 plat_stream_size(std::FILE* stream)

@@ -75,21 +75,28 @@ std::string plat_folder_of(const std::string& path);
 const char* plat_user_data_dir();
 
 // The one writer. Every file the program writes by a name it did not choose
-// (saves, settings, the debug log, diagnostics, screenshots, sound dumps)
-// is written through it, whole or as a stream, under one rule:
+// (saves, settings, locks, the debug log, diagnostics, screenshots, sound
+// dumps) is written through it, whole or as a stream, under one rule:
+// - the folder written in is walked from the root one name at a time and
+//   held open, each step judged on what is held, and the file is made,
+//   opened, renamed and linked relative to that folder: nothing renamed or
+//   linked after a check changes where a byte goes;
 // - only a regular file is written: a FIFO, device, socket or folder is
 //   refused, never opened, so nothing waits;
 // - a file whose mode denies its owner writing is left alone ("read-only");
-// - a symbolic link is followed only where no one but the player could
-//   have put it: the link is the player's (the effective user's), and every
-//   folder on the way to it belongs to the player or root and no one else
-//   can write it (a shared sticky folder such as /tmp is passed only into
-//   a folder of the player's or root's, and never holds the link itself);
-//   then only to a regular file that is there, every link of a chain under
-//   the same rule. A link met on the way to the file's folder, or to the
-//   folder of its links' end, is followed only where the player or root
-//   made it, every folder above it belonging to the player or root and
-//   writable by no one else unless sticky; a plain folder on the way is not
+//   a file of another user's in a folder others can write (its group
+//   counts as others) is theirs, and refused ("belongs to another user");
+// - a symbolic link at the file's name is followed only where no one but
+//   the player could have put it: the link is the player's (the effective
+//   user's), and every folder on the way to it belongs to the player or
+//   root and no one else can write it (a shared sticky folder such as /tmp
+//   is passed only into a folder of the player's or root's, and never holds
+//   the link itself); then only to a regular file that is there, every link
+//   of a chain under the same rule. A link met on the way to the file's
+//   folder, or to the folder of its links' end, is followed only where the
+//   player or root made it, every folder above it belonging to the player
+//   or root and writable by no one else unless sticky, and the folder
+//   holding it writable by no one else; a plain folder on the way is not
 //   asked. Any other link is refused with its reason ("a link owned by
 //   another user", "a link in a folder others can write", "a link in
 //   another user's folder"), and a link to nothing is never made into a
@@ -106,11 +113,12 @@ enum PlatWriteMode : u32 {
 // Opens `path` for writing as a binary stream under the rule above. Null on
 // failure, with `status` (when given) saying why.
 std::FILE* plat_open_write(const char* path, u32 mode, PlatOpenStatus* status = nullptr);
-// Makes the missing folders above the file at `path` under the rule above
-// (only the game's own folders and those on the way to them); false, with
-// `why` as "<folder>: <reason>", when one is missing and may not be made or
-// a link on the way is refused.
-bool plat_make_folders_for(const char* path, std::string* why);
+// Opens `path` under the rule above as the descriptor of a lock file: for
+// reading and writing, made (for the owner alone) when missing, its missing
+// folders made where the game may make them, never emptied, and never
+// through a link at its own name ("not a regular file"). -1 on failure,
+// with `why` as "<path or folder>: <reason>".
+int plat_open_lock(const char* path, std::string* why);
 // Whether anything at all (a file, folder, link, FIFO...) has the name;
 // asked without opening it. A name that cannot be asked is not taken: the
 // write that follows says why it fails.

@@ -35,24 +35,15 @@ PlatInstanceLock lock_file(const std::string& path, std::string* why)
 {
     if (sLockCount == kMaxLocks)
         return failed(path, "too many locks", why);
-    // Its folders are made, and the links on their way checked, as for any
-    // file the program writes: O_NOFOLLOW below guards the name alone.
-    if (!plat_make_folders_for(path.c_str(), why))
-        return PLAT_INSTANCE_FAILED;
-    // A device or FIFO at the path is not even opened.
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return failed(path, "not a regular file", why);
-    // O_NOFOLLOW: in a shared folder another user's symbolic link must not
-    // be opened in our name.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    // The writer walks to its folder, makes what is missing there and opens
+    // it relative to what it checked; a link at the name is never followed.
+    int fd = plat_open_lock(path.c_str(), why);
     if (fd < 0)
-        return failed(path, std::strerror(errno), why);
+        return PLAT_INSTANCE_FAILED;
+    struct stat st;
     const char* refused = nullptr;
     if (fstat(fd, &st) != 0)
         refused = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        refused = "not a regular file";
     // Someone else's file would let its owner decide whether we run.
     else if (st.st_uid != geteuid())
         refused = "belongs to another user";

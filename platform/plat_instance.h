@@ -12,11 +12,11 @@ enum PlatInstanceLock : u32 {
     PLAT_INSTANCE_FAILED,  // no lock could be had there; `why` names the path and the reason
 };
 
-// Holds the lock file `name` in `folder`, making the folder (and those above
-// it) when missing where the writer may make folders (plat_make_folders_for,
-// which also holds the links on their way to the writer's rule). Only a
-// regular file of this user is locked: anything else at the path is left
-// alone and refused, and a link at the name is never followed.
+// Holds the lock file `name` in `folder`, opened through the writer
+// (plat_open_lock: its folder walked and held, missing folders made where
+// the writer may make them, a link at the name never followed). Only a
+// regular file of this user with one name is locked: anything else at the
+// path is left alone and refused.
 PlatInstanceLock plat_instance_lock_in(const char* folder, const char* name, std::string* why);
 // The per-user lock: "<name>.lock" in $XDG_RUNTIME_DIR (an absolute path),
 // else "<name>-<uid>.lock" in /tmp, which is shared with other users; the

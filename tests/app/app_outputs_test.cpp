@@ -17,14 +17,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +137,57 @@ std::string diag_name()
     return disp_diag_file_name(computer);
 }
 
+// The writes into the folders the environment names, each by the program's
+// own code.
+struct FolderWrite {
+    const char* what;
+    const char* variable;  // names the folder written in
+    const char* under;     // what the variable holds below that folder
+    void (*action)(Outputs*);
+};
+const FolderWrite kFolderWrites[] = {
+    {"settings store", "OSTREVANE_REGISTRY", "/registry.txt", [](Outputs*) { reg_set_string("Name", "new"); }},
+    {"save slot", "XDG_DATA_HOME", "",
+     [](Outputs*) {
+         save_create_missing();
+         gSaveSlotIndex = 0;
+         save_capture_slot();
+         save_write_slot();
+     }},
+    {"instance lock", "OSTREVANE_REGISTRY", "/registry.txt", [](Outputs*) { app_already_running(); }},
+    {"debug log", "OSTREVANE_LOG_DIR", "",
+     [](Outputs*) {
+         debug_log_forget_failure();
+         debug_log_start();
+     }},
+};
+
+// Runs `attack` as another user in a process of its own until the object
+// goes; the user is in the group of the same number.
+struct OtherUser {
+    pid_t pid;
+    OtherUser(uid_t user, const std::function<void()>& attack)
+    {
+        std::fflush(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+                _exit(1);
+            attack();
+            _exit(0);
+        }
+    }
+    ~OtherUser()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    OtherUser(const OtherUser&) = delete;
+    OtherUser& operator=(const OtherUser&) = delete;
+};
+
 }  // namespace
 
 TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
@@ -238,28 +294,6 @@ TEST_F(Outputs, AFolderLinkOnTheWayIsFollowedOnlyWhereThePlayerMadeIt)
             out[e.path().string()] = e.is_regular_file() ? dir.read(e.path().string().substr(dir.path.size() + 1)) : "/";
         return out;
     };
-    struct Write {
-        const char* what;
-        const char* variable;  // names the folder written in
-        const char* under;     // what the variable holds below the link
-        void (*action)(Outputs*);
-    };
-    const Write writes[] = {
-        {"settings store", "OSTREVANE_REGISTRY", "/registry.txt", [](Outputs*) { reg_set_string("Name", "new"); }},
-        {"save slot", "XDG_DATA_HOME", "",
-         [](Outputs*) {
-             save_create_missing();
-             gSaveSlotIndex = 0;
-             save_capture_slot();
-             save_write_slot();
-         }},
-        {"instance lock", "OSTREVANE_REGISTRY", "/registry.txt", [](Outputs*) { app_already_running(); }},
-        {"debug log", "OSTREVANE_LOG_DIR", "",
-         [](Outputs*) {
-             debug_log_forget_failure();
-             debug_log_start();
-         }},
-    };
     struct Way {
         const char* what;
         const std::string& holder;  // the folder holding the link
@@ -271,7 +305,7 @@ TEST_F(Outputs, AFolderLinkOnTheWayIsFollowedOnlyWhereThePlayerMadeIt)
         {"the player's link in the shared folder", shared, 0, "a link in a folder others can write"},
         {"the player's link in a folder of the player's", own, 0, ""},
     };
-    for (const Write& w : writes) {
+    for (const FolderWrite& w : kFolderWrites) {
         for (const Way& way : ways) {
             SCOPED_TRACE(std::string(w.what) + " through " + way.what);
             make_mine();
@@ -291,6 +325,76 @@ TEST_F(Outputs, AFolderLinkOnTheWayIsFollowedOnlyWhereThePlayerMadeIt)
             } else {
                 EXPECT_NE(held(), before) << "written through the player's own link";
             }
+        }
+    }
+}
+
+// Another user changes the way to the folder written in while the program
+// writes, as fast as a process can: where a name the game's folder needs is
+// still missing in a shared sticky folder (as in /tmp), by putting a link to
+// the player's private folder there and taking it away; where the game's
+// folder lies in a folder the other user's group can write, by swapping it
+// with such a link. Whichever the program meets is judged on what it holds,
+// so nothing it writes ever lands in the player's private folder.
+TEST_F(Outputs, AWayChangedWhileTheProgramWritesNeverLeadsIntoThePlayersFolder)
+{
+    constexpr uid_t kOtherUser = 65534;
+    constexpr int kTries = 25;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user needs root";
+    ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);  // the other user passes through
+    const std::string mine = dir.file("mine"), shared = dir.file("shared"), group = dir.file("group");
+    fs::create_directories(mine);
+    ASSERT_EQ(chmod(mine.c_str(), 0700), 0);
+    fs::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    fs::create_directories(group + "/way");
+    ASSERT_EQ(chown(group.c_str(), 0, kOtherUser), 0);
+    ASSERT_EQ(chmod(group.c_str(), 0775), 0);
+    struct Race {
+        const char* what;
+        std::string folder;  // the folder the variable names
+        bool missing;        // removed before each write
+        std::function<void()> attack;
+    };
+    const Race races[] = {
+        {"a missing name in a shared sticky folder", shared + "/way", true,
+         [&] {
+             const std::string way = shared + "/way";
+             for (;;) {
+                 if (symlink(mine.c_str(), way.c_str()) == 0)
+                     unlink(way.c_str());
+             }
+         }},
+        {"a folder swapped in a folder the group can write", group + "/way", false,
+         [&] {
+             const std::string way = group + "/way", swap = group + "/swap";
+             if (symlink(mine.c_str(), swap.c_str()) != 0)
+                 _exit(1);
+             for (;;)
+                 renameat2(AT_FDCWD, way.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+         }},
+    };
+    for (const Race& race : races) {
+        for (const FolderWrite& w : kFolderWrites) {
+            SCOPED_TRACE(std::string(w.what) + " with " + race.what);
+            const char* was = std::getenv(w.variable);
+            const std::string saved = was ? was : "";
+            setenv(w.variable, (race.folder + w.under).c_str(), 1);
+            OtherUser other(kOtherUser, race.attack);
+            for (int i = 0; i < kTries && fs::is_empty(mine); i++) {
+                if (race.missing)
+                    fs::remove_all(race.folder);
+                EXPECT_NE(in_child(w.action), "<blocked>");
+            }
+            setenv(w.variable, saved.c_str(), 1);
+            std::vector<std::string> landed;
+            for (const auto& e : fs::recursive_directory_iterator(mine))
+                landed.push_back(e.path().string());
+            EXPECT_TRUE(landed.empty()) << "written in the player's folder: " << testing::PrintToString(landed);
+            fs::remove_all(mine);
+            fs::create_directories(mine);
+            chmod(mine.c_str(), 0700);
         }
     }
 }

@@ -177,6 +177,12 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
         {"a regular file", way_in_open, others_write},
         {"a regular file", way_in_theirs, "a link in another user's folder"},
         {"a link through another user's folder link", players, others_link},
+        // Another user's file that anyone may write: theirs where they can
+        // write the folder (and so read or swap what is written), the
+        // player's to write in a folder of the player's.
+        {"another user's file", sticky, "belongs to another user"},
+        {"another user's file", open, "belongs to another user"},
+        {"another user's file", players, ""},
     };
     const bool root = geteuid() == 0;  // only root can give a file to another user
     const Folder folders[] = {players, open, in_open, sticky, in_sticky, others, via_link, their_way, my_way, way_in_open,
@@ -210,10 +216,14 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
         fs::remove_all(dir.file("elsewhere"));
         fs::remove_all(dir.file("open/hop"));
         fs::create_directories(dir.file("elsewhere"));
-        if (what == "a regular file" || what == "a read-only file") {
+        if (what == "a regular file" || what == "a read-only file" || what == "another user's file") {
             std::ofstream(path) << "old";
             if (what == "a read-only file")
                 chmod(path.c_str(), 0444);
+            if (what == "another user's file") {
+                EXPECT_EQ(chmod(path.c_str(), 0666), 0);
+                EXPECT_EQ(chown(path.c_str(), kOtherUser, kOtherUser), 0);
+            }
         } else if (what == "a FIFO") {
             mkfifo(path.c_str(), 0600);
         } else if (what == "a socket") {
@@ -276,7 +286,8 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
             if (std::string(c.what) == "a link to a device" && device.empty())
                 continue;
             bool others = c.folder.owner != 0 || std::string(c.what) == "another user's link to a regular file" ||
-                          std::string(c.what) == "a link through another user's folder link";
+                          std::string(c.what) == "a link through another user's folder link" ||
+                          std::string(c.what) == "another user's file";
             for (const Folder& f : folders)
                 others |= f.owner != 0 && std::string(c.folder.name).rfind(std::string(f.name) + "/", 0) == 0;
             if (!root && others) {
