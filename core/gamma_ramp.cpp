@@ -1,6 +1,7 @@
 #include "core/gamma_ramp.h"
 
 #include "core/sat_convert.h"
+#include "platform/plat_display.h"
 
 #include <cmath>
 
@@ -23,8 +24,11 @@ bool gamma_ramp_one_level(float brightness, float contrast, float gamma)
 {
     u16 ramp[kGammaRampSize];
     gamma_ramp(brightness, contrast, gamma, ramp);
+    // Judged where present keeps fewest bits: entries apart only below them
+    // (brightness -0.999 tops out at 65 of 65535) show as one.
+    const u32 first = plat_ramp_channel(ramp[0], kPlatNarrowestRampChannel);
     for (u32 i = 1; i < kGammaRampSize; i++)
-        if (ramp[i] != ramp[0])
+        if (plat_ramp_channel(ramp[i], kPlatNarrowestRampChannel) != first)
             return false;
     return true;
 }

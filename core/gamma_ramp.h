@@ -9,6 +9,8 @@ constexpr u32 kGammaRampSize = 256;
 // 0xFFFF at or above 1, else that times 65535 truncated; a NaN gives 0.
 void gamma_ramp(float brightness, float contrast, float gamma, u16* ramp);
 
-// Whether that ramp has one level across all its entries: every colour the
-// same, a screen with nothing on it to see.
+// Whether that ramp shows one level on screen: every entry the same in the
+// bits the display's narrowest channel keeps of it, so that in a mode of
+// such channels every colour is the same, a screen with nothing on it to
+// see. One that shows two levels there shows two in every mode.
 bool gamma_ramp_one_level(float brightness, float contrast, float gamma);

@@ -69,7 +69,7 @@ void settings_read(bool software)
             *v = settings_range_read(row.name, *v) != 0.0f ? 1 : 0;
         }
     }
-    // The picture values make one ramp together: one that would have a
+    // The picture values make one ramp together: one that would show a
     // single level (a screen with no menu left to see and mend it) holds all
     // three, since which of them is at fault depends on the other two.
     RenderOptions& o = gRenderOptions;

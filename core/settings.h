@@ -32,7 +32,7 @@ extern i32 gCameraModeSetting;
 // Reads every row that applies to the device kind (software or not) into
 // its variable, the variable's value being the default; Brightness, Contrast
 // and Gamma keep their values, all three, when the gamma ramp they would
-// make has a single level. settings_load
+// make shows a single level on screen. settings_load
 // (game/game_settings.h) reads those of the open device.
 void settings_read(bool software);
 // Writes every row that applies to the device kind.

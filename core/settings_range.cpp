@@ -38,7 +38,7 @@ const SettingRange gSettingRanges[] = {
     {"SortColourKey", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
     {"Fades", READ_FLAG, HOLD_DEFAULT, 0.0f, 0.0f},
     // The three make one gamma ramp (core/gamma_ramp.h), so the settings
-    // read holds them together, when the ramp they make would have a single
+    // read holds them together, when the ramp they make would show a single
     // level (core/settings.h). An infinite one is held on its own: against
     // the others' defaults it leaves at most a level at one end (contrast
     // +inf, gamma +inf) or none (brightness -inf).

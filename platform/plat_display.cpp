@@ -169,17 +169,27 @@ void plat_place_window(PlatDriver* driver)
     plat_be_place_window(driver);
 }
 
+u32 plat_ramp_channel(u16 entry, u32 mask)
+{
+    return pack_channel(static_cast<u32>(entry) >> 8, mask);
+}
+
+// A pixel of the layout through the ramp, each channel indexing its own
+// curve at its 8-bit value.
+static u32 ramp_pixel(const PlatGammaRamp& ramp, u32 p, const PlatPixelFormat& f)
+{
+    return plat_ramp_channel(ramp.red[expand_channel(p, f.r_mask)], f.r_mask) |
+           plat_ramp_channel(ramp.green[expand_channel(p, f.g_mask)], f.g_mask) |
+           plat_ramp_channel(ramp.blue[expand_channel(p, f.b_mask)], f.b_mask);
+}
+
 // The 16-bit to 16-bit table that applies the ramp to a frame of the mode.
 static void build_gamma_lut(PlatDriver* driver)
 {
     const PlatPixelFormat& f = driver->mode_format;
     driver->gamma_lut.assign(65536, 0);
-    for (u32 p = 0; p < 65536; ++p) {
-        u32 r = driver->ramp.red[expand_channel(p, f.r_mask)] >> 8;
-        u32 g = driver->ramp.green[expand_channel(p, f.g_mask)] >> 8;
-        u32 b = driver->ramp.blue[expand_channel(p, f.b_mask)] >> 8;
-        driver->gamma_lut[p] = static_cast<u16>(plat_pack_rgb(r, g, b, f));
-    }
+    for (u32 p = 0; p < 65536; ++p)
+        driver->gamma_lut[p] = static_cast<u16>(ramp_pixel(driver->ramp, p, f));
     driver->gamma_keep = static_cast<u16>(f.r_mask | f.g_mask | f.b_mask);
     driver->gamma_plain = true;
     for (u32 p = 0; p < 65536 && driver->gamma_plain; ++p)
@@ -636,13 +646,8 @@ static void present_row(const PlatDriver* driver, const PlatPixelFormat& f, u8* 
         for (std::size_t x = 0; x < w; ++x)
             store_pixel<2>(out + 2 * x, load_pixel<2>(in + 2 * x) & keep);
     } else if (bytes == 4) {
-        for (std::size_t x = 0; x < w; ++x) {
-            u32 v = load_pixel<4>(in + 4 * x);
-            v = plat_pack_rgb(driver->ramp.red[expand_channel(v, f.r_mask)] >> 8,
-                              driver->ramp.green[expand_channel(v, f.g_mask)] >> 8,
-                              driver->ramp.blue[expand_channel(v, f.b_mask)] >> 8, f);
-            store_pixel<4>(out + 4 * x, v);
-        }
+        for (std::size_t x = 0; x < w; ++x)
+            store_pixel<4>(out + 4 * x, ramp_pixel(driver->ramp, load_pixel<4>(in + 4 * x), f));
     } else {
         std::memcpy(out, in, static_cast<std::size_t>(w) * bytes);
     }

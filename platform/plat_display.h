@@ -328,6 +328,13 @@ struct PlatGammaRamp {
 bool plat_gamma_control(PlatSurface* primary);
 u32 plat_gamma_get(PlatSurface* primary, PlatGammaRamp* out);
 u32 plat_gamma_set(PlatSurface* primary, const PlatGammaRamp& ramp, u32 flags);
+// What a channel of the given mask shows of a ramp entry, in place: the
+// entry's top byte is its 8-bit colour, cut to the channel's top bits.
+u32 plat_ramp_channel(u16 entry, u32 mask);
+// The narrowest channel present puts the ramp through: red and blue of the
+// 16-bit modes, and green too in RGB 555. Two entries that differ there
+// differ in every mode.
+constexpr u32 kPlatNarrowestRampChannel = 0x1F;
 
 // The 3D device of hardware devices: the operations the display layer and the
 // renderer call on it. A back end without hardware devices has none; the

@@ -7,6 +7,8 @@
 #include "display/disp_quality.h"
 #include "display/disp_services.h"
 #include "game/game_settings.h"
+#include "platform/headless/plat_display_headless.h"
+#include "platform/plat_display.h"
 #include "render/render_config.h"
 #include "tests/fixtures/registry_fixture.h"
 
@@ -16,6 +18,7 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,11 +148,72 @@ TEST_F(Settings, StoredValuesLoadAndSaveAsStoredUnlessTheyWouldBeAFault)
     DrawDistanceScale = 0.0f;
 }
 
+// A display in `mode` and a frame that holds every level of every channel,
+// one grey a pixel: how many colours present shows of it through a
+// triple's gamma ramp.
+struct PresentedGreys {
+    PlatDriver* driver = nullptr;
+    PlatSurface* primary = nullptr;
+    PlatSurface* frame = nullptr;
+
+    explicit PresentedGreys(const PlatSurfaceDesc& mode)
+    {
+        headless_display_reset();
+        HeadlessDriver tree = headless_software_driver(640, 480);
+        tree.modes = {mode};
+        headless_display_set_drivers({tree});
+        EXPECT_TRUE(plat_display_start());
+        EXPECT_EQ(plat_driver_create(nullptr, &driver), PLAT_OK);
+        EXPECT_EQ(plat_set_display_mode(driver, mode.width, mode.height, mode.format.bit_count, 60), PLAT_OK);
+        PlatSurfaceDesc desc{};
+        desc.flags = SD_CAPS;
+        desc.caps = SC_PRIMARY;
+        EXPECT_EQ(plat_surface_create(driver, desc, &primary), PLAT_OK);
+        desc.flags = SD_WIDTH | SD_HEIGHT | SD_CAPS;
+        desc.width = 256;
+        desc.height = 1;
+        desc.caps = SC_OFFSCREEN | SC_SYSTEMMEMORY;
+        EXPECT_EQ(plat_surface_create(driver, desc, &frame), PLAT_OK);
+        PlatLock lock{};
+        EXPECT_EQ(plat_surface_lock(frame, true, &lock), PLAT_OK);
+        const u32 bytes = mode.format.bit_count / 8;
+        for (u32 x = 0; x < 256; x++) {
+            u32 grey = plat_pack_rgb(x, x, x, mode.format);
+            std::memcpy(lock.bits + x * bytes, &grey, bytes);
+        }
+        plat_surface_unlock(frame);
+    }
+    ~PresentedGreys()
+    {
+        plat_surface_release(frame);
+        plat_surface_release(primary);
+        plat_driver_release(driver);
+        plat_display_stop();
+    }
+
+    u32 colours(const float triple[3])
+    {
+        PlatGammaRamp ramp;
+        gamma_ramp(triple[0], triple[1], triple[2], ramp.red);
+        std::memcpy(ramp.green, ramp.red, sizeof ramp.red);
+        std::memcpy(ramp.blue, ramp.red, sizeof ramp.red);
+        EXPECT_EQ(plat_gamma_set(primary, ramp, 0), PLAT_OK);
+        EXPECT_EQ(plat_flip(primary, frame, true), PLAT_OK);
+        std::set<u32> shown;
+        u32 pixel = 0;
+        for (u32 x = 0; x < 256; x++)
+            if (plat_presented_pixel(driver, x, 0, &pixel))
+                shown.insert(pixel);
+        return static_cast<u32>(shown.size());
+    }
+};
+
 // The three picture values make one gamma ramp. They load as stored, each
-// held on its own only when NaN or infinite; a triple whose ramp would have
-// a single level is held as a whole: the three keep their values from
-// before the read, and the save writes those. No load leaves a ramp of one
-// level.
+// held on its own only when NaN or infinite; a triple whose ramp would show
+// a single level on screen is held as a whole: the three keep their values
+// from before the read, and the save writes those. No load leaves a screen
+// of one colour, in any mode the ramp goes through: the ramp's entries are
+// 16-bit, but present keeps only their top bits, 5 in the narrowest channel.
 TEST_F(Settings, StoredPictureValuesAreHeldTogetherWhenTheirRampWouldBeOneLevel)
 {
     struct Case {
@@ -162,12 +226,18 @@ TEST_F(Settings, StoredPictureValuesAreHeldTogetherWhenTheirRampWouldBeOneLevel)
         // Kept, a ramp run backwards and one lit only at the top too.
         {{"-0.5", "1.2", "2.0"}, false, {-0.5f, 1.2f, 2.0f}},
         {{"-0.5", "1.2", "2.0"}, true, {-0.5f, 1.2f, 2.0f}},
-        {{"0.999", "1", "1"}, false, {0.999f, 1, 1}},
         {{"-1", "3", "1"}, false, {-1, 3, 1}},
         {{"1", "-1", "1"}, false, {1, -1, 1}},
         {{"0", "1", "1e9"}, false, {0, 1, 1e9f}},
         {{"0", "0.5", "-1"}, false, {0, 0.5f, -1}},
         {{nullptr, "1.2", nullptr}, false, {b, 1.2f, g}},
+        // Two levels in 5 bits, at the dark end and at the light.
+        {{"-0.968", "1", "1"}, false, {-0.968f, 1, 1}},
+        {{"0.968", "1", "1"}, false, {0.968f, 1, 1}},
+        {{"0", "0.032", "1"}, false, {0, 0.032f, 1}},
+        // The menu's narrowest ramps: least contrast, least and most brightness.
+        {{"0", "0.1", "1.8"}, false, {0, 0.1f, 1.8f}},
+        {{"0.9", "0.1", "0.2"}, false, {0.9f, 0.1f, 0.2f}},
         // One level: all black, all white, all one grey.
         {{"-1", "1", "1"}, false, {b, c, g}},
         {{"-1", "1", "1"}, true, {b, c, g}},
@@ -180,6 +250,16 @@ TEST_F(Settings, StoredPictureValuesAreHeldTogetherWhenTheirRampWouldBeOneLevel)
         {{"-1", nullptr, nullptr}, false, {b, c, g}},  // against the values before
         {{"1e9", nullptr, nullptr}, false, {b, c, g}},
         {{"nan", "0", "1"}, false, {b, c, g}},
+        // Levels apart only in bits present drops: black, white, and black
+        // or white with a few levels left in 8 bits but none in 5.
+        {{"-0.999", "1", "1"}, false, {b, c, g}},
+        {{"-0.999", "1", "1"}, true, {b, c, g}},
+        {{"0", "0.001", "1"}, false, {b, c, g}},
+        {{"0", "0.001", "1"}, true, {b, c, g}},
+        {{"0.999", "1", "1"}, false, {b, c, g}},
+        {{"0.999", "1", "1"}, true, {b, c, g}},
+        {{"-0.99", "1", "1"}, false, {b, c, g}},
+        {{"0.97", "1", "1"}, false, {b, c, g}},
         // NaN and infinities on their own.
         {{"nan", "1.2", "2.0"}, false, {b, 1.2f, 2.0f}},
         {{"-inf", "1", "1"}, false, {b, 1, 1}},
@@ -188,9 +268,16 @@ TEST_F(Settings, StoredPictureValuesAreHeldTogetherWhenTheirRampWouldBeOneLevel)
         {{"0", "1", "nan"}, false, {0, 1, g}},
     };
     const char* const names[3] = {"Brightness", "Contrast", "Gamma"};
+    struct Load {
+        std::string stored;
+        float triple[3];
+    };
+    std::vector<Load> loads;
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << (k.software ? "Software " : "") << (k.stored[0] ? k.stored[0] : "-") << " "
-                                        << (k.stored[1] ? k.stored[1] : "-") << " " << (k.stored[2] ? k.stored[2] : "-"));
+        std::string stored = k.software ? "Software" : "";
+        for (const char* v : k.stored)
+            stored += std::string(" ") + (v ? v : "-");
+        SCOPED_TRACE(stored);
         const std::string prefix = k.software ? "Software" : "";
         std::string lines;
         for (u32 i = 0; i < 3; i++)
@@ -211,7 +298,20 @@ TEST_F(Settings, StoredPictureValuesAreHeldTogetherWhenTheirRampWouldBeOneLevel)
             line += prefix + names[i] + "\tsz\t" + std::to_string(k.after[i]) + "\n";
             EXPECT_NE(text.find(line), std::string::npos) << text;
         }
-        EXPECT_FALSE(gamma_ramp_one_level(loaded[0], loaded[1], loaded[2]));
+        loads.push_back({stored, {loaded[0], loaded[1], loaded[2]}});
+    }
+    PlatSurfaceDesc rgb555 = headless_mode(320, 200, 16);
+    rgb555.format = headless_rgb_format(16, 0x7C00, 0x03E0, 0x001F, 0);
+    PlatSurfaceDesc rgb565 = headless_mode(320, 200, 16);
+    rgb565.format = headless_rgb_format(16, 0xF800, 0x07E0, 0x001F, 0);
+    const struct {
+        const char* what;
+        PlatSurfaceDesc mode;
+    } modes[] = {{"RGB 555", rgb555}, {"RGB 565", rgb565}, {"32-bit", headless_mode(320, 200, 32)}};
+    for (const auto& m : modes) {
+        PresentedGreys screen(m.mode);
+        for (const Load& l : loads)
+            EXPECT_GT(screen.colours(l.triple), 1u) << l.stored << " in " << m.what;
     }
 }
 
