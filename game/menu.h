@@ -122,8 +122,6 @@ constexpr i32 kMenuMainLeaveRow = 7;
 
 // Widgets (menu_widgets.cpp), virtual 512 x 240 units in, screen pixels out.
 void menu_draw_arrows(i32 y, u32 colour, i32 half_width, i32 centre_x);
-// The knob stands at `value` within minimum..maximum, at the nearer end of
-// the ramp when outside it.
 void menu_draw_slider(i32 y, i32 x, i32 unused, float value, float minimum, float maximum);
 
 // Colour (menu_colour.cpp).

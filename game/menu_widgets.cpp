@@ -8,8 +8,6 @@
 #include "raster/tl_vertex.h"
 #include "render/render_services.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr u32 kArrowFlags = 0x69;
@@ -65,8 +63,6 @@ void menu_draw_arrows(i32 y, u32 colour, i32 half_width, i32 centre_x)
 
 void menu_draw_slider(i32 y, i32 x, i32, float value, float minimum, float maximum)
 {
-    // A setting outside the range shows at the nearer end, never off the ramp.
-    value = std::clamp(value, minimum, maximum);
     float sx = menu_scale_x();
     float sy = menu_scale_y();
     i32 top = static_cast<i32>((y - 10) * sy);

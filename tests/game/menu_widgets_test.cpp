@@ -80,9 +80,7 @@ TEST_F(MenuWidgets, SliderIsARampWithAKnobFromItsLeftEndToItsRightEnd)
         float knob;
     };
     // 250 pixels long ending at trunc(432 x 1.25) = 540; 30 high from trunc(75 x 2).
-    // A value outside the range keeps the knob at the nearer end.
-    for (const Case& c : {Case{0.0f, 290}, Case{128.0f, 540}, Case{64.0f, 415}, Case{-1.0f, 290}, Case{-200.0f, 290},
-                          Case{200.0f, 540}}) {
+    for (const Case& c : {Case{0.0f, 290}, Case{128.0f, 540}, Case{64.0f, 415}}) {
         SCOPED_TRACE(c.value);
         otable_clear();
         menu_draw_slider(85, 432, 0, c.value, 0.0f, 128.0f);
