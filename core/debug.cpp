@@ -87,7 +87,8 @@ int debug_log(const char* format, ...)
 
 void debug_warning(const char* format, ...)
 {
-    static char line[1024];
+    // The text, the newline and the terminator.
+    static char line[kDebugWarningMax + 2];
     va_list args;
     va_start(args, format);
     int n = std::vsnprintf(line, sizeof line - 1, format, args);

@@ -21,7 +21,9 @@ int debug_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // depends on it.
 void debug_log_video_driver();
 // A line that the player should see even without a debugger: to standard
-// error and appended to the debug log, with a newline added.
+// error and appended to the debug log, with a newline added. Its text is cut
+// at kDebugWarningMax bytes.
+constexpr u32 kDebugWarningMax = 1022;
 void debug_warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Path of the debug log: "wendmoor_dbg.txt" in $OSTREVANE_LOG_DIR, else in
 // the current directory.

@@ -21,6 +21,10 @@ static RegFault sRegFault;
 static std::string sRegFaultText;
 static bool sRegWarnings = true;
 static std::vector<std::string> sRegWarned;  // causes warned about
+// The store keeps its fault line short enough that the reason at its end
+// always shows.
+static constexpr char kRegWarningLead[] = "warning: ";
+static_assert(sizeof kRegWarningLead - 1 + kPlatRegFaultTextMax <= kDebugWarningMax);
 
 static bool reg_fail(RegFault fault)
 {
@@ -54,7 +58,7 @@ static bool reg_fail_store(RegFault other)
             if (seen == sRegFaultText)
                 return false;
         sRegWarned.push_back(sRegFaultText);
-        debug_warning("warning: %s", text);
+        debug_warning("%s%s", kRegWarningLead, text);
     }
     return false;
 }

@@ -37,11 +37,17 @@ struct VolumeEvents {
     i32 clamped;
 };
 
-// One step of a volume in signed arithmetic (the setting is unsigned, and
-// 0 - 16 must clamp to 0, not wrap to the top).
+// The 16 bits of a volume setting are signed: a stored -1 (65535) lies
+// below the scale, not past its top.
+i32 menu_volume(u16 setting)
+{
+    return static_cast<i16>(setting);
+}
+
+// One step of a volume, clamped to the scale.
 u16 menu_step_one_volume(u16 value, const VolumeEvents& events)
 {
-    i32 v = value;
+    i32 v = menu_volume(value);
     bool options = menu_on_options_screen();
     if (menu_left_pressed()) {
         v -= kVolumeStep;
@@ -151,8 +157,8 @@ u32 menu_sound_defaults(u32)
 
 u32 menu_sound_sliders(u32)
 {
-    menu_draw_slider(85, 432, 0, gSaveEffectsVolume, 0.0f, 128.0f);
-    menu_draw_slider(107, 432, 0, gSaveMusicVolume, 0.0f, 128.0f);
+    menu_draw_slider(85, 432, 0, static_cast<float>(menu_volume(gSaveEffectsVolume)), 0.0f, 128.0f);
+    menu_draw_slider(107, 432, 0, static_cast<float>(menu_volume(gSaveMusicVolume)), 0.0f, 128.0f);
     return 0;
 }
 

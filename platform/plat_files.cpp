@@ -250,6 +250,23 @@ std::string plat_folder_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string plat_path_for_message(const std::string& path, size_t max)
+{
+    constexpr size_t kMark = 3;  // "..."
+    if (path.size() <= max)
+        return path;
+    size_t keep = max > kMark ? max - kMark : 0;
+    // The end names the file, so it gets the odd byte.
+    size_t head = keep / 2;
+    size_t tail = path.size() - (keep - head);
+    auto continuation = [&](size_t i) { return (static_cast<unsigned char>(path[i]) & 0xC0) == 0x80; };
+    while (head > 0 && continuation(head))
+        head--;
+    while (tail < path.size() && continuation(tail))
+        tail++;
+    return path.substr(0, head) + "..." + path.substr(tail);
+}
+
 const char* plat_user_data_dir()
 {
     static std::string dir;

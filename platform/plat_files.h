@@ -67,6 +67,10 @@ void plat_set_mounts_file(const char* path);
 // The folder part of `path`: "." for a bare name, "/" for a name at the
 // root.
 std::string plat_folder_of(const std::string& path);
+// `path` as a message shows it in at most `max` bytes (never fewer than 3):
+// itself when it fits, else its start and its end around "...", cut only
+// between UTF-8 characters, so that the words after it are never cut off.
+std::string plat_path_for_message(const std::string& path, size_t max);
 
 // The per-user data folder with a trailing "/": $XDG_DATA_HOME/ostrevane/
 // when that variable holds an absolute path, else ~/.local/share/ostrevane/;

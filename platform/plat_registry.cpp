@@ -1,8 +1,10 @@
 #include "platform/plat_registry.h"
 
+#include "platform/plat_files.h"
 #include "platform/plat_registry_file.h"
 #include "platform/plat_registry_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,9 +43,23 @@ bool fail(PlatRegFault fault, const std::string& text)
     return false;
 }
 
-bool fail_store(PlatRegFault fault, const std::string& why)
+// "settings store " + `path` + `words`, then the file layer's "<path>:
+// <reason>" when given (that reason never holds ": "). Past
+// kPlatRegFaultTextMax the two paths share what room the words leave, so the
+// reason always ends the line whole.
+bool fail_store(PlatRegFault fault, const std::string& path, const std::string& words, const std::string& why = {})
 {
-    return fail(fault, "settings store " + why);
+    const std::string lead = "settings store ";
+    size_t split = why.rfind(": ");
+    std::string other = split == std::string::npos ? std::string() : why.substr(0, split);
+    std::string reason = split == std::string::npos ? why : why.substr(split);
+    size_t fixed = lead.size() + words.size() + reason.size();
+    size_t room = kPlatRegFaultTextMax > fixed ? kPlatRegFaultTextMax - fixed : 0;
+    // Half the room each; what the shorter one leaves goes to the other.
+    size_t path_room = room - std::min(other.size(), room / 2);
+    size_t other_room = room - std::min(path.size(), path_room);
+    return fail(fault, lead + plat_path_for_message(path, path_room) + words +
+                           plat_path_for_message(other, other_room) + reason);
 }
 
 OpenKey* key_of(PlatRegKey key)
@@ -70,7 +86,7 @@ PlatRegStore* current_store()
     PlatRegStamp stamp;
     std::string why;
     if (!plat_reg_file_stamp(path, &stamp, &why)) {
-        fail_store(PLAT_REG_FAULT_READ, why);
+        fail_store(PLAT_REG_FAULT_READ, {}, {}, why);
         return nullptr;
     }
     if (sCache.loaded && sCache.settled && sCache.path == path && plat_reg_same_stamp(stamp, sCache.stamp))
@@ -79,7 +95,7 @@ PlatRegStore* current_store()
     bool settled;
     if (!plat_reg_file_read(path, &text, &stamp, &settled, &why)) {
         sCache = {};
-        fail_store(PLAT_REG_FAULT_READ, why);
+        fail_store(PLAT_REG_FAULT_READ, {}, {}, why);
         return nullptr;
     }
     if (!sCache.loaded || sCache.path != path || text != sCache.text) {
@@ -99,8 +115,7 @@ bool refuse_other_version(const PlatRegStore& st)
     for (char& c : first)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '?';
-    return fail_store(PLAT_REG_FAULT_READ,
-                      sCache.path + ": written by another version (\"" + first + "\"), left alone");
+    return fail_store(PLAT_REG_FAULT_READ, sCache.path, ": written by another version (\"" + first + "\"), left alone");
 }
 
 // Writes the cached store out; on failure the caller undoes its change, so
@@ -109,12 +124,12 @@ bool save_store()
 {
     std::string text = plat_reg_format(sCache.store);
     if (text.size() > kRegFileMaxBytes)
-        return fail_store(PLAT_REG_FAULT_WRITE, sCache.path + ": would grow larger than 1 MB");
+        return fail_store(PLAT_REG_FAULT_WRITE, sCache.path, ": would grow larger than 1 MB");
     PlatRegStamp stamp;
     bool settled;
     std::string why;
     if (!plat_reg_file_replace(sCache.path, text, &stamp, &settled, &why))
-        return fail_store(PLAT_REG_FAULT_WRITE, sCache.path + " cannot be written: " + why);
+        return fail_store(PLAT_REG_FAULT_WRITE, sCache.path, " cannot be written: ", why);
     sCache.text = std::move(text);
     sCache.stamp = stamp;
     sCache.settled = settled;

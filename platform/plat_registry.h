@@ -67,5 +67,8 @@ enum PlatRegFault : u32 {
     PLAT_REG_FAULT_CALL,     // a closed key, access not asked for, a bad name, type or size
 };
 // The fault of the last call; `text` (may be null) gets one line naming the
-// store and the reason, "" for none. The same cause gives the same text.
+// store and the reason, "" for none. The same cause gives the same text. The
+// line holds at most kPlatRegFaultTextMax bytes: the paths in it are
+// shortened to fit, never the reason.
+constexpr u32 kPlatRegFaultTextMax = 1000;
 PlatRegFault plat_reg_fault(const char** text);

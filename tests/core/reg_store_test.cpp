@@ -183,6 +183,45 @@ TEST_F(RegStore, AStoreThatCannotBeUsedIsOneWarningPerCause)
         chmod(locked.c_str(), 0755);
 }
 
+// However long the store's path, its warning ends with the whole reason and
+// the file it is about, within the warning's line: the paths give way.
+TEST_F(RegStore, ALongStorePathIsShortenedInTheWarningNotTheReason)
+{
+    std::string deep;  // some 1,100 bytes of nested folders below the test's
+    while (dir.path.size() + deep.size() < 1100)
+        deep += std::string(200, 'd') + "/";
+    dir.write(deep + "file", "not a folder");
+    dir.write(deep + "big.txt", "OSTREVANE-REGISTRY 1\n#" + std::string(1u << 20, 'x') + "\n");
+    chmod(dir.write(deep + "read-only.txt", "OSTREVANE-REGISTRY 1\n").c_str(), 0444);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string end;
+    };
+    const Case cases[] = {
+        {"read-only", deep + "read-only.txt", "/read-only.txt: read-only"},
+        {"a file where the folder should be", deep + "file/sub/registry.txt",
+         "/file: " + std::string(std::strerror(ENOTDIR))},
+        {"larger than 1 MB", deep + "big.txt", "/big.txt: larger than 1 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(debug_log_path());
+        std::string path = dir.file(c.path);
+        ASSERT_GT(path.size(), 1100u);
+        setenv("OSTREVANE_REGISTRY", path.c_str(), 1);
+        std::vector<std::string> lines = stderr_lines([] { EXPECT_FALSE(reg_set_dword("Quality", 2)); });
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string& line = lines[0];
+        EXPECT_LE(line.size(), kDebugWarningMax);
+        EXPECT_EQ(line.substr(0, 124), "warning: settings store " + path.substr(0, 100));
+        EXPECT_NE(line.find("..."), std::string::npos);
+        ASSERT_GE(line.size(), c.end.size());
+        EXPECT_EQ(line.substr(line.size() - c.end.size()), c.end);
+        EXPECT_EQ(debug_log_text(), line + "\n");
+    }
+}
+
 TEST_F(RegStore, KeyPathsAreOpenedComponentByComponent)
 {
     EXPECT_TRUE(reg_write_dword(REG_ROOT_MACHINE, "Software\\Other\\\\Key", "Value", 5));

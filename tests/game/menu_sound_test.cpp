@@ -4,7 +4,12 @@
 #include "tests/game/menu_fixture.h"
 
 #include "core/reg_store.h"
+#include "display/disp_open.h"
 #include "game/save.h"
+#include "raster/tl_vertex.h"
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -52,6 +57,91 @@ TEST_F(SoundMenu, EffectVolumeStepsBySixteenAndClampsWithItsEvents)
     EXPECT_EQ(stored("SoundVolume"), 0);
     tap(kKeyLeft);
     EXPECT_EQ(gSaveEffectsVolume, 0) << "the step is signed: 0 - 16 is not 65520";
+}
+
+// The volumes are 16-bit signed settings: one stored negative (or as 65535,
+// the same 16 bits) steps from below 0, never from the top of the range.
+// Without a sound system the options screen keeps the stored volumes; with
+// one it takes them back from it first, and it plays a negative one silent.
+TEST_F(SoundMenu, AStoredNegativeVolumeStepsFromBelowZero)
+{
+    struct Case {
+        const char* stored;  // the store's line for both volumes
+        bool device;
+        u32 key;
+        u16 volume;
+        bool clamped;  // the clamp's event, else the step's
+    };
+    const Case cases[] = {
+        {"sz\t-1", false, kKeyLeft, 0, true},
+        {"sz\t-1", false, kKeyRight, 15, false},
+        {"sz\t-200", false, kKeyLeft, 0, true},
+        {"sz\t-200", false, kKeyRight, 0, true},  // -184 is still below 0
+        {"dword\t0x0000FFFF", false, kKeyLeft, 0, true},
+        {"dword\t0x0000FFFF", false, kKeyRight, 15, false},
+        {"sz\t-1", true, kKeyLeft, 0, true},
+        {"sz\t-1", true, kKeyRight, 16, false},
+        {"dword\t0x0000FFFF", true, kKeyRight, 16, false},
+    };
+    struct Row {
+        i32 row;
+        const char* name;
+        u16* volume;
+        i32* applied;
+        i32 up;
+        i32 clamped;
+    };
+    const Row rows[] = {{2, "SoundVolume", &gSaveEffectsVolume, &sEffectsVolume, 6, 8},
+                        {3, "MusicVolume", &gSaveMusicVolume, &sMusicVolume, 9, 11}};
+    // The sound system's level: the set volume as signed, within 0..128.
+    audio->snd_scale_by_effects_volume = [](i16 v) { return std::clamp<i32>(i16(sEffectsVolume), 0, 128) * v >> 7; };
+    audio->snd_scale_by_music_volume = [](i16 v) { return std::clamp<i32>(i16(sMusicVolume), 0, 128) * v >> 7; };
+    for (const Row& r : rows) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(r.name) + " " + c.stored + (c.device ? " device " : " none ") +
+                         (c.key == kKeyLeft ? "left" : "right"));
+            write_store(std::string("SoundVolume\t") + c.stored + "\nMusicVolume\t" + c.stored + "\n");
+            sSpeakerAccepted = c.device ? 0x7E : 0;
+            sSpeakerMode = 0;
+            save_read_volumes();
+            // As the options screen opens its menus.
+            gMenuCurrent = nullptr;
+            hud_open_pause_menu();
+            open();
+            gMenuSound.selected = r.row;
+            gMenuEvent = 0;
+            tap(c.key);
+            EXPECT_EQ(*r.volume, c.volume);
+            EXPECT_EQ(*r.applied, c.volume);
+            EXPECT_EQ(stored(r.name), c.volume);
+            EXPECT_EQ(event(), c.clamped ? r.clamped : r.up);
+        }
+    }
+}
+
+// A volume below the scale shows at the slider's left end (-1 a pixel short
+// of it, as the knob's place is truncated), or before it, never past the
+// right end as its 16 bits read unsigned would put it.
+TEST_F(SoundMenu, NegativeVolumesShowAtTheSlidersLeftEnd)
+{
+    static std::vector<std::array<float, 3>> xs;
+    xs.clear();
+    render->otable_push = [](OrderingTableNode* node, u32, u32) {
+        const auto* v = addr_ptr<TlVertex>(node->vertices);
+        xs.push_back({v[0].x, v[1].x, v[2].x});
+    };
+    ScreenMetrics saved = gScreenMetrics;
+    gScreenMetrics.width = 640;
+    gScreenMetrics.height = 480;
+    gSaveEffectsVolume = 0xFFFF;  // -1
+    gSaveMusicVolume = 0xFF38;    // -200
+    menu_sound_sliders(0);
+    gScreenMetrics = saved;
+    // Each slider: its knob (the point at the bottom last), then its ramp
+    // (its left end first).
+    ASSERT_EQ(xs.size(), 4u);
+    EXPECT_EQ(xs[0][2], xs[1][0] - 1) << "effects at -1";
+    EXPECT_LT(xs[2][2], xs[3][0]) << "music at -200";
 }
 
 TEST_F(SoundMenu, InThePauseMenuStepsClickAndOnlyTheClampPostsAnEvent)

@@ -470,3 +470,30 @@ TEST_F(Files, KeepingAsideKeepsOnlyARegularFile)
     EXPECT_EQ(dir.read("other/real"), "fifth");
     EXPECT_FALSE(fs::exists(dir.file("other/real.old")));
 }
+
+// A path in a message: whole when it fits, else its start and end around
+// "..." within the room, never splitting a UTF-8 character.
+TEST(PathForMessage, KeepsBothEndsWithinTheRoom)
+{
+    struct Case {
+        std::string path;
+        size_t max;
+        std::string want;
+    };
+    const std::string e = "\xC3\xA9";  // two bytes
+    std::string accented = "/";
+    for (int i = 0; i < 10; i++)
+        accented += e;
+    const Case cases[] = {
+        {"/home/player/registry.txt", 25, "/home/player/registry.txt"},
+        {"/home/player/registry.txt", 24, "/home/play...egistry.txt"},
+        {"", 0, ""},
+        {accented, 11, "/" + e + "..." + e + e},  // the start's cut steps back a byte
+        {accented, 9, "/" + e + "..." + e},       // the end's cut steps on a byte
+        {"/abcdef", 2, "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " in " + std::to_string(c.max));
+        EXPECT_EQ(plat_path_for_message(c.path, c.max), c.want);
+    }
+}
