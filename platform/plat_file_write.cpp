@@ -175,7 +175,7 @@ bool walk_root(Walk* w, PlatOpenStatus* s)
         int err = errno;
         if (fd >= 0)
             close(fd);
-        w->failed_at = "/";
+        w->failed_at.assign(1, '/');  // GCC 12 sees a false overlap in = "/"
         return plat_open_refuse_errno(s, err);
     }
     w->way.clear();
@@ -336,8 +336,9 @@ bool walk_from_root(Walk* w, const std::string& path, bool make, PlatOpenStatus*
         return walk_to(w, path, make, s);
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) {
-        w->failed_at = ".";
-        return plat_open_refuse_errno(s, errno);
+        int err = errno;
+        w->failed_at.assign(1, '.');
+        return plat_open_refuse_errno(s, err);
     }
     return walk_to(w, path_in(cwd, path), make, s);
 }
