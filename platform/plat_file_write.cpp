@@ -240,6 +240,22 @@ const char* entry_untrusted(const Walk& w, const struct stat& st)
     return nullptr;
 }
 
+// Reads the link held by `fd` into `text`, closing `fd`: refused with
+// `refused` when that is set, or as a loop past the walk's count of links
+// or a text too long.
+bool read_link(int fd, const char* refused, Walk* w, std::string* text, PlatOpenStatus* s)
+{
+    char buf[PATH_MAX];
+    ssize_t n = refused ? 0 : readlinkat(fd, "", buf, sizeof buf);
+    close(fd);
+    if (refused)
+        return plat_open_refuse(s, PLAT_OPEN_LINK, refused);
+    if (++w->links > kMaxLinks || n <= 0 || static_cast<size_t>(n) == sizeof buf)
+        return plat_open_refuse(s, PLAT_OPEN_LINK, kLinkLoop);
+    text->assign(buf, static_cast<size_t>(n));
+    return true;
+}
+
 // Steps from the folder held into its entry `next`: a folder is held in its
 // place; a link is read into `link` (the walk goes on through its text)
 // where no one but the player could have put it, and refused otherwise. A
@@ -269,17 +285,8 @@ bool walk_step(Walk* w, const WayName& next, std::string* link, PlatOpenStatus* 
             return plat_open_refuse_errno(s, err);
         }
         const char* untrusted = entry_untrusted(*w, st);
-        if (S_ISLNK(st.st_mode)) {
-            char buf[PATH_MAX];
-            ssize_t n = untrusted ? 0 : readlinkat(fd, "", buf, sizeof buf);
-            close(fd);
-            if (untrusted)
-                return plat_open_refuse(s, PLAT_OPEN_LINK, untrusted);
-            if (++w->links > kMaxLinks || n <= 0 || static_cast<size_t>(n) == sizeof buf)
-                return plat_open_refuse(s, PLAT_OPEN_LINK, kLinkLoop);
-            link->assign(buf, static_cast<size_t>(n));
-            return true;
-        }
+        if (S_ISLNK(st.st_mode))
+            return read_link(fd, untrusted, w, link, s);
         if (!S_ISDIR(st.st_mode)) {
             close(fd);
             w->failed_at = at;
@@ -432,14 +439,9 @@ bool settle_name(Target* t, const WriteRule& rule, PlatOpenStatus* s)
                               : folder.untrusted     ? folder.untrusted
                               : others_may_write(folder.mode) ? kOthersFolder
                                                                : nullptr;
-        char buf[PATH_MAX];
-        ssize_t n = refused ? 0 : readlinkat(fd, "", buf, sizeof buf);
-        close(fd);
-        if (refused)
-            return plat_open_refuse(s, PLAT_OPEN_LINK, refused);
-        if (++t->dir.links > kMaxLinks || n <= 0 || static_cast<size_t>(n) == sizeof buf)
-            return plat_open_refuse(s, PLAT_OPEN_LINK, kLinkLoop);
-        std::string text(buf, static_cast<size_t>(n));
+        std::string text;
+        if (!read_link(fd, refused, &t->dir, &text, s))
+            return false;
         while (text.size() > 1 && text.back() == '/')
             text.pop_back();
         size_t slash = text.rfind('/');
