@@ -10,12 +10,16 @@
 #include "platform/plat_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 std::string sWavPath;
 std::FILE* sWav;
+// A write to the dump failed: said once, and nothing more is written.
+bool sWavFailed;
 u64 sMixed;   // frames mixed since the output opened
 i64 sStart;   // the clock when it opened
 bool sPumping;
@@ -47,6 +51,35 @@ void device_fill(i16* out, u32 frames)
 {
     vsd_mix(out, frames);
 }
+
+void wav_failed(int err)
+{
+    if (!sWavFailed)
+        debug_warning("warning: sound not written to %s: %s", wav_path().c_str(), std::strerror(err ? err : EIO));
+    sWavFailed = true;
+}
+
+void wav_write(const void* data, size_t bytes)
+{
+    if (sWav && !sWavFailed && std::fwrite(data, 1, bytes, sWav) != bytes)
+        wav_failed(errno);
+}
+
+// Ends the dump: its header is written again with the length of what the
+// file holds, all that was mixed or the whole frames written before the
+// file system refused more.
+void wav_close()
+{
+    i64 size = plat_stream_size(sWav);
+    u64 frames = size > i64(VSD_WAV_HEADER_SIZE) ? u64(size - VSD_WAV_HEADER_SIZE) / 4 : 0;
+    u8 header[VSD_WAV_HEADER_SIZE];
+    vsd_wav_header(header, VSD_OUTPUT_RATE, u32(std::min(frames, sMixed)));
+    if (std::fseek(sWav, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, sWav) != sizeof header)
+        wav_failed(errno);
+    if (std::fclose(sWav) != 0)
+        wav_failed(errno);
+    sWav = nullptr;
+}
 }
 
 void vsd_set_wav_path(const std::string& path)
@@ -62,12 +95,19 @@ bool vsd_output_open()
     switch (gVsd.backend) {
     case VsdBackend::wav: {
         PlatOpenStatus status;
+        sWavFailed = false;
         sWav = plat_open_write(wav_path().c_str(), PLAT_WRITE_TRUNCATE, &status);
-        if (!sWav)
+        if (!sWav) {
             debug_warning("warning: sound not written to %s: %s", wav_path().c_str(), status.reason);
+            return false;
+        }
+        // Unbuffered: what a full file system refused is not left pending,
+        // so the header can still be written over at the end.
+        std::setvbuf(sWav, nullptr, _IONBF, 0);
         u8 header[VSD_WAV_HEADER_SIZE];
         vsd_wav_header(header, VSD_OUTPUT_RATE, 0);
-        if (sWav && std::fwrite(header, 1, sizeof header, sWav) != sizeof header) {
+        wav_write(header, sizeof header);
+        if (sWavFailed) {
             std::fclose(sWav);
             sWav = nullptr;
         }
@@ -98,8 +138,7 @@ void vsd_fade_out()
         vsd_mix(block, VSD_FADE_FRAMES);
         plat_fade_out(block, VSD_FADE_FRAMES, VSD_FADE_FRAMES, VSD_OUTPUT_RATE);
         if (std::any_of(std::begin(block), std::end(block), [](i16 v) { return v != 0; })) {
-            if (sWav)
-                std::fwrite(block, sizeof(i16), VSD_FADE_FRAMES * 2, sWav);
+            wav_write(block, sizeof block);
             sMixed += VSD_FADE_FRAMES;
         }
         break;
@@ -118,15 +157,8 @@ void vsd_output_close()
     gVsd.output_open = false;
     if (gVsd.backend == VsdBackend::sdl)
         plat_audio_close();
-    if (sWav) {
-        // The header is written again with the length now known.
-        u8 header[VSD_WAV_HEADER_SIZE];
-        vsd_wav_header(header, VSD_OUTPUT_RATE, u32(sMixed));
-        std::fseek(sWav, 0, SEEK_SET);
-        std::fwrite(header, 1, sizeof header, sWav);
-        std::fclose(sWav);
-        sWav = nullptr;
-    }
+    if (sWav)
+        wav_close();
 }
 
 void vsd_output_pump()
@@ -143,8 +175,7 @@ void vsd_output_pump()
             std::fill(block, block + 2 * n, i16(0));
         else
             vsd_mix(block, n);
-        if (sWav)
-            std::fwrite(block, sizeof(i16), n * 2, sWav);
+        wav_write(block, sizeof(i16) * 2 * n);
         sMixed += n;
         due -= n;
     }

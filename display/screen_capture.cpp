@@ -100,10 +100,14 @@ bool screen_capture_tga(const char* name, PlatDriver* ddraw, PlatSurface* surfac
         }
         ok = write_all(f, row);
     }
+    ok = ok && std::fflush(f) == 0;
     int err = ok ? 0 : errno;
     plat_surface_unlock(surface);
-    // A cut-off file is reported, never passed off as a screenshot.
-    if (std::fclose(f) != 0 && ok) {
+    // A cut-off file (a full disk) is reported and removed, never passed
+    // off as a screenshot.
+    if (!ok)
+        plat_write_discard(f, name);
+    else if (std::fclose(f) != 0) {
         ok = false;
         err = errno;
     }

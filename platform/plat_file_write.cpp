@@ -33,9 +33,17 @@ constexpr int kMaxLinks = 40;
 // A folder made on the way that is gone again before it is opened (only in
 // a folder others can write) is made again this many times.
 constexpr int kMakeTries = 3;
-// Our temporary files: "<name>.tmp-<pid>-XXXXXX".
+// Our temporary files: "<name>.tmp-<pid>-XXXXXX", X one of kTempChars.
 constexpr const char* kTempTag = ".tmp-";
+constexpr const char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kTempRandom = 6;
 constexpr int kTempTries = 100;
+// No process of this system has a number above the kernel's limit of
+// process numbers, whatever pid_max is set to.
+constexpr long kPidLimit = 1L << 22;
+// The walk along the current folder's path that reaches another folder
+// (one renamed on the way meanwhile) is tried again this many times.
+constexpr int kCwdTries = 3;
 // Why a link is not followed, for its folder or one on the way to it.
 constexpr const char* kOtherUsersFolder = "a link in another user's folder";
 constexpr const char* kOthersFolder = "a link in a folder others can write";
@@ -96,15 +104,14 @@ bool may_make(const std::string& dir)
     return false;
 }
 
-bool players(const struct stat& st)
+bool players(uid_t uid)
 {
-    return st.st_uid == geteuid() || st.st_uid == 0;
+    return uid == geteuid() || uid == 0;
 }
 
-// Its group or anyone else may write it: both are others to the player.
-bool others_may_write(mode_t mode)
+bool players(const struct stat& st)
 {
-    return (mode & (S_IWGRP | S_IWOTH)) != 0;
+    return players(st.st_uid);
 }
 
 bool sticky(mode_t mode)
@@ -117,10 +124,19 @@ struct WayStep {
     dev_t dev;
     ino_t ino;
     mode_t mode;
+    uid_t uid;
     // Why an entry in it could be someone else's doing; null where it could
     // not. Once set it holds for every folder below.
     const char* untrusted;
 };
+
+// Whether anyone but the player could make, move or swap an entry of the
+// folder: its owner, when that is another user (who can give it any mode),
+// and its group or anyone else where its mode lets them write it.
+bool others_may_write(const WayStep& folder)
+{
+    return !players(folder.uid) || (folder.mode & (S_IWGRP | S_IWOTH)) != 0;
+}
 
 // A name still to walk. `lexical` is the path the caller named up to and
 // with it, for a name of the caller's own path: such a name may be made
@@ -163,7 +179,7 @@ void walk_hold(Walk* w, int fd, const struct stat& st, const char* untrusted, co
     if (w->fd >= 0)
         close(w->fd);
     w->fd = fd;
-    w->way.push_back({st.st_dev, st.st_ino, st.st_mode, untrusted});
+    w->way.push_back({st.st_dev, st.st_ino, st.st_mode, st.st_uid, untrusted});
     w->at = at;
 }
 
@@ -235,7 +251,7 @@ const char* entry_untrusted(const Walk& w, const struct stat& st)
         return here.untrusted;
     if (!players(st))
         return S_ISLNK(st.st_mode) ? kOthersLink : kOtherUsersFolder;
-    if (others_may_write(here.mode) && (!sticky(here.mode) || S_ISLNK(st.st_mode)))
+    if (others_may_write(here) && (!sticky(here.mode) || S_ISLNK(st.st_mode)))
         return kOthersFolder;
     return nullptr;
 }
@@ -297,19 +313,35 @@ bool walk_step(Walk* w, const WayName& next, std::string* link, PlatOpenStatus* 
     }
 }
 
+// How many names the plain path `path` has.
+size_t depth(const std::string& path)
+{
+    size_t n = 0;
+    for (size_t at = 0; at < path.size(); at++)
+        n += path[at] != '/' && (at == 0 || path[at - 1] == '/');
+    return n;
+}
+
 // Walks from the folder held (the root for an absolute `path`) to the
 // folder `path`, through its links. Names of `path` itself may be made
 // where missing when `make` is set (only on the way to the game's own
-// folders); the names a link's text brings never are.
-bool walk_to(Walk* w, const std::string& path, bool make, PlatOpenStatus* s)
+// folders); the names a link's text brings never are. `base` is the plain
+// path of the folder held, for a relative `path` that may make folders.
+bool walk_to(Walk* w, const std::string& path, bool make, PlatOpenStatus* s, const std::string& base = {})
 {
     std::vector<WayName> todo;
     // The caller's names are walked as the plain path names them (".",
     // empty names dropped), so that each carries the path the game's own
     // folders are matched against; a path through ".." is walked as it is
     // and nothing on it is made.
-    std::string plain = make && !path.empty() && path[0] == '/' ? plain_path(path) : std::string();
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::string plain;
+    if (make && (absolute || !base.empty()))
+        plain = plain_path(absolute ? path : path_in(base, path));
     push_names(plain.empty() ? path : plain, !plain.empty(), &todo);
+    // The names of `base` are those of the folder already held.
+    if (!plain.empty() && !absolute)
+        todo.resize(todo.size() - depth(base));
     if (!path.empty() && path[0] == '/' && !walk_root(w, s))
         return false;
     std::string link;
@@ -334,20 +366,35 @@ bool walk_to(Walk* w, const std::string& path, bool make, PlatOpenStatus* s)
     return true;
 }
 
-// Starts a walk at the root, where every path is judged from: a relative
-// path is the current folder's path (as the system names it, free of
-// links) followed by it.
+// Starts a walk at the root, where every path is judged from. A relative
+// path starts at the current folder, reached from the root along its path
+// as the system names it; that walk must end at the very folder the
+// process is in (a folder renamed on the way meanwhile leads elsewhere),
+// and the path's own names are walked from there.
 bool walk_from_root(Walk* w, const std::string& path, bool make, PlatOpenStatus* s)
 {
     if (!path.empty() && path[0] == '/')
         return walk_to(w, path, make, s);
     char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) {
-        int err = errno;
-        w->failed_at.assign(1, '.');
-        return plat_open_refuse_errno(s, err);
+    for (int tries = 0;; tries++) {
+        struct stat here;
+        if (stat(".", &here) != 0 || !getcwd(cwd, sizeof cwd)) {
+            int err = errno;
+            w->failed_at.assign(1, '.');
+            return plat_open_refuse_errno(s, err);
+        }
+        w->links = 0;
+        if (!walk_to(w, cwd, false, s))
+            return false;
+        const WayStep& reached = w->way.back();
+        if (reached.dev == here.st_dev && reached.ino == here.st_ino)
+            break;
+        if (tries == kCwdTries) {
+            w->failed_at.assign(1, '.');
+            return plat_open_refuse(s, PLAT_OPEN_DENIED, "the current folder moved");
+        }
     }
-    return walk_to(w, path_in(cwd, path), make, s);
+    return walk_to(w, path, make, s, cwd);
 }
 
 bool walk_copy(const Walk& from, Walk* to, PlatOpenStatus* s)
@@ -377,17 +424,34 @@ struct Target {
     struct stat st {};
 };
 
-// A regular file of the player's, or one whose folder no one else can
-// write (a file another user owns, in a folder they can write, is theirs to
-// read and to swap); its mode lets its owner write it. The owner's bits are
-// asked even of root: a file made read-only is left alone as its owner
-// asked.
-bool file_writable(const Target& t, const struct stat& st, PlatOpenStatus* s)
+// What a write asks of the file at its name, beyond its being a regular
+// file of the player's or one in a folder no one else can change.
+enum FileAsk : u32 {
+    // Its mode lets its owner write it: asked of a file that was there
+    // before, whose mode is its owner's word (a file just made has the
+    // mode the umask gave it).
+    ASK_OWNER_WRITES = 1,
+    // It has no other name: a write in place reaches the file by every
+    // name it has, and a second name may be anyone's (where the system
+    // lets users link to others' files).
+    ASK_ONE_NAME = 2,
+};
+
+// Whether the file `st` at the name settled in `t` is the player's to
+// write: a regular file; not another user's in a folder others could
+// change (theirs to read and to swap); and what `asks` adds. The owner's
+// bits are asked even of root: a file made read-only is left alone as its
+// owner asked.
+bool file_writable(const Target& t, const struct stat& st, u32 asks, PlatOpenStatus* s)
 {
     if (!S_ISREG(st.st_mode))
         return plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
-    if (st.st_uid != geteuid() && others_may_write(t.dir.way.back().mode))
+    if (st.st_uid != geteuid() && others_may_write(t.dir.way.back()))
         return plat_open_refuse(s, PLAT_OPEN_DENIED, "belongs to another user");
+    if ((asks & ASK_ONE_NAME) && st.st_nlink != 1)
+        return plat_open_refuse(s, PLAT_OPEN_DENIED, "has more than one name");
+    if (!(asks & ASK_OWNER_WRITES))
+        return true;
     bool lets = st.st_uid == geteuid() ? (st.st_mode & S_IWUSR) != 0
                                        : faccessat(t.dir.fd, t.name.c_str(), W_OK, AT_EACCESS) == 0;
     return lets || plat_open_refuse(s, PLAT_OPEN_READ_ONLY, "read-only");
@@ -427,7 +491,7 @@ bool settle_name(Target* t, const WriteRule& rule, PlatOpenStatus* s)
         if (!S_ISLNK(st.st_mode)) {
             close(fd);
             t->st = st;
-            t->exists = file_writable(*t, st, s);
+            t->exists = file_writable(*t, st, ASK_OWNER_WRITES, s);
             return t->exists;
         }
         if (!rule.follow) {
@@ -437,8 +501,8 @@ bool settle_name(Target* t, const WriteRule& rule, PlatOpenStatus* s)
         const WayStep& folder = t->dir.way.back();
         const char* refused = st.st_uid != geteuid() ? kOthersLink
                               : folder.untrusted     ? folder.untrusted
-                              : others_may_write(folder.mode) ? kOthersFolder
-                                                               : nullptr;
+                              : others_may_write(folder) ? kOthersFolder
+                                                          : nullptr;
         std::string text;
         if (!read_link(fd, refused, &t->dir, &text, s))
             return false;
@@ -456,10 +520,9 @@ bool settle_name(Target* t, const WriteRule& rule, PlatOpenStatus* s)
     }
 }
 
-// Where a write to `path` goes: its folder walked and held, and what stands
-// at its name settled (settle_name). `given`, when asked for, holds the
-// folder of the name given, before any link at the name is followed.
-bool write_target(const std::string& path, const WriteRule& rule, Target* t, Walk* given, PlatOpenStatus* s)
+// Walks to the folder of `path` and holds it in `t`, with the file's name
+// in it.
+bool walk_to_folder(const std::string& path, bool make, Target* t, PlatOpenStatus* s)
 {
     *s = {};
     if (path.empty())
@@ -467,7 +530,15 @@ bool write_target(const std::string& path, const WriteRule& rule, Target* t, Wal
     size_t slash = path.rfind('/');
     t->name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    if (!walk_from_root(&t->dir, folder, rule.make_missing, s))
+    return walk_from_root(&t->dir, folder, make, s);
+}
+
+// Where a write to `path` goes: its folder walked and held, and what stands
+// at its name settled (settle_name). `given`, when asked for, holds the
+// folder of the name given, before any link at the name is followed.
+bool write_target(const std::string& path, const WriteRule& rule, Target* t, Walk* given, PlatOpenStatus* s)
+{
+    if (!walk_to_folder(path, rule.make_missing, t, s))
         return false;
     if (given && !walk_copy(t->dir, given, s))
         return false;
@@ -491,7 +562,7 @@ std::string folder_named(const std::string& path, const Target& t)
 // Opens the file settled in `t` with `flags`: made (with `perm`) when
 // nothing was there, and refused when anything has taken the name since;
 // never through a link, never waiting. What was opened is judged again on
-// its descriptor. -1 on failure.
+// its descriptor, as a file written in place. -1 on failure.
 int open_target(const Target& t, int flags, mode_t perm, PlatOpenStatus* s)
 {
     flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
@@ -509,7 +580,8 @@ int open_target(const Target& t, int flags, mode_t perm, PlatOpenStatus* s)
     struct stat st;
     if (fstat(fd, &st) != 0)
         plat_open_refuse_errno(s, errno);
-    else if (file_writable(t, st, s) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+    else if (file_writable(t, st, ASK_ONE_NAME | (t.exists ? u32(ASK_OWNER_WRITES) : 0u), s) &&
+             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
         return fd;
     else if (s->result == PLAT_OPEN_OK)
         plat_open_refuse_errno(s, errno);
@@ -553,15 +625,14 @@ bool write_all(int fd, const void* data, size_t size)
 // this process alone; -1 with errno when no name is free.
 int make_temp(int dirfd, const std::string& name, std::string* tmp)
 {
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const std::string prefix = name + kTempTag + std::to_string(getpid()) + "-";
     for (int i = 0; i < kTempTries; i++) {
-        unsigned char bytes[6];
+        unsigned char bytes[kTempRandom];
         if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
             return -1;
         *tmp = prefix;
         for (unsigned char b : bytes)
-            *tmp += kChars[b % (sizeof kChars - 1)];
+            *tmp += kTempChars[b % (sizeof kTempChars - 1)];
         int fd = openat(dirfd, tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -570,9 +641,29 @@ int make_temp(int dirfd, const std::string& name, std::string* tmp)
     return -1;
 }
 
-// Removes "<name>.tmp-<pid>-XXXXXX" files in the folder held by `dirfd`
+// The process number of `entry` when it is named exactly as make_temp
+// names a temporary file of `name` ("<name>.tmp-<pid>-XXXXXX", the number
+// as the system writes it and within what a process could have); 0 when
+// it is not.
+pid_t temp_writer(const std::string& entry, const std::string& name)
+{
+    const std::string prefix = name + kTempTag;
+    if (entry.size() <= prefix.size() + 1 + kTempRandom || entry.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const size_t at = prefix.size(), dash = entry.size() - kTempRandom - 1;
+    if (entry[dash] != '-' || entry[at] == '0' || dash - at > 7 ||
+        entry.find_first_not_of("0123456789", at) != dash ||
+        entry.find_first_not_of(kTempChars, dash + 1) != std::string::npos)
+        return 0;
+    long pid = std::strtol(entry.c_str() + at, nullptr, 10);
+    return pid <= kPidLimit ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporary files of `name` in the folder held by `dirfd`
 // whose writer is gone: this process (its write is over) or one that no
-// longer runs. A live writer's file is left to it.
+// longer runs. A live writer's file is left to it, and so is anything that
+// cannot be a leftover of ours: only a regular file of the player's with
+// one name, named exactly as ours are, is removed.
 void remove_stale_temps(int dirfd, const std::string& name)
 {
     int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -582,19 +673,14 @@ void remove_stale_temps(int dirfd, const std::string& name)
             close(fd);
         return;
     }
-    const std::string prefix = name + kTempTag;
     while (dirent* e = readdir(d)) {
-        std::string entry = e->d_name;
-        if (entry.compare(0, prefix.size(), prefix) != 0)
+        pid_t pid = temp_writer(e->d_name, name);
+        struct stat st;
+        if (pid == 0 || (pid != getpid() && !(kill(pid, 0) != 0 && errno == ESRCH)) ||
+            fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid() || st.st_nlink != 1)
             continue;
-        size_t at = prefix.size();
-        size_t dash = entry.find('-', at);
-        if (dash == at || dash == std::string::npos || entry.size() != dash + 7 ||
-            entry.find_first_not_of("0123456789", at) != dash)
-            continue;
-        pid_t pid = static_cast<pid_t>(std::strtol(entry.c_str() + at, nullptr, 10));
-        if (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH))
-            unlinkat(dirfd, e->d_name, 0);
+        unlinkat(dirfd, e->d_name, 0);
     }
     closedir(d);
 }
@@ -654,6 +740,21 @@ std::FILE* plat_open_write(const char* path, u32 mode, PlatOpenStatus* status)
     return open_target_stream(t, mode, s);
 }
 
+void plat_write_discard(std::FILE* f, const char* path)
+{
+    struct stat made;
+    const bool known = fstat(fileno(f), &made) == 0;
+    std::fclose(f);
+    PlatOpenStatus s;
+    Target t;
+    struct stat st;
+    // Only the file this stream wrote: whatever has the name now is left.
+    if (known && walk_to_folder(path ? path : "", false, &t, &s) &&
+        fstatat(t.dir.fd, t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == made.st_dev &&
+        st.st_ino == made.st_ino)
+        unlinkat(t.dir.fd, t.name.c_str(), 0);
+}
+
 int plat_open_lock(const char* path, std::string* why)
 {
     PlatOpenStatus s;
@@ -680,8 +781,9 @@ bool plat_file_replace(const char* path, const void* data, size_t size, std::str
         *w = account(name_given, t, s);
         return false;
     }
-    // The new file keeps the old one's permission bits.
-    mode_t mode = t.exists ? t.st.st_mode & 07777 : 0644;
+    // The new file keeps the old one's permission bits, never its set-id
+    // or sticky bits: a file that runs as its owner is not made here.
+    mode_t mode = t.exists ? t.st.st_mode & 0777 : 0644;
     const std::string dir = folder_named(name_given, t);
     std::string tmp;
     int fd = make_temp(t.dir.fd, t.name, &tmp);
@@ -699,8 +801,10 @@ bool plat_file_replace(const char* path, const void* data, size_t size, std::str
     // since (where the file system can tell).
     const bool temp_written = ok;
     if (ok) {
+        // A file system that cannot keep the name (EINVAL), or a kernel
+        // older than the call (ENOSYS), takes the plain rename.
         int moved = t.exists ? -1 : renameat2(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str(), RENAME_NOREPLACE);
-        if (moved != 0 && (t.exists || errno == EINVAL))
+        if (moved != 0 && (t.exists || errno == EINVAL || errno == ENOSYS))
             moved = renameat(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str());
         err = errno;
         ok = moved == 0;

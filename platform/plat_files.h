@@ -84,12 +84,17 @@ const char* plat_user_data_dir();
 // - the folder written in is walked from the root one name at a time and
 //   held open, each step judged on what is held, and the file is made,
 //   opened, renamed and linked relative to that folder: nothing renamed or
-//   linked after a check changes where a byte goes;
+//   linked after a check changes where a byte goes; a relative name starts
+//   at the folder the process is in, which the walk along its path must
+//   reach ("the current folder moved" where it does not);
 // - only a regular file is written: a FIFO, device, socket or folder is
 //   refused, never opened, so nothing waits;
 // - a file whose mode denies its owner writing is left alone ("read-only");
 //   a file of another user's in a folder others can write (its group
-//   counts as others) is theirs, and refused ("belongs to another user");
+//   counts as others, and another user's folder is one its owner can
+//   write whatever its mode) is theirs, and refused ("belongs to another
+//   user"); a file written in place (a stream, a lock) has no other name
+//   ("has more than one name"), which could be anyone's;
 // - a symbolic link at the file's name is followed only where no one but
 //   the player could have put it: the link is the player's (the effective
 //   user's), and every folder on the way to it belongs to the player or
@@ -117,6 +122,10 @@ enum PlatWriteMode : u32 {
 // Opens `path` for writing as a binary stream under the rule above. Null on
 // failure, with `status` (when given) saying why.
 std::FILE* plat_open_write(const char* path, u32 mode, PlatOpenStatus* status = nullptr);
+// Closes `f`, opened by plat_open_write at `path`, and removes the file it
+// wrote there when the name still holds that file: a write that failed
+// part way leaves nothing that passes for the whole.
+void plat_write_discard(std::FILE* f, const char* path);
 // Opens `path` under the rule above as the descriptor of a lock file: for
 // reading and writing, made (for the owner alone) when missing, its missing
 // folders made where the game may make them, never emptied, and never
@@ -130,9 +139,10 @@ bool plat_path_taken(const char* path);
 // Replaces the file at `path` with `size` bytes under the rule above: a
 // temporary file beside it, flushed and renamed over it, so a failed write
 // leaves the old file whole; a link stays a link and the file at its end is
-// replaced; the new file keeps the old one's permission bits (0644 when
-// new). Our temporary files left by runs that died are removed after a
-// success. False on any failure, with `why` (when given) as "<path>:
+// replaced; the new file keeps the old one's permission bits, never its
+// set-id or sticky bits (0644 when new). Our temporary files left by runs
+// that died are removed after a success: the player's regular files named
+// exactly as ours are, by a process that no longer runs. False on any failure, with `why` (when given) as "<path>:
 // <reason>"; `written` gets the file actually replaced.
 bool plat_file_replace(const char* path, const void* data, size_t size, std::string* why = nullptr,
                        std::string* written = nullptr);

@@ -36,7 +36,9 @@ PlatInstanceLock lock_file(const std::string& path, std::string* why)
     if (sLockCount == kMaxLocks)
         return failed(path, "too many locks", why);
     // The writer walks to its folder, makes what is missing there and opens
-    // it relative to what it checked; a link at the name is never followed.
+    // it relative to what it checked; a link at the name is never followed,
+    // nor a file with a second name, through which someone else could hold
+    // the lock (where the system lets anyone link to a file they can read).
     int fd = plat_open_lock(path.c_str(), why);
     if (fd < 0)
         return PLAT_INSTANCE_FAILED;
@@ -47,11 +49,6 @@ PlatInstanceLock lock_file(const std::string& path, std::string* why)
     // Someone else's file would let its owner decide whether we run.
     else if (st.st_uid != geteuid())
         refused = "belongs to another user";
-    // A second name may have been given it by someone who can then hold
-    // the lock through that name (where the system lets anyone link to a
-    // file they can read).
-    else if (st.st_nlink != 1)
-        refused = "has more than one name";
     if (refused) {
         close(fd);
         return failed(path, refused, why);
