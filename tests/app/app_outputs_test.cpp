@@ -12,6 +12,7 @@
 #include "platform/plat_display.h"
 #include "platform/plat_input.h"
 #include "tests/app/app_fixture.h"
+#include "tests/fixtures/file_size_limit.h"
 #include "tests/fixtures/hostile_names.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,9 @@ protected:
         setenv("OSTREVANE_LOG_DIR", run.c_str(), 1);
     }
 
+    // The folder a child runs in, held, in place of `run`.
+    int held_folder = -1;
+
     // Runs `action` in a child in the folder `run`; what it said, or
     // "<blocked>" when it had not ended after ten seconds.
     std::string in_child(void (*action)(Outputs*))
@@ -98,7 +102,7 @@ protected:
             sReport = fds[1];
             dup2(fds[1], STDERR_FILENO);
             plat_debug_set_hook(report_line);
-            if (chdir(run.c_str()) == 0)
+            if ((held_folder >= 0 ? fchdir(held_folder) : chdir(run.c_str())) == 0)
                 action(this);
             _exit(0);
         }
@@ -199,10 +203,12 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
         bool players_folder;  // a link there to a regular file is written through
         // Per kind, in kHostileKinds' order: the reason given, or "" when
         // the output is written (to a link's regular file in a folder of
-        // the player's, to the next free number for a screenshot).
-        const char* reasons[5];
+        // the player's, to the next free number for a screenshot, in place
+        // of a second name by a whole file's replacement).
+        const char* reasons[std::size(kHostileKinds)];
     };
     const char* const kShared = "a link in a folder others can write";
+    const char* const kSecondName = "has more than one name";
     const Output outputs[] = {
         {"display diagnostics", run + "/" + diag_name(),
          [](Outputs*) {
@@ -210,18 +216,18 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
                  disp_diag_close();
          },
          false,
-         {"not a regular file", kShared, kShared, kShared, "not a regular file"}},
+         {"not a regular file", kShared, kShared, kShared, "not a regular file", kSecondName}},
         {"screenshot", run + "/capture0.tga",
          [](Outputs* t) { t->press_f6(); },
          false,
-         {"", "", "", "", ""}},
+         {"", "", "", "", "", ""}},
         {"debug log", run + "/wendmoor_dbg.txt", [](Outputs*) {
              // What another test of this process said is no concern here.
              debug_log_forget_failure();
              debug_log_start();
          },
          false,
-         {"not a regular file", kShared, kShared, kShared, "not a regular file"}},
+         {"not a regular file", kShared, kShared, kShared, "not a regular file", kSecondName}},
         {"save slot", dir.file("data/ostrevane/wend0.qsv"),
          [](Outputs*) {
              save_create_missing();
@@ -230,9 +236,9 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
              save_write_slot();
          },
          true,
-         {"not a regular file", "a link to nothing", "not a regular file", "", "not a regular file"}},
+         {"not a regular file", "a link to nothing", "not a regular file", "", "not a regular file", ""}},
         {"settings store", store, [](Outputs*) { reg_set_string("Name", "new"); }, true,
-         {"not a regular file", "a link to nothing", "not a regular file", "", "not a regular file"}},
+         {"not a regular file", "a link to nothing", "not a regular file", "", "not a regular file", ""}},
     };
     for (const Output& o : outputs) {
         for (size_t k = 0; k < std::size(kHostileKinds); k++) {
@@ -241,7 +247,7 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
             fs::remove_all(dir.file("elsewhere"));
             if (!make_hostile(dir, kind.kind, o.path))
                 continue;
-            if (o.path == store && kind.kind == Hostile::link_to_file)
+            if (o.path == store && (kind.kind == Hostile::link_to_file || kind.kind == Hostile::second_name))
                 dir.write("elsewhere/real", "OSTREVANE-REGISTRY 1\n");
             const std::string before = dir.read("elsewhere/real");
             const std::string said = in_child(o.action);
@@ -250,6 +256,9 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
             EXPECT_TRUE(hostile_intact(dir, kind.kind, o.path));
             if (kind.kind == Hostile::link_to_file) {
                 EXPECT_EQ(dir.read("elsewhere/real") != before, o.players_folder) << "written through the link";
+            }
+            if (kind.kind == Hostile::second_name) {
+                EXPECT_EQ(dir.read("elsewhere/real"), before) << "written through the file's other name";
             }
             if (!reason.empty()) {
                 // Named by the path the program used (the diagnostics by their name alone).
@@ -397,4 +406,102 @@ TEST_F(Outputs, AWayChangedWhileTheProgramWritesNeverLeadsIntoThePlayersFolder)
             chmod(mine.c_str(), 0700);
         }
     }
+}
+
+// A screenshot the file system stops taking part way (a full disk) is
+// reported, and leaves no file that passes for one.
+TEST_F(Outputs, AScreenshotCutOffByAFullDiskLeavesNoFile)
+{
+    const std::string said = in_child([](Outputs* t) {
+        FileSizeLimit full(4096);
+        t->press_f6();
+    });
+    EXPECT_NE(said.find("capture0.tga: File too large"), std::string::npos) << said;
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(run + "/capture0.tga", ec)));
+}
+
+// A name relative to the current folder leads into that folder whatever is
+// renamed above it meanwhile. The game runs in a folder of the player's
+// that lies in a folder the other user's group can write, beside another
+// folder of the player's; the other user swaps the two as fast as a
+// process can. Nothing the program writes by a relative name lands in the
+// other folder.
+TEST_F(Outputs, ARelativeNameLeadsIntoTheCurrentFolderWhateverIsRenamedAboveIt)
+{
+    constexpr uid_t kOtherUser = 65534;
+    constexpr int kTries = 25;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user needs root";
+    ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);  // the other user passes through
+    const std::string group = dir.file("group"), here = group + "/game", other = group + "/other";
+    fs::create_directories(here);
+    fs::create_directories(other);
+    ASSERT_EQ(chmod(here.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(other.c_str(), 0700), 0);
+    ASSERT_EQ(chown(group.c_str(), 0, kOtherUser), 0);
+    ASSERT_EQ(chmod(group.c_str(), 0775), 0);
+    dir.write("group/other/registry.txt", "OSTREVANE-REGISTRY 1\nName\tother game\n");
+    struct stat other_st;
+    ASSERT_EQ(stat(other.c_str(), &other_st), 0);
+    held_folder = open(here.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held_folder, 0);
+    // The other folder by what it is, under whichever name it has now.
+    auto other_now = [&] {
+        struct stat st;
+        return stat(other.c_str(), &st) == 0 && st.st_ino == other_st.st_ino ? other : here;
+    };
+    auto other_held = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(other_now()))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    struct RelativeWrite {
+        const char* what;
+        void (*action)(Outputs*);
+    };
+    const RelativeWrite writes[] = {
+        {"settings store", [](Outputs*) { reg_set_string("Name", "new"); }},
+        {"save slot",
+         [](Outputs*) {
+             reg_set_string("HDPath", ".");
+             save_create_missing();
+             gSaveSlotIndex = 0;
+             save_capture_slot();
+             save_write_slot();
+         }},
+        {"instance lock", [](Outputs*) { app_already_running(); }},
+        {"debug log",
+         [](Outputs*) {
+             debug_log_forget_failure();
+             debug_log_start();
+         }},
+        {"display diagnostics",
+         [](Outputs*) {
+             if (disp_diag_open())
+                 disp_diag_close();
+         }},
+        {"screenshot", [](Outputs* t) { t->press_f6(); }},
+    };
+    setenv("OSTREVANE_REGISTRY", "registry.txt", 1);
+    unsetenv("OSTREVANE_LOG_DIR");
+    {
+        OtherUser swapper(kOtherUser, [&] {
+            for (;;)
+                renameat2(AT_FDCWD, here.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        });
+        for (const RelativeWrite& w : writes) {
+            SCOPED_TRACE(w.what);
+            for (int i = 0; i < kTries && other_held() == std::vector<std::string>{"registry.txt"}; i++)
+                EXPECT_NE(in_child(w.action), "<blocked>");
+        }
+    }
+    close(held_folder);
+    held_folder = -1;
+    setenv("OSTREVANE_REGISTRY", store.c_str(), 1);
+    setenv("OSTREVANE_LOG_DIR", run.c_str(), 1);
+    EXPECT_EQ(other_held(), std::vector<std::string>{"registry.txt"}) << "written in the other folder";
+    EXPECT_EQ(dir.read(other_now().substr(dir.path.size() + 1) + "/registry.txt"),
+              "OSTREVANE-REGISTRY 1\nName\tother game\n");
 }

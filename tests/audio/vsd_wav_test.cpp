@@ -6,6 +6,7 @@
 #include "audio/vsd_wav.h"
 #include "core/rd_reader.h"
 #include "platform/headless/headless_clock.h"
+#include "tests/fixtures/file_size_limit.h"
 #include "tests/fixtures/hostile_names.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -108,6 +109,45 @@ TEST_F(VsdWav, TheWavBackEndWritesWhatWasMixedInStepWithTheClock)
     }
 }
 
+// A dump the file system stops taking part way (a full disk) says so once,
+// and its header holds the whole frames the file holds, not all that was
+// mixed nor nothing.
+TEST_F(VsdWav, TheWavBackEndSaysOnceThatTheDiskIsFullAndKeepsItsHeaderTrue)
+{
+    TearDown();
+    TempDir dir;
+    const std::string path = dir.file("out.wav");
+    vsd_set_wav_path(path);
+    headless_clock_manual(0);
+    testing::internal::CaptureStderr();
+    {
+        // Full in the middle of the 1001st frame.
+        FileSizeLimit full(VSD_WAV_HEADER_SIZE + 1000 * 4 + 2);
+        EXPECT_TRUE(full.set);
+        open(VsdBackend::wav);
+        play(load(sound_constant(44100, 2000)), 44100, 16384, 16384);
+        headless_clock_advance(100'000'000);
+        _VSD_QuitDriver(1);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    headless_clock_system();
+    vsd_set_wav_path("");
+    const std::string warning = "warning: sound not written to " + path + ": ";
+    const size_t at = said.find(warning);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(warning, at + 1), std::string::npos) << "said once: " << said;
+    const std::string bytes = dir.read("out.wav");
+    ASSERT_GE(bytes.size(), VSD_WAV_HEADER_SIZE);
+    auto u32_at = [&](size_t i) {
+        return u32(u8(bytes[i])) | u32(u8(bytes[i + 1])) << 8 | u32(u8(bytes[i + 2])) << 16 | u32(u8(bytes[i + 3])) << 24;
+    };
+    EXPECT_EQ(u32_at(40), 4000u) << "the data the file holds, in whole frames";
+    EXPECT_EQ(u32_at(4), 36u + 4000u);
+    std::vector<i16> pcm = read_wav(bytes);
+    ASSERT_EQ(pcm.size(), 2000u);
+    EXPECT_EQ(pcm[1998], 1000);
+}
+
 // The dump's name comes from the environment: whatever stands there in a
 // shared folder that is not a new or regular file is neither waited on nor
 // written through, the driver does not open, and standard error says why.
@@ -128,6 +168,7 @@ TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
         {Hostile::link_to_device, shared},
         {Hostile::link_to_file, shared},
         {Hostile::folder, "not a regular file"},
+        {Hostile::second_name, "has more than one name"},
     };
     vsd_set_wav_path(path);
     for (const auto& c : cases) {
@@ -143,7 +184,7 @@ TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
         EXPECT_NE(said.find(path + ": " + c.reason), std::string::npos) << said;
         TearDown();
         EXPECT_TRUE(hostile_intact(dir, c.kind, path));
-        if (c.kind == Hostile::link_to_file) {
+        if (c.kind == Hostile::link_to_file || c.kind == Hostile::second_name) {
             EXPECT_EQ(dir.read("elsewhere/real"), "old");
         }
     }

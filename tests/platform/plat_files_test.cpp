@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -142,7 +143,8 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
     struct Case {
         const char* what;
         Folder folder;
-        const char* reason;  // "": written
+        const char* reason;            // "": written
+        const char* in_place = nullptr;  // the streams' reason, where it differs
     };
     const Case cases[] = {
         {"nothing", own, ""},
@@ -182,7 +184,13 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
         // player's to write in a folder of the player's.
         {"another user's file", sticky, "belongs to another user"},
         {"another user's file", open, "belongs to another user"},
+        {"another user's file", others, "belongs to another user"},
         {"another user's file", players, ""},
+        // A file with a second name elsewhere: a stream would write it by
+        // that name too; a whole file replaces only the name given.
+        {"a file with a second name", players, "", "has more than one name"},
+        // Replaced, it keeps its permission bits but never runs as its owner.
+        {"a set-id file", players, ""},
     };
     const bool root = geteuid() == 0;  // only root can give a file to another user
     const Folder folders[] = {players, open, in_open, sticky, in_sticky, others, via_link, their_way, my_way, way_in_open,
@@ -216,10 +224,16 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
         fs::remove_all(dir.file("elsewhere"));
         fs::remove_all(dir.file("open/hop"));
         fs::create_directories(dir.file("elsewhere"));
-        if (what == "a regular file" || what == "a read-only file" || what == "another user's file") {
+        if (what == "a regular file" || what == "a read-only file" || what == "another user's file" ||
+            what == "a file with a second name" || what == "a set-id file") {
             std::ofstream(path) << "old";
             if (what == "a read-only file")
                 chmod(path.c_str(), 0444);
+            if (what == "a set-id file") {
+                EXPECT_EQ(chmod(path.c_str(), 06777), 0);
+            }
+            if (what == "a file with a second name")
+                fs::create_hard_link(path, dir.file("elsewhere/second"));
             if (what == "another user's file") {
                 EXPECT_EQ(chmod(path.c_str(), 0666), 0);
                 EXPECT_EQ(chown(path.c_str(), kOtherUser, kOtherUser), 0);
@@ -311,8 +325,9 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
                     EXPECT_EQ(std::fclose(f), 0);
                 }
             }
-            EXPECT_EQ(ok, !*c.reason);
-            EXPECT_EQ(reason, c.reason);
+            const char* want = c.in_place && way.write == nullptr ? c.in_place : c.reason;
+            EXPECT_EQ(ok, !*want);
+            EXPECT_EQ(reason, want);
             EXPECT_EQ(kind_of(path), ok && before == fs::file_type::not_found ? fs::file_type::regular : before)
                 << "what stood there still does; nothing is made where refused";
             EXPECT_FALSE(fs::exists(dir.file("elsewhere/none"))) << "nothing is made at a link's end";
@@ -329,6 +344,14 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
                 struct stat st;
                 ASSERT_EQ(stat(path.c_str(), &st), 0);
                 EXPECT_EQ(st.st_mode & 07777, 0444u);
+            }
+            if (std::string(c.what) == "a set-id file" && way.write) {
+                struct stat st;
+                ASSERT_EQ(stat(path.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0777u);
+            }
+            if (std::string(c.what) == "a file with a second name") {
+                EXPECT_EQ(dir.read("elsewhere/second"), "old") << "the other name's file is never written";
             }
         }
     }
@@ -364,6 +387,95 @@ TEST_F(Files, ANewFileTakesOnlyAFreeName)
         EXPECT_TRUE(hostile_intact(dir, k.kind, path));
     }
     EXPECT_EQ(dir.read("elsewhere/real"), "old");
+}
+
+// A file the writer has just made is the player's to write whatever mode
+// the umask gave it: only a file that was there before is left alone as
+// read-only.
+TEST_F(Files, AFileJustMadeIsWrittenWhateverTheUmask)
+{
+    const mode_t was = umask(0277);
+    for (u32 mode : {PLAT_WRITE_NEW, PLAT_WRITE_TRUNCATE, PLAT_WRITE_APPEND}) {
+        SCOPED_TRACE(mode);
+        const std::string path = dir.file("made");
+        fs::remove(path);
+        PlatOpenStatus status;
+        std::FILE* f = plat_open_write(path.c_str(), mode, &status);
+        EXPECT_NE(f, nullptr) << status.reason;
+        if (f) {
+            EXPECT_EQ(std::fwrite("new", 1, 3, f), 3u);
+            EXPECT_EQ(std::fclose(f), 0);
+        }
+        EXPECT_EQ(dir.read("made"), "new");
+    }
+    std::string why;
+    const int fd = plat_open_lock(dir.file("made.lock").c_str(), &why);
+    EXPECT_GE(fd, 0) << why;
+    if (fd >= 0)
+        close(fd);
+    umask(was);
+}
+
+// After a replacement, the temporary files of that name left by writers
+// that are gone are removed, and nothing else: not a live writer's, not
+// what is not a regular file of the player's with one name, nor a name
+// that is not exactly of the writer's form.
+TEST_F(Files, TheSweepRemovesOnlyTheWritersOwnLeftovers)
+{
+    fs::create_directories(dir.file("data/ostrevane"));
+    const std::string folder = dir.file("data/ostrevane");
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    // A process that has ended: its number is free.
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+    struct Case {
+        std::string name;
+        const char* kind;  // "file", "link", "fifo", "theirs", "second name"
+        bool removed;
+    };
+    const Case cases[] = {
+        {"slot.tmp-" + dead + "-AbC9xZ", "file", true},
+        {"slot.tmp-" + std::to_string(getpid()) + "-Mine01", "file", true},
+        {"slot.tmp-" + live + "-Live01", "file", false},
+        {"slot.tmp-20241213-backup", "file", false},  // past any process's number
+        {"slot.tmp-0" + dead + "-Zero01", "file", false},
+        {"slot.tmp-" + dead + "-short", "file", false},
+        {"slot.tmp-" + dead + "-dot.ok", "file", false},
+        {"slot.tmp-" + dead + "-Link01", "link", false},
+        {"slot.tmp-" + dead + "-Fifo01", "fifo", false},
+        {"slot.tmp-" + dead + "-Their1", "theirs", false},
+        {"slot.tmp-" + dead + "-Twice1", "second name", false},
+    };
+    dir.write("kept", "kept");
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        const std::string kind = c.kind;
+        if (kind == "link")
+            fs::create_symlink(dir.file("kept"), path);
+        else if (kind == "fifo")
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else if (kind == "second name")
+            fs::create_hard_link(dir.file("kept"), path);
+        else
+            std::ofstream(path) << "left";
+        if (kind == "theirs" && chown(path.c_str(), 65534, 65534) != 0)
+            fs::remove(path);  // only root gives a file away
+    }
+    std::string why;
+    ASSERT_TRUE(plat_file_replace((folder + "/slot").c_str(), "new", 3, &why)) << why;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        if (std::string(c.kind) == "theirs" && geteuid() != 0)
+            continue;
+        std::error_code ec;
+        EXPECT_EQ(!fs::exists(fs::symlink_status(path, ec)), c.removed);
+    }
+    EXPECT_EQ(dir.read("kept"), "kept");
 }
 
 // Missing folders are made on the way to the game's own folders and below
