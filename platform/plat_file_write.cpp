@@ -651,11 +651,10 @@ pid_t temp_writer(const std::string& entry, const std::string& name)
     if (entry.size() <= prefix.size() + 1 + kTempRandom || entry.compare(0, prefix.size(), prefix) != 0)
         return 0;
     const size_t at = prefix.size(), dash = entry.size() - kTempRandom - 1;
-    if (entry[dash] != '-' || entry[at] == '0' || dash - at > 7 ||
-        entry.find_first_not_of("0123456789", at) != dash ||
+    if (entry[dash] != '-' || entry[at] == '0' || entry.find_first_not_of("0123456789", at) != dash ||
         entry.find_first_not_of(kTempChars, dash + 1) != std::string::npos)
         return 0;
-    long pid = std::strtol(entry.c_str() + at, nullptr, 10);
+    long pid = std::strtol(entry.c_str() + at, nullptr, 10);  // saturates past what a long holds
     return pid <= kPidLimit ? static_cast<pid_t>(pid) : 0;
 }
 
