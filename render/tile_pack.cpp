@@ -278,20 +278,25 @@ void tile_draw_image(const TileImage* image, i32 x, i32 y, i32 scale, i32, i32 r
     const TileHeader& h = image->h;
     float u0 = h.atlas_x / 256.0f + 1.0f / 512.0f, v0 = h.atlas_y / 256.0f + 1.0f / 512.0f;
     float u1 = (h.atlas_x + h.width) / 256.0f - 1.0f / 512.0f, v1 = (h.atlas_y + h.height) / 256.0f - 1.0f / 512.0f;
-    i32 w = h.width, ht = h.height;
+    i32 x1 = x + h.width, y1 = y + h.height;
     if (scale != 0) {
         // No zoom has been set: there is no size to draw at.
         i32 z = gMapZoom;
         if (z == 0)
             return;
-        w = scale * h.width / z;
-        ht = scale * h.height / z;
+        // The far edge is zoomed from the map as the near edge is, not as a
+        // size rounded apart from it: images laid edge to edge on the map
+        // (the sea's tiles) then share their edges at every zoom, where
+        // separate rounding left a unit of the clear colour between some.
+        // At zoom 256 both ways give the same edges.
+        x1 = (x + scale * h.width / 256) * 256 / z + 366;
+        y1 = (y + scale * h.height / 256) * 256 / z + 120;
         x = x * 256 / z + 366;
         y = y * 256 / z + 120;
     }
     float W = gScreenMetrics.fwidth, H = gScreenMetrics.fheight;
     float sx0 = static_cast<float>(x) * W / 512.0f, sy0 = static_cast<float>(y) * H / 240.0f;
-    float sx1 = static_cast<float>(x + w) * W / 512.0f, sy1 = static_cast<float>(y + ht) * H / 240.0f;
+    float sx1 = static_cast<float>(x1) * W / 512.0f, sy1 = static_cast<float>(y1) * H / 240.0f;
     if (!(sx0 < W && sy0 < H && sx1 >= 0.0f && sy1 >= 0.0f))
         return;
     if (sx0 < 0.0f) {

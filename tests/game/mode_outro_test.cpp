@@ -39,6 +39,7 @@ struct OutroFixture : ModeFixture {
     {
         gMenuPressed = gPadPressed = 0;
         gSaveSlotIndex = -1;
+        gReturnToMapSelect = 0;
         save_reset_progress();
         ModeFixture::TearDown();
     }

@@ -6,6 +6,7 @@
 #include "game/mapsel.h"
 #include "game/menu.h"
 #include "game/save.h"
+#include "input/pad.h"
 #include "platform/headless/plat_display_headless.h"
 #include "render/tile_pack.h"
 #include "tests/fixtures/sample_screens.h"
@@ -133,6 +134,7 @@ protected:
         tile_free_pack();
         save_reset_progress();
         gMapZoom = 256;
+        gMenuPressed = 0;
         SampleLevelScreen::TearDown();
     }
 
@@ -290,6 +292,60 @@ TEST_F(SampleScreens, MapSelectShowsTheSeaAndTheCurrentLevelsGroup)
     };
     EXPECT_GT(count(344, 114, 388, 126, base), 50u);
     EXPECT_EQ(count(344, 114, 388, 126, sea), 0u);
+}
+
+// The sea is laid edge to edge: on the software device, at 320 x 200 and at
+// 640 x 480, no pixel of the clear colour shows through it at the second
+// level's zoom (384) nor on the way there from the first level's (256).
+TEST_F(SampleScreens, MapSelectSeaShowsNoLineAtRestOrThroughAMove)
+{
+    TempDir dir;
+    std::vector<u8> pack = tile_pack_bytes(sample_map_select_records());
+    std::ofstream(dir.file("TEST9.TLE"), std::ios::binary).write(reinterpret_cast<const char*>(pack.data()),
+                                                                   static_cast<std::streamsize>(pack.size()));
+    ASSERT_TRUE(reg_set_string("HDPath", (dir.path + "/").c_str()));
+    for (u32 size : {320u, 640u}) {
+        const u32 w = size, h = size == 320 ? 200 : 480;
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        headless_display_set_drivers({headless_software_driver(w, h)});
+        ASSERT_TRUE(disp_enumerate());
+        std::string driver = reg_guid_text(nullptr), device = reg_guid_text(&kPlatSoftwareDeviceGuid);
+        ASSERT_TRUE(disp_open_choice(driver.c_str(), device.c_str(), 16, 16, {w, h}, {w, h}));
+        gRender.sprite_reset_clip();
+        // Level 1's last map, no prompt open and no level just completed:
+        // right moves to level 2.
+        gHighestLevel = 2, gHighestMap = 1;
+        gMapSelLevel = 0, gMapSelMap = 4;
+        gMapSelectConfirmOpen = 0;
+        gReturnToMapSelect = 0;
+        gGameMode = MODE_MAP_SELECT;
+        mapsel_enter();
+        gRender.screen_transition_stop();
+        // A colour nothing on the screen has.
+        gClearColour = 0xFF00FF;
+        for (u32 f = 0; f < 36; ++f) {
+            gMenuPressed = f == 0 ? 0x20u : 0u;
+            gRender.render_clear();
+            const u16 clear = pixel(0, 0);
+            ASSERT_TRUE(gRender.render_frame());
+            PlatLock lock{};
+            ASSERT_EQ(plat_surface_lock(gRenderTarget, true, &lock), PLAT_OK);
+            u32 shown = 0, first = 0;
+            for (u32 y = 0; y < h; ++y)
+                for (u32 x = 0; x < w; ++x) {
+                    u16 v = 0;
+                    std::memcpy(&v, lock.bits + y * lock.pitch + x * 2, 2);
+                    if (v == clear && shown++ == 0)
+                        first = y * w + x;
+                }
+            plat_surface_unlock(gRenderTarget);
+            EXPECT_EQ(shown, 0u) << "frame " << f << " at zoom " << gMapZoom << ", first at (" << first % w << ", "
+                                 << first / w << ")";
+        }
+        EXPECT_EQ(gMapSelLevel, 1);
+        EXPECT_EQ(gMapZoom, 384);
+        EXPECT_EQ(gMapSelScroll, 0);
+    }
 }
 
 // Every page of the sample credits, at the default mode and at 640 x 480:

@@ -8,6 +8,7 @@
 #include "tests/render/render_screen.h"
 
 #include <string>
+#include <vector>
 
 class TilePackTest : public RenderScreen {
 protected:
@@ -62,6 +63,35 @@ protected:
         plat_surface_unlock(gRenderTarget);
         gFrameLock = PlatLock{};
     }
+    // The recording device with texture formats for the atlas pages.
+    void open_recording_device()
+    {
+        open_hardware();
+        gTextureFormats.alpha = PlatPixelFormat{32, PF_RGB | PF_ALPHAPIXELS, 0, 16, 0x0F00, 0x00F0, 0x000F, 0xF000};
+        gTextureFormats.colour_key = PlatPixelFormat{32, PF_RGB | PF_ALPHAPIXELS, 0, 16, 0x7C00, 0x03E0, 0x001F, 0x8000};
+        render_configure();
+    }
+    struct ScreenRect {
+        float x0, y0, x1, y1;
+    };
+    // The screen rectangle the recording device was given for one image.
+    static ScreenRect drawn_rect(const TileImage* im, i32 x, i32 y, i32 scale)
+    {
+        headless_d3d_clear_calls();
+        tile_draw_image(im, x, y, scale, 0, 128, 128, 128);
+        auto texts = d3d_texts();
+        EXPECT_FALSE(texts.empty()) << x << "," << y << " drew nothing";
+        if (texts.empty())
+            return {};
+        auto v = d3d_vertices(texts.size() - 1);
+        EXPECT_EQ(v.size(), 6u);
+        if (v.size() != 6)
+            return {};
+        return {v[0].x, v[0].y, v[2].x, v[2].y};
+    }
+    // Virtual units on the screen, as the draw scales them.
+    static float screen_x(i32 v) { return static_cast<float>(v) * gScreenMetrics.fwidth / 512.0f; }
+    static float screen_y(i32 v) { return static_cast<float>(v) * gScreenMetrics.fheight / 240.0f; }
 };
 
 TEST_F(TilePackTest, OverlaysAreCompositedByProgress)
@@ -243,9 +273,7 @@ TEST_F(TilePackTest, AGroupDrawsAtItsPlaceWithTheHighlightedMapOnTop)
 
 TEST_F(TilePackTest, TheDeviceDrawsAPageTextureAndSetsTheClearColour)
 {
-    open_hardware();
-    gTextureFormats.alpha = PlatPixelFormat{32, PF_RGB | PF_ALPHAPIXELS, 0, 16, 0x0F00, 0x00F0, 0x000F, 0xF000};
-    gTextureFormats.colour_key = PlatPixelFormat{32, PF_RGB | PF_ALPHAPIXELS, 0, 16, 0x7C00, 0x03E0, 0x001F, 0x8000};
+    open_recording_device();
     for (u8 source_one : {1, 0}) {
         gDeviceCaps[CAP_SOURCE_ONE] = source_one;
         render_configure();
@@ -265,5 +293,57 @@ TEST_F(TilePackTest, TheDeviceDrawsAPageTextureAndSetsTheClearColour)
         EXPECT_EQ(v[0].diffuse, 0xFFFFFFFFu);  // 128 is full
         EXPECT_FLOAT_EQ(v[0].u, gTileImages[1].h.atlas_x / 256.0f + 1.0f / 512.0f);
         EXPECT_EQ(gClearColour, 0xD0B070u);
+    }
+}
+
+// The map select lays its 64-unit sea tiles 64 units apart at scale 256.
+// At every zoom it rests at, and at each of the zooms a move from 256 to
+// 384 passes through, a tile's far edges are its neighbours' near edges:
+// no line of the clear colour between them and no overlap. The sea starts
+// at negative places, where the divisions round up.
+TEST_F(TilePackTest, TilesSixtyFourApartMeetAtEveryZoom)
+{
+    open_recording_device();
+    auto records = tile_pack_records();
+    records[1] = tile_record(64, 64, 40, 110, 170);
+    load(records, 0, 0);
+    const TileImage* sea = &gTileImages[1];
+    std::vector<i32> zooms = {256, 288, 320, 336, 384};
+    for (i32 t = 31; t > 0; --t) {
+        i32 w = 256 - t * t / 4;
+        zooms.push_back((384 * w + 256 * (256 - w)) / 256);
+    }
+    for (i32 z : zooms) {
+        gMapZoom = z;
+        // Both tiles on the screen: the shared edges inside it.
+        for (i32 d = -180; d <= 50; ++d) {
+            const i32 x = d - 200, y = d;
+            ScreenRect a = drawn_rect(sea, x, y, 256), b = drawn_rect(sea, x + 64, y + 64, 256);
+            ASSERT_EQ(a.x1, b.x0) << "zoom " << z << " at " << x << "," << y;
+            ASSERT_EQ(a.y1, b.y0) << "zoom " << z << " at " << x << "," << y;
+        }
+    }
+}
+
+// At zoom 256 an image of any scale keeps the place and size it always
+// had: its own place moved by (366, 120), and scale x size / 256 rounded
+// toward zero.
+TEST_F(TilePackTest, AtZoom256ScaledImagesKeepTheirPlaceAndSize)
+{
+    open_recording_device();
+    auto records = tile_pack_records();
+    records[1] = tile_record(9, 11, 40, 110, 170);
+    load(records, 0, 0);
+    const TileImage* im = &gTileImages[1];
+    const i32 places[][2] = {{-366, -120}, {-301, -77}, {-7, -5}, {-1, -1}, {0, 0}, {3, 9}, {101, 90}};
+    for (i32 scale : {256, 288, 320, 336, 384, 512, 100}) {
+        for (const auto& p : places) {
+            ScreenRect r = drawn_rect(im, p[0], p[1], scale);
+            const i32 x = p[0] + 366, y = p[1] + 120;
+            EXPECT_EQ(r.x0, screen_x(x)) << scale << " at " << p[0] << "," << p[1];
+            EXPECT_EQ(r.y0, screen_y(y)) << scale << " at " << p[0] << "," << p[1];
+            EXPECT_EQ(r.x1, screen_x(x + scale * 9 / 256)) << scale << " at " << p[0] << "," << p[1];
+            EXPECT_EQ(r.y1, screen_y(y + scale * 11 / 256)) << scale << " at " << p[0] << "," << p[1];
+        }
     }
 }
