@@ -38,6 +38,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Another user, for the cases that need one (and root to be one).
+constexpr uid_t kOtherUser = 65534;
+
 // The case's child writes what it says (warnings, debug lines) here.
 int sReport = -1;
 
@@ -280,7 +283,6 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
 // as it was; the player's own link in a folder of the player's is.
 TEST_F(Outputs, AFolderLinkOnTheWayIsFollowedOnlyWhereThePlayerMadeIt)
 {
-    constexpr uid_t kOtherUser = 65534;
     if (geteuid() != 0)
         GTEST_SKIP() << "another user's link needs root";
     const std::string shared = dir.file("shared"), mine = dir.file("mine"), own = dir.file("own");
@@ -347,7 +349,6 @@ TEST_F(Outputs, AFolderLinkOnTheWayIsFollowedOnlyWhereThePlayerMadeIt)
 // so nothing it writes ever lands in the player's private folder.
 TEST_F(Outputs, AWayChangedWhileTheProgramWritesNeverLeadsIntoThePlayersFolder)
 {
-    constexpr uid_t kOtherUser = 65534;
     constexpr int kTries = 25;
     if (geteuid() != 0)
         GTEST_SKIP() << "another user needs root";
@@ -429,7 +430,6 @@ TEST_F(Outputs, AScreenshotCutOffByAFullDiskLeavesNoFile)
 // other folder.
 TEST_F(Outputs, ARelativeNameLeadsIntoTheCurrentFolderWhateverIsRenamedAboveIt)
 {
-    constexpr uid_t kOtherUser = 65534;
     constexpr int kTries = 25;
     if (geteuid() != 0)
         GTEST_SKIP() << "another user needs root";

@@ -165,6 +165,14 @@ protected:
         gRender.render_clear();
         ASSERT_TRUE(gRender.render_frame());
     }
+    // The sample's map select tile pack in `dir`, which "HDPath" names.
+    static void use_sample_tile_pack(const TempDir& dir)
+    {
+        std::vector<u8> pack = tile_pack_bytes(sample_map_select_records());
+        std::ofstream(dir.file("TEST9.TLE"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+        ASSERT_TRUE(reg_set_string("HDPath", (dir.path + "/").c_str()));
+    }
     static bool reddish(Rgb c) { return c.r > 150 && c.g < 90 && c.b < 90; }
     static bool whitish(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
     static bool yellowish(Rgb c) { return c.r > 150 && c.g > 120 && c.b < 90; }
@@ -268,10 +276,7 @@ TEST_F(SampleScreens, TitleDrawsTheStripAcrossTheTop)
 TEST_F(SampleScreens, MapSelectShowsTheSeaAndTheCurrentLevelsGroup)
 {
     TempDir dir;
-    std::vector<u8> pack = tile_pack_bytes(sample_map_select_records());
-    std::ofstream(dir.file("TEST9.TLE"), std::ios::binary).write(reinterpret_cast<const char*>(pack.data()),
-                                                                   static_cast<std::streamsize>(pack.size()));
-    ASSERT_TRUE(reg_set_string("HDPath", (dir.path + "/").c_str()));
+    use_sample_tile_pack(dir);
     gHighestLevel = 3, gHighestMap = 2;
     gMapSelLevel = 2, gMapSelMap = 1;
     gGameMode = MODE_MAP_SELECT;
@@ -300,10 +305,7 @@ TEST_F(SampleScreens, MapSelectShowsTheSeaAndTheCurrentLevelsGroup)
 TEST_F(SampleScreens, MapSelectSeaShowsNoLineAtRestOrThroughAMove)
 {
     TempDir dir;
-    std::vector<u8> pack = tile_pack_bytes(sample_map_select_records());
-    std::ofstream(dir.file("TEST9.TLE"), std::ios::binary).write(reinterpret_cast<const char*>(pack.data()),
-                                                                   static_cast<std::streamsize>(pack.size()));
-    ASSERT_TRUE(reg_set_string("HDPath", (dir.path + "/").c_str()));
+    use_sample_tile_pack(dir);
     for (u32 size : {320u, 640u}) {
         const u32 w = size, h = size == 320 ? 200 : 480;
         SCOPED_TRACE(testing::Message() << w << " x " << h);
