@@ -165,6 +165,15 @@ protected:
         gRender.render_clear();
         ASSERT_TRUE(gRender.render_frame());
     }
+    // The software device opened at `w` x `h` in place of the default mode.
+    static void open_software_at(u32 w, u32 h)
+    {
+        headless_display_set_drivers({headless_software_driver(w, h)});
+        ASSERT_TRUE(disp_enumerate());
+        std::string driver = reg_guid_text(nullptr), device = reg_guid_text(&kPlatSoftwareDeviceGuid);
+        ASSERT_TRUE(disp_open_choice(driver.c_str(), device.c_str(), 16, 16, {w, h}, {w, h}));
+        gRender.sprite_reset_clip();
+    }
     // The sample's map select tile pack in `dir`, which "HDPath" names.
     static void use_sample_tile_pack(const TempDir& dir)
     {
@@ -309,11 +318,7 @@ TEST_F(SampleScreens, MapSelectSeaShowsNoLineAtRestOrThroughAMove)
     for (u32 size : {320u, 640u}) {
         const u32 w = size, h = size == 320 ? 200 : 480;
         SCOPED_TRACE(testing::Message() << w << " x " << h);
-        headless_display_set_drivers({headless_software_driver(w, h)});
-        ASSERT_TRUE(disp_enumerate());
-        std::string driver = reg_guid_text(nullptr), device = reg_guid_text(&kPlatSoftwareDeviceGuid);
-        ASSERT_TRUE(disp_open_choice(driver.c_str(), device.c_str(), 16, 16, {w, h}, {w, h}));
-        gRender.sprite_reset_clip();
+        open_software_at(w, h);
         // Level 1's last map, no prompt open and no level just completed:
         // right moves to level 2.
         gHighestLevel = 2, gHighestMap = 1;
@@ -357,12 +362,8 @@ TEST_F(SampleScreens, NoTwoLinesOfACreditsPageCross)
     for (u32 size : {320u, 640u}) {
         const u32 w = size, h = size == 320 ? 200 : 480;
         SCOPED_TRACE(testing::Message() << w << " x " << h);
-        headless_display_set_drivers({headless_software_driver(w, h)});
-        ASSERT_TRUE(disp_enumerate());
-        std::string driver = reg_guid_text(nullptr), device = reg_guid_text(&kPlatSoftwareDeviceGuid);
-        ASSERT_TRUE(disp_open_choice(driver.c_str(), device.c_str(), 16, 16, {w, h}, {w, h}));
+        open_software_at(w, h);
         ASSERT_EQ(gScreenMetrics.width, w);
-        gRender.sprite_reset_clip();
         play(2);
         auto pages = credits_page_boxes();
         ASSERT_GE(pages.size(), 3u);
