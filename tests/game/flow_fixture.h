@@ -13,11 +13,13 @@
 #include "tests/fixtures/input_script.h"
 #include "tests/fixtures/service_scope.h"
 #include "tests/fixtures/text_recorder.h"
+#include "tests/game/kept_front_end.h"
 
 #include <fstream>
 #include <iterator>
 
 struct FlowRun : AppFixture {
+    KeptFrontEnd kept;
     static constexpr u32 kFrameLimit = 20000;
     static inline InputScript* sScript;
     static inline GameFlowServices sReal;

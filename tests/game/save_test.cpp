@@ -10,11 +10,13 @@
 #include "tests/fixtures/hostile_names.h"
 #include "tests/fixtures/registry_fixture.h"
 #include "tests/fixtures/service_scope.h"
+#include "tests/game/kept_front_end.h"
 #include "world/world_services.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -34,18 +36,24 @@ std::vector<u8> record_bytes(const SaveSlot& s)
 }  // namespace
 
 struct SaveTest : RegistryTest {
+    KeptFrontEnd kept;
     ServiceScope<AudioServices> audio{gAudio};
     static inline std::vector<i32> sSpeakerModes;
 
     void SetUp() override
     {
         RegistryTest::SetUp();
-        sSpeakerModes.clear();
         audio->snd_set_effects_volume = [](u16, u16) {};
         audio->snd_set_music_volume = [](u16, u16) {};
         audio->snd_set_speaker_mode = [](i32 mode) { sSpeakerModes.push_back(mode); };
         ASSERT_TRUE(reg_set_string("HDPath", dir.path.c_str()));
         save_reset_progress();
+        // A slot's record holds the player's settings: they start as
+        // start-up reads them from an empty store.
+        save_read_volumes();
+        gSaveSettingA = gSaveSettingB = 0;
+        std::memset(gProgressText, 0, sizeof gProgressText);
+        sSpeakerModes.clear();
         gSaveSlotIndex = -1;
     }
     void TearDown() override
