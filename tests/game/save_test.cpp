@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -113,12 +114,18 @@ TEST_F(SaveTest, SlotFilesAreNamedInTheHDPathFolderOrTheUserDataFolder)
 
 // A folder for saves far past the old 1,024-byte buffer is used; one whose
 // slot path passes the system's limit fails the save as too long, never as
-// having no folder.
+// having no folder. The folder is as long as "HDPath" can hold (the store
+// keeps text shorter than kRegMaxData bytes with its terminator), measured
+// from the test's own folder wherever the temporary folder is.
 TEST_F(SaveTest, LongSaveFoldersUpToTheSystemLimit)
 {
+    const size_t longest = kRegMaxData - 2;
     std::string deep = dir.path;
-    while (deep.size() < 2000)
-        deep += "/" + std::string(100, 'd');
+    if (deep.size() + 2 > longest)
+        GTEST_SKIP() << "the temporary folder's path (" << deep.size() << " bytes) leaves no room for a folder "
+                     << "below it in the " << longest << " bytes a stored setting holds";
+    while (deep.size() + 2 <= longest)
+        deep += "/" + std::string(std::min<size_t>(100, longest - deep.size() - 1), 'd');
     std::filesystem::create_directories(deep);
     ASSERT_TRUE(reg_set_string("HDPath", deep.c_str()));
     gSaveSlotIndex = 1;
