@@ -261,4 +261,5 @@ const char* reg_fault_text()
 void reg_set_warnings(bool on)
 {
     sRegWarnings = on;
+    sRegWarned.clear();
 }

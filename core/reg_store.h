@@ -52,5 +52,6 @@ RegFault reg_fault();
 const char* reg_fault_text();
 // While on (the default), each store fault is warned about once per cause,
 // on standard error and in the debug log, and the game runs on with its
-// defaults. The settings tool reports faults itself.
+// defaults. The settings tool reports faults itself. Each call forgets the
+// causes warned about so far.
 void reg_set_warnings(bool on);

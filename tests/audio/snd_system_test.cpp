@@ -10,6 +10,7 @@
 #include "platform/plat_files.h"
 #include "tests/audio/vsd_fixture.h"
 #include "tests/fixtures/registry_fixture.h"
+#include "tests/world/kept_camera.h"
 #include "game/game_services.h"
 #include "world/world_services.h"
 
@@ -19,6 +20,7 @@ namespace {
 struct SndSystem : RegistryTest {
     TempDir data;
     u32 saved_enabled = gSoundEnabled;
+    KeptCamera camera_words_;
 
     void SetUp() override
     {
@@ -29,6 +31,8 @@ struct SndSystem : RegistryTest {
         std::string s = sound_sample(22050, 100, 0, 0, sound_constant(2000, 500));
         data.write("Wads/FESOUND.WAD", sound_fesound(s, s, sound_sample(44100, 100, 0, 1, sound_constant(100, 500))));
         gSpeechLine = -1;
+        // The listener at the origin, beside the tests' strats.
+        gCameraPose = Pose{};
     }
     void TearDown() override
     {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,24 +100,36 @@ TEST_F(FileFind, BackslashInFolderOrNameSeparates)
     EXPECT_EQ(found("Out\\deep", "OUT.WAV"), dir.file("prog/Out/Deep/Out.wav"));
 }
 
-// A folder under "hd" such that folder + "/F.BIN" is `length` bytes long.
+// A folder under "hd" such that folder + "/F.BIN" is `length` bytes long;
+// `length` leaves room for "hd" and one folder below it. No folder name
+// passes 200 bytes, and none is left to be a lone separator.
 std::string folder_for_candidate(const TempDir& dir, size_t length)
 {
     std::string folder = dir.file("hd");
     const size_t tail = std::strlen("/F.BIN");
     while (folder.size() + tail < length) {
-        size_t part = std::min<size_t>(200, length - tail - folder.size() - 1);
+        const size_t left = length - tail - folder.size();  // with each folder's separator
+        const size_t part = left > 201 ? std::min<size_t>(200, left - 3) : left - 1;
         folder += '/';
-        folder.append(std::max<size_t>(part, 1), 'd');
+        folder.append(part, 'd');
     }
     return folder;
 }
 
 // Paths as long as the system takes are found; a candidate that would not
 // fit is too long, never absent, and so is a program folder that does not.
+// The lengths about the old 260-byte buffer are tried where the temporary
+// folder's own path is shorter than they are.
 TEST_F(FileFind, LongPathsUpToTheSystemLimit)
 {
-    for (size_t length : {259u, 260u, 261u, 1000u, 4095u}) {
+    const size_t longest = kDataPathSize - 1;
+    const size_t shortest = dir.file("hd/d/F.BIN").size();
+    if (shortest > longest)
+        GTEST_SKIP() << "the temporary folder's path (" << dir.path.size() << " bytes) leaves no room for a file "
+                     << "below it within the system's " << longest << " bytes";
+    for (size_t length : {size_t{259}, size_t{260}, size_t{261}, size_t{1000}, longest}) {
+        if (length < shortest)
+            continue;
         SCOPED_TRACE(length);
         std::string folder = folder_for_candidate(dir, length);
         ASSERT_EQ(folder.size() + 6, length);
@@ -149,9 +162,10 @@ TEST_F(FileFind, LongPathsUpToTheSystemLimit)
     EXPECT_EQ(found(nullptr, "NONE.BIN"), "<none>");
     ASSERT_NE(file_find_no_program_dir(), nullptr);
     EXPECT_STREQ(file_find_no_program_dir(), "its path is longer than the system allows");
-    char where[256];
-    file_describe_search("Wads", where, sizeof where);
-    EXPECT_EQ(std::string(where), "(no program folder), HDPath " + dir.file("hd/Wads") + ", CDPath not set");
+    const std::string described = "(no program folder), HDPath " + dir.file("hd/Wads") + ", CDPath not set";
+    std::vector<char> where(described.size() + 1);
+    file_describe_search("Wads", where.data(), static_cast<u32>(where.size()));
+    EXPECT_EQ(std::string(where.data()), described);
     EXPECT_EQ(found(nullptr, "F.BIN"), dir.file("hd/F.BIN"));
     EXPECT_EQ(file_find_no_program_dir(), nullptr) << "found after all";
 

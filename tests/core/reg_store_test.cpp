@@ -155,6 +155,9 @@ TEST_F(RegStore, AStoreThatCannotBeUsedIsOneWarningPerCause)
     };
     const char* home = std::getenv("HOME");
     std::string saved_home = home ? home : "";
+    // The causes with no test folder in their words (/proc, no home) may
+    // have been warned about already in this process.
+    reg_set_warnings(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(debug_log_path());

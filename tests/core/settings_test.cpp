@@ -10,6 +10,7 @@
 #include "platform/headless/plat_display_headless.h"
 #include "platform/plat_display.h"
 #include "render/render_config.h"
+#include "tests/fixtures/kept_globals.h"
 #include "tests/fixtures/registry_fixture.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,24 @@
 
 namespace {
 
+// The render options as the program starts: they are constant-initialised,
+// so this copy is made before any test can change them.
+const RenderOptions kStartUpOptions = gRenderOptions;
+
+// Every variable the settings table, the quality preset and the device kind
+// write, put back when the test ends.
+struct KeptSettings : KeptGlobals {
+    KeptSettings()
+        : KeptGlobals(gRenderOptions, DrawDistanceMode, DrawDistanceScale, gLanguageSetting, gControlTypeSetting,
+                      gCameraModeSetting, gDeviceCaps, gQualityPresets)
+    {
+    }
+};
+
 class Settings : public RegistryTest {
 protected:
-    const RenderOptions defaults = gRenderOptions;
+    KeptSettings kept;
+    const RenderOptions defaults = kStartUpOptions;
 
     void SetUp() override
     {
@@ -143,9 +159,6 @@ TEST_F(Settings, StoredValuesLoadAndSaveAsStoredUnlessTheyWouldBeAFault)
         }
         left = later;
     }
-    gLanguageSetting = gControlTypeSetting = gCameraModeSetting = 0;
-    DrawDistanceMode = 1;
-    DrawDistanceScale = 0.0f;
 }
 
 // A display in `mode` and a frame that holds every level of every channel,
@@ -452,6 +465,7 @@ TEST_F(Settings, PresetThenSavedValuesAsAtStartUp)
 {
     write_store("SoftwareGamma\tsz\t0.800000\nSoftwareQuality\tdword\t0x00000001\n");
     gDeviceCaps[0] = 1;
+    gQualityPresets[kQualityPresetSoftware].current = 2;
     settings_load();
     disp_apply_quality_preset();
     settings_load();
@@ -463,6 +477,7 @@ TEST_F(Settings, PresetThenSavedValuesAsAtStartUp)
 
 TEST(QualityPresetTable, RowsAndLevels)
 {
+    KeptSettings kept;
     struct Case {
         u8 software;
         u32 level;

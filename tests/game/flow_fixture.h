@@ -4,6 +4,7 @@
 // drives the modes, every mode entered is in gModeTrace, the printed text is
 // recorded. A run that has not ended after kFrameLimit frames is closed.
 #include "app/app.h"
+#include "core/rand.h"
 #include "tests/fixtures/sample_data_dir.h"
 #include "display/disp_enum.h"
 #include "game/mode.h"
@@ -13,11 +14,13 @@
 #include "tests/fixtures/input_script.h"
 #include "tests/fixtures/service_scope.h"
 #include "tests/fixtures/text_recorder.h"
+#include "tests/game/kept_front_end.h"
 
 #include <fstream>
 #include <iterator>
 
 struct FlowRun : AppFixture {
+    KeptFrontEnd kept;
     static constexpr u32 kFrameLimit = 20000;
     static inline InputScript* sScript;
     static inline GameFlowServices sReal;
@@ -61,11 +64,14 @@ struct FlowRun : AppFixture {
         AppFixture::TearDown();
     }
 
-    // Runs the program with `script`; its exit code.
+    // Runs the program with `script`; its exit code. The random sequence
+    // starts where a start of the program has it, not where the tests
+    // before left it: the sparkles and the weather it places are drawn.
     i32 run(InputScript& script)
     {
         sScript = &script;
         mode_trace_clear();
+        rand_seed(1);
         char name[] = "ostrevane";
         char* argv[] = {name};
         return WinMain(1, argv);

@@ -16,6 +16,7 @@ struct FrontStatsTest : OverlayScreen {
         gHudFlags = 1;
         gTickInFrame = 0;
         gSaveSlotIndex = 0;
+        gOutroSaveFailed = 0;
         for (SaveSlot& s : gSaveSlots)
             s = SaveSlot{};
         hud_reset(0);

@@ -15,6 +15,7 @@
 #include "render/render_services.h"
 #include "tests/fixtures/registry_fixture.h"
 #include "tests/fixtures/service_scope.h"
+#include "tests/game/kept_front_end.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ struct MenuLine {
 };
 
 struct MenuFixture : RegistryTest {
+    KeptFrontEnd kept;
     ServiceScope<RenderServices> render{gRender};
     ServiceScope<AudioServices> audio{gAudio};
     ServiceScope<ShellServices> shell{gShell};

@@ -13,6 +13,7 @@
 #include "core/reg_store.h"
 #include "tests/fixtures/service_scope.h"
 #include "tests/fixtures/wad_builder.h"
+#include "tests/game/kept_front_end.h"
 #include "world/world_services.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 struct ModeFixture : RegistryTest {
+    KeptFrontEnd kept;
     ServiceScope<ShellServices> shell{gShell};
     ServiceScope<RenderServices> render{gRender};
     ServiceScope<AudioServices> audio{gAudio};

@@ -22,6 +22,8 @@ struct MapSelectFixture : ModeFixture {
             sRunning = true;
         };
         gGameMode = MODE_MAP_SELECT;
+        // Closed, as entering the mode leaves it.
+        gMapSelectConfirmOpen = gMapSelectConfirmYes = 0;
     }
     void TearDown() override
     {

@@ -32,6 +32,7 @@ struct OutroFixture : ModeFixture {
         save_reset_progress();
         gGameMode = MODE_OUTRO;
         gOutroConfirmOpen = gOutroConfirmYes = 0;
+        gOutroSaveFailed = 0;
         gReturnToMapSelect = 0;
         gSaveSlotIndex = 1;
     }

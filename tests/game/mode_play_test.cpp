@@ -5,9 +5,11 @@
 #include "game/mode_handlers.h"
 #include "game/mode_play.h"
 #include "input/demo.h"
+#include "input/input_devices.h"
 #include "input/pad.h"
 #include "world/textbox.h"
 
+#include <cstring>
 #include <utility>
 
 struct PlayFixture : ModeFixture {
@@ -23,6 +25,8 @@ struct PlayFixture : ModeFixture {
         gQuitHoldFrames = 0;
         gPadButtons = 0;
         gPadSourceState = 2;
+        // No key down at the last poll: a demo ends on any.
+        std::memset(gInput.keys, 0, sizeof gInput.keys);
         Zvk.DB.Level = Zvk.DB.Map = 1;
     }
     void TearDown() override

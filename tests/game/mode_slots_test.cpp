@@ -22,6 +22,8 @@ struct SlotsFixture : ModeFixture {
         ASSERT_TRUE(reg_set_string("HDPath", dir.path.c_str()));
         gGameMode = MODE_SLOT_SELECT;
         gSlotsFromFrontEnd = 1;
+        // A held cursor key would move the cursor the menu starts with.
+        gPadPressed = gMenuPressed = 0;
         save_reset_progress();
         gSaveSlotIndex = -1;
     }

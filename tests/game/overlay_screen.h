@@ -13,6 +13,7 @@
 #include "render/render_services.h"
 #include "tests/fixtures/registry_fixture.h"
 #include "tests/fixtures/service_scope.h"
+#include "tests/game/kept_front_end.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ struct SpriteNode {
 };
 
 struct OverlayScreen : RegistryTest {
+    KeptFrontEnd kept;
     static constexpr u32 kTextures = 256;
     ServiceScope<RenderServices> render{gRender};
     ServiceScope<GameFlowServices> flow{gGameFlow};

@@ -10,11 +10,14 @@
 #include "tests/fixtures/hostile_names.h"
 #include "tests/fixtures/registry_fixture.h"
 #include "tests/fixtures/service_scope.h"
+#include "tests/game/kept_front_end.h"
 #include "world/world_services.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -34,18 +37,24 @@ std::vector<u8> record_bytes(const SaveSlot& s)
 }  // namespace
 
 struct SaveTest : RegistryTest {
+    KeptFrontEnd kept;
     ServiceScope<AudioServices> audio{gAudio};
     static inline std::vector<i32> sSpeakerModes;
 
     void SetUp() override
     {
         RegistryTest::SetUp();
-        sSpeakerModes.clear();
         audio->snd_set_effects_volume = [](u16, u16) {};
         audio->snd_set_music_volume = [](u16, u16) {};
         audio->snd_set_speaker_mode = [](i32 mode) { sSpeakerModes.push_back(mode); };
         ASSERT_TRUE(reg_set_string("HDPath", dir.path.c_str()));
         save_reset_progress();
+        // A slot's record holds the player's settings: they start as
+        // start-up reads them from an empty store.
+        save_read_volumes();
+        gSaveSettingA = gSaveSettingB = 0;
+        std::memset(gProgressText, 0, sizeof gProgressText);
+        sSpeakerModes.clear();
         gSaveSlotIndex = -1;
     }
     void TearDown() override
@@ -105,12 +114,18 @@ TEST_F(SaveTest, SlotFilesAreNamedInTheHDPathFolderOrTheUserDataFolder)
 
 // A folder for saves far past the old 1,024-byte buffer is used; one whose
 // slot path passes the system's limit fails the save as too long, never as
-// having no folder.
+// having no folder. The folder is as long as "HDPath" can hold (the store
+// keeps text shorter than kRegMaxData bytes with its terminator), measured
+// from the test's own folder wherever the temporary folder is.
 TEST_F(SaveTest, LongSaveFoldersUpToTheSystemLimit)
 {
+    const size_t longest = kRegMaxData - 2;
     std::string deep = dir.path;
-    while (deep.size() < 2000)
-        deep += "/" + std::string(100, 'd');
+    if (deep.size() + 2 > longest)
+        GTEST_SKIP() << "the temporary folder's path (" << deep.size() << " bytes) leaves no room for a folder "
+                     << "below it in the " << longest << " bytes a stored setting holds";
+    while (deep.size() + 2 <= longest)
+        deep += "/" + std::string(std::min<size_t>(100, longest - deep.size() - 1), 'd');
     std::filesystem::create_directories(deep);
     ASSERT_TRUE(reg_set_string("HDPath", deep.c_str()));
     gSaveSlotIndex = 1;

@@ -12,6 +12,7 @@
 #include "render/render_services.h"
 #include "tests/fixtures/sample_level.h"
 #include "tests/render/render_screen.h"
+#include "tests/world/kept_camera.h"
 #include "tests/world/play_level.h"
 #include "world/world_services.h"
 
@@ -60,5 +61,6 @@ protected:
     Camera camera_{0, 0, 0, 0, 0, 0, 0.05f, 16.0f, 1.0f, 0, 0};
 
 private:
+    KeptCamera camera_words_;
     Camera* saved_camera_ = nullptr;
 };

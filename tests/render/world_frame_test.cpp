@@ -12,6 +12,7 @@
 #include "render/world_frame.h"
 #include "tests/fixtures/service_scope.h"
 #include "tests/render/render_screen.h"
+#include "tests/world/kept_camera.h"
 #include "world/world_services.h"
 
 #include <cmath>
@@ -46,6 +47,10 @@ protected:
         gLevel.loaded = 1;
         mode_reset();
         gGameMode = MODE_PLAY;
+        // The camera strat and its aim at the origin; a test that draws
+        // places them.
+        gCameraPose = Pose{};
+        gCameraAimPoint[0] = gCameraAimPoint[1] = gCameraAimPoint[2] = 0;
         sCalls.clear();
     }
     void TearDown() override
@@ -59,7 +64,6 @@ protected:
         gLevel.loaded = 0;
         gGameMode = 0;
         playerstrat = nullptr;
-        gCameraPose = Pose{};
         DrawDistanceScale = 0;
         gCamera = saved_camera_;
         mem_level_destroy();
@@ -68,6 +72,7 @@ protected:
     Camera camera_{0, 0, 0, 0, 0, 0, 0.01f, 5.0f, 60.0f, 0, 0};
     Camera* saved_camera_ = nullptr;
     MapRegion region_{};
+    KeptCamera camera_words_;
 };
 
 TEST_F(WorldFrame, RegionApplySetsTheSceneAndTheFogScalesWithDrawDistance)

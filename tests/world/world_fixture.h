@@ -12,6 +12,7 @@
 #include "tests/fixtures/script_asm.h"
 #include "tests/fixtures/wad_builder.h"
 #include "tests/fixtures/wad_load.h"
+#include "tests/world/kept_camera.h"
 #include "world/level.h"
 #include "world/map.h"
 #include "world/strat.h"
@@ -27,6 +28,8 @@ inline std::vector<std::string> gTraceLines;
 
 class WorldTest : public ::testing::Test {
 protected:
+    KeptCamera camera_words_;
+
     void SetUp() override
     {
         ASSERT_TRUE(addr_space_init());
