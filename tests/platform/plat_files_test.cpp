@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -39,17 +40,25 @@ struct Files : testing::Test {
         unsetenv("XDG_DATA_HOME");
         unsetenv("OSTREVANE_REGISTRY");
     }
-    // A socket bound at `path` (closed again; the name stays).
+    // A socket bound at `path` (closed again; the name stays). A socket's
+    // address holds little more than 100 bytes, fewer than a temporary
+    // folder's path may take: it is bound by its name in its folder,
+    // reached through the folder's descriptor.
     void make_socket(const std::string& path)
     {
+        const size_t slash = path.rfind('/');
+        int folder = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         ASSERT_GE(fd, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        ASSERT_LT(path.size(), sizeof addr.sun_path);
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        const std::string at = "/proc/self/fd/" + std::to_string(folder) + path.substr(slash);
+        ASSERT_LT(at.size(), sizeof addr.sun_path);
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", at.c_str());
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
         close(fd);
+        close(folder);
     }
 };
 
