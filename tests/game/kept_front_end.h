@@ -27,7 +27,7 @@ struct KeptFrontEnd : KeptGlobals {
               gMenuJoystick, gMenuRenderQuality, gMenuMisc, gMenuQuitGame, gMenuQuitToMap,
               // The modes' own words: their confirmations, where a fade leads.
               gPaused, gMenuEvent, gModeAfterFade, gPlayExitCode, gMapSelectConfirmOpen, gMapSelectConfirmYes,
-              gOutroConfirmOpen, gOutroConfirmYes, gOutroSaveFailed, gSlotsFromFrontEnd)
+              gOutroConfirmOpen, gOutroConfirmYes, gOutroSaveFailed, gSlotsFromFrontEnd, gReturnToMapSelect)
     {
     }
 };

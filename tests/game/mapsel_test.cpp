@@ -42,8 +42,6 @@ struct MapSelTest : OverlayScreen {
     void TearDown() override
     {
         save_reset_progress();
-        gReturnToMapSelect = 0;
-        gMapSelectConfirmOpen = 0;
         gMapZoom = 256;
         OverlayScreen::TearDown();
     }

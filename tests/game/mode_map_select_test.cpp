@@ -4,7 +4,6 @@
 
 #include "game/mapsel.h"
 #include "game/mode_handlers.h"
-#include "game/mode_title.h"
 #include "game/save.h"
 #include "input/pad.h"
 
@@ -27,10 +26,6 @@ struct MapSelectFixture : ModeFixture {
     }
     void TearDown() override
     {
-        gPadPressed = 0;
-        // "Yes" and the slot screen leave the prompt open and answered.
-        gMapSelectConfirmOpen = gMapSelectConfirmYes = 0;
-        gSlotsFromFrontEnd = 0;
         save_reset_progress();
         Zvk = {};
         ModeFixture::TearDown();

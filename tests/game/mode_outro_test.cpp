@@ -38,9 +38,7 @@ struct OutroFixture : ModeFixture {
     }
     void TearDown() override
     {
-        gMenuPressed = gPadPressed = 0;
         gSaveSlotIndex = -1;
-        gReturnToMapSelect = 0;
         save_reset_progress();
         ModeFixture::TearDown();
     }

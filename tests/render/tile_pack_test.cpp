@@ -71,6 +71,16 @@ protected:
         gTextureFormats.colour_key = PlatPixelFormat{32, PF_RGB | PF_ALPHAPIXELS, 0, 16, 0x7C00, 0x03E0, 0x001F, 0x8000};
         render_configure();
     }
+    // On the recording device, a pack whose first placed image is `width`
+    // x `height`; that image.
+    const TileImage* load_one_image(i16 width, i16 height)
+    {
+        open_recording_device();
+        auto records = tile_pack_records();
+        records[1] = tile_record(width, height, 40, 110, 170);
+        load(records, 0, 0);
+        return &gTileImages[1];
+    }
     struct ScreenRect {
         float x0, y0, x1, y1;
     };
@@ -303,11 +313,7 @@ TEST_F(TilePackTest, TheDeviceDrawsAPageTextureAndSetsTheClearColour)
 // at negative places, where the divisions round up.
 TEST_F(TilePackTest, TilesSixtyFourApartMeetAtEveryZoom)
 {
-    open_recording_device();
-    auto records = tile_pack_records();
-    records[1] = tile_record(64, 64, 40, 110, 170);
-    load(records, 0, 0);
-    const TileImage* sea = &gTileImages[1];
+    const TileImage* sea = load_one_image(64, 64);
     std::vector<i32> zooms = {256, 288, 320, 336, 384};
     for (i32 t = 31; t > 0; --t) {
         i32 w = 256 - t * t / 4;
@@ -330,11 +336,7 @@ TEST_F(TilePackTest, TilesSixtyFourApartMeetAtEveryZoom)
 // toward zero.
 TEST_F(TilePackTest, AtZoom256ScaledImagesKeepTheirPlaceAndSize)
 {
-    open_recording_device();
-    auto records = tile_pack_records();
-    records[1] = tile_record(9, 11, 40, 110, 170);
-    load(records, 0, 0);
-    const TileImage* im = &gTileImages[1];
+    const TileImage* im = load_one_image(9, 11);
     const i32 places[][2] = {{-366, -120}, {-301, -77}, {-7, -5}, {-1, -1}, {0, 0}, {3, 9}, {101, 90}};
     for (i32 scale : {256, 288, 320, 336, 384, 512, 100}) {
         for (const auto& p : places) {
