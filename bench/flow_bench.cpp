@@ -5,6 +5,7 @@
 // title, the map select and a level.
 #include "app/app.h"
 #include "tests/fixtures/sample_data_dir.h"
+#include "tests/fixtures/temp_dir.h"
 #include "core/addr_space.h"
 #include "core/frame_clock.h"
 #include "core/mem_pools.h"
@@ -26,7 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -52,6 +52,7 @@ bool start(const std::string& work, i32 mode, bool rgb555)
     setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
     setenv("XDG_DATA_HOME", work.c_str(), 1);
     setenv("OSTREVANE_REGISTRY", (work + "/registry.txt").c_str(), 1);
+    setenv("OSTREVANE_LOG_DIR", work.c_str(), 1);
     headless_window_reset();
     headless_input_reset();
     headless_display_reset();
@@ -89,9 +90,8 @@ void BM_SampleScreenFrame(benchmark::State& state)
 {
     i32 mode = static_cast<i32>(state.range(0));
     bool rgb555 = state.range(1) != 0;
-    std::string work = std::filesystem::temp_directory_path() / ("ostrevane-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(work);
-    if (!start(work, mode, rgb555)) {
+    TempDir work;
+    if (work.path.empty() || !start(work.path, mode, rgb555)) {
         state.SkipWithError("the screen did not start at 640 x 480");
     } else {
         std::string label = mode == MODE_TITLE ? "title" : mode == MODE_MAP_SELECT ? "map select" : "level";
@@ -118,7 +118,6 @@ void BM_SampleScreenFrame(benchmark::State& state)
     disp_free_drivers();
     delete gCamera;
     gCamera = nullptr;
-    std::filesystem::remove_all(work);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // start-up, from the kept store (parsed once per change of the file).
 #include "core/reg_store.h"
 #include "core/settings.h"
+#include "tests/fixtures/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -36,14 +36,14 @@ std::vector<std::string> start_up_names()
 // start-up's names and filler; a read switches copies to start cold. Unless
 // `fresh`, the files are left to age past the time within which the store
 // compares a file's bytes again (at most two seconds), as a store written
-// by an earlier run has.
+// by an earlier run has. False when there is no folder to write them in.
 std::string sStore[2];
 
-void write_stores(int values, bool fresh)
+bool write_stores(int values, bool fresh)
 {
-    static const std::string dir = std::filesystem::temp_directory_path() / "ostrevane-reg-bench";
-    if (std::filesystem::create_directories(dir))
-        std::atexit([] { std::filesystem::remove_all(dir); });
+    static const TempDir dir;
+    if (dir.path.empty())
+        return false;
     std::string text = "OSTREVANE-REGISTRY 1\n[Software\\Marbeck Interactive\\Ostrevane\\1.0]\n";
     std::vector<std::string> names = start_up_names();
     for (int i = 0; i < values; i++) {
@@ -57,12 +57,13 @@ void write_stores(int values, bool fresh)
         text += line;
     }
     for (int c = 0; c < 2; c++) {
-        sStore[c] = dir + "/store" + std::to_string(c) + ".txt";
+        sStore[c] = dir.file("store" + std::to_string(c) + ".txt");
         std::ofstream(sStore[c], std::ios::binary) << text;
     }
     if (!fresh)
         usleep(2'100'000);
     setenv("OSTREVANE_REGISTRY", sStore[0].c_str(), 1);
+    return true;
 }
 
 using ReadFn = float (*)(const char*, float);
@@ -71,7 +72,10 @@ using ReadFn = float (*)(const char*, float);
 template <ReadFn Read>
 void BM_ReadOne(benchmark::State& state)
 {
-    write_stores(static_cast<int>(state.range(0)), false);
+    if (!write_stores(static_cast<int>(state.range(0)), false)) {
+        state.SkipWithError("no temporary folder for the stores");
+        return;
+    }
     Read("Gamma", 0.0f);
     for (auto _ : state)
         benchmark::DoNotOptimize(Read("Gamma", 0.0f));
@@ -83,7 +87,10 @@ void BM_ReadOne(benchmark::State& state)
 template <ReadFn Read, bool Fresh>
 void BM_StartUp(benchmark::State& state)
 {
-    write_stores(static_cast<int>(state.range(0)), Fresh);
+    if (!write_stores(static_cast<int>(state.range(0)), Fresh)) {
+        state.SkipWithError("no temporary folder for the stores");
+        return;
+    }
     std::vector<std::string> names = start_up_names();
     int copy = 0;
     for (auto _ : state) {

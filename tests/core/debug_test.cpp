@@ -1,13 +1,12 @@
 #include "core/debug.h"
 #include "platform/plat_debug.h"
+#include "tests/fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,51 +49,61 @@ TEST_F(DebugPrint, FormatLengthLimit)
     EXPECT_EQ(gLines.back(), std::string(1024, 'b') + "\n");
 }
 
-TEST(DebugLog, EachStartLeavesOneFirstLine)
+// The log in a folder of the test's own; the log's settings put back after.
+class DebugLog : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    void SetUp() override { ASSERT_FALSE(dir.path.empty()); }
+    void TearDown() override
+    {
+        unsetenv("OSTREVANE_LOG_DIR");
+        debug_log_forget_failure();
+    }
+};
+
+TEST_F(DebugLog, EachStartLeavesOneFirstLine)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("ostrevane_log_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("OSTREVANE_LOG_DIR", dir.c_str(), 1);
-    std::string path = (dir / "wendmoor_dbg.txt").string();
+    const std::string log_dir = dir.file("log");
+    std::filesystem::create_directory(log_dir);
+    setenv("OSTREVANE_LOG_DIR", log_dir.c_str(), 1);
+    const std::string path = log_dir + "/wendmoor_dbg.txt";
     EXPECT_EQ(debug_log_path(), path);
 
     testing::internal::CaptureStdout();
     for (int i = 0; i < 2; ++i) {
         debug_log_start();
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_EQ(text.str(), "Logfile " + path + " started now/today (write this code!)\nVideo driver: headless\n");
+        EXPECT_EQ(dir.read("log/wendmoor_dbg.txt"),
+                  "Logfile " + path + " started now/today (write this code!)\nVideo driver: headless\n");
     }
     EXPECT_EQ(debug_log("value %d\n", 7), 0);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("value 7\n"), std::string::npos);
 
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(log_dir);
     testing::internal::CaptureStdout();
     EXPECT_EQ(debug_log("lost %d\n", 1), 0) << "an unwritable log only reaches stdout";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "lost 1\n");
-    unsetenv("OSTREVANE_LOG_DIR");
 }
 
 // Whatever else stands at the log's path in a shared folder is neither
 // written nor waited on: a pipe without a reader, a link anyone could have
 // put there (its target keeps its text), a folder; standard error says why
-// once a run, though the log restarts at every load of the map select.
-TEST(DebugLog, OnlyARegularFileIsWritten)
+// once a run, though the log restarts at every load of the map select. The
+// shared folder lies inside the test's own, so no one else can reach it.
+TEST_F(DebugLog, OnlyARegularFileIsWritten)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("ostrevane_log_kinds_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
-    setenv("OSTREVANE_LOG_DIR", dir.c_str(), 1);
-    const std::string path = (dir / "wendmoor_dbg.txt").string(), target = (dir / "target.txt").string();
+    const std::string shared = dir.file("shared");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    setenv("OSTREVANE_LOG_DIR", shared.c_str(), 1);
+    const std::string path = shared + "/wendmoor_dbg.txt";
     const std::pair<const char*, const char*> kinds[] = {
         {"pipe", "not a regular file"}, {"link", "a link in a folder others can write"}, {"folder", "not a regular file"}};
     for (auto [kind, reason] : kinds) {
         SCOPED_TRACE(kind);
         std::filesystem::remove_all(path);
-        std::ofstream(target) << "keep\n";
+        const std::string target = dir.write("shared/target.txt", "keep\n");
         if (std::string(kind) == "pipe")
             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         else if (std::string(kind) == "link")
@@ -110,13 +119,8 @@ TEST(DebugLog, OnlyARegularFileIsWritten)
                   "warning: debug log not written to " + path + ": " + reason + "\n");
         EXPECT_EQ(debug_log("more\n"), 0) << "not opened";
         testing::internal::GetCapturedStdout();
-        std::ifstream in(target);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_EQ(text.str(), "keep\n");
+        EXPECT_EQ(dir.read("shared/target.txt"), "keep\n");
     }
-    unsetenv("OSTREVANE_LOG_DIR");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,13 +5,12 @@
 #include "platform/headless/headless_clock.h"
 #include "platform/plat_movie.h"
 #include "tests/fixtures/movie_builder.h"
+#include "tests/fixtures/temp_dir.h"
 #include "tests/fuzz/fuzz_replay.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,15 +55,15 @@ void play(const std::string& path, bool wide)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     headless_clock_manual(50000000);
-    std::string path = (std::filesystem::temp_directory_path() / "ostrevane-movie-fuzz-XXXXXX").string();
-    int fd = mkstemp(path.data());
-    if (fd < 0)
-        return 0;
-    bool written = size == 0 || write(fd, data, size) == ssize_t(size);
-    close(fd);
-    if (written)
-        play(path, size % 2 == 1);
-    unlink(path.c_str());
+    // One file, rewritten for each input, in a folder of the run's own.
+    static const TempDir dir;
+    const std::string path = dir.file("movie");
+    std::FILE* f = dir.path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+    if (f) {
+        bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
+        if (std::fclose(f) == 0 && written)
+            play(path, size % 2 == 1);
+    }
     headless_clock_system();
     return 0;
 }

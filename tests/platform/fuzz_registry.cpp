@@ -3,6 +3,7 @@
 // version takes the write and that the value reads back, from memory and
 // from the file parsed afresh.
 #include "platform/plat_registry.h"
+#include "tests/fixtures/temp_dir.h"
 #include "tests/fuzz/fuzz_replay.h"
 
 #include <cstdio>
@@ -11,23 +12,12 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 static std::string store_path(const char* name)
 {
-    static std::string dir;
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/ostrevane-fuzz-XXXXXX";
-        if (!mkdtemp(tmpl))
-            std::abort();
-        dir = tmpl;
-        std::atexit([] {
-            unlink(store_path("registry.txt").c_str());
-            unlink(store_path("copy.txt").c_str());
-            rmdir(dir.c_str());
-        });
-    }
-    return dir + "/" + name;
+    static const TempDir dir;
+    if (dir.path.empty())
+        std::abort();
+    return dir.file(name);
 }
 
 // A store of this version: a version line after an optional byte-order
