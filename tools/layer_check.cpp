@@ -1,22 +1,30 @@
-// layer_check: checks that every engine file includes only headers of the
-// layers it may depend on.
+// layer_check: checks what every source file may reach: the headers of the
+// layers it may depend on, and names that only one file may use.
 //
 //   layer_check ROOT   prints FILE:LINE: FOLDER may not include "HEADER" for
-//                      each include against the table below; exits 1 when
-//                      there is one, 0 when there is none, 2 when ROOT or a
-//                      file cannot be read
+//                      each include against the table below, and FILE:LINE:
+//                      FOLDER may not use "NAME" (only "FILE" may) for each
+//                      use of a name kept to one file; exits 1 when there is
+//                      one, 0 when there is none, 2 when ROOT or a file
+//                      cannot be read
 //
 // Only quoted includes are read. One is resolved the way the compiler
 // resolves it with the source root as the only include folder: next to the
 // including file first ("raster_fast.h", "sdl/plat_window_sdl.h",
 // "../world/strat.h"), else from the root. One that lands outside the table's
 // folders ("gtest/gtest.h", a system header) is not ours to judge.
+//
+// A name counts where it stands in code as a whole identifier, not in a
+// comment or a literal; a comment over several lines is read as code on the
+// lines after its first (the tree writes its comments with //).
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -50,6 +58,18 @@ static const Layer layers[] = {
     {"tests", {"*"}, {}},
     {"tools", {"*"}, {}},
     {"bench", {"*"}, {}},
+};
+
+// Names only one file may use. The system's temporary folder is every
+// user's: tests, tools and benchmarks reach it only through the fixture that
+// makes a folder of their own there with mkdtemp.
+struct KeptName {
+    const char* name;
+    const char* only_file;  // root-relative
+};
+
+static const KeptName kept_names[] = {
+    {"temp_directory_path", "tests/fixtures/temp_dir.h"},
 };
 
 static bool is_source(const fs::path& p)
@@ -107,6 +127,48 @@ static std::string quoted_include(const std::string& line)
     return line.substr(i + 1, end - i - 1);
 }
 
+static bool identifier_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether LINE's code, outside its comments and literals, holds NAME as a
+// whole identifier.
+static bool code_names(const std::string& line, std::string_view name)
+{
+    if (line.find(name) == std::string::npos)
+        return false;
+    const size_t size = line.size();
+    for (size_t i = 0; i < size;) {
+        const char c = line[i];
+        const char next = i + 1 < size ? line[i + 1] : '\0';
+        if (c == '/' && next == '/')
+            return false;
+        if (c == '/' && next == '*') {
+            const size_t end = line.find("*/", i + 2);
+            if (end == std::string::npos)
+                return false;
+            i = end + 2;
+        } else if (c == '"' || (c == '\'' && (i == 0 || !identifier_char(line[i - 1])))) {
+            // A quote right after a digit separates digits: 2'100'000.
+            size_t j = i + 1;
+            while (j < size && line[j] != c)
+                j += line[j] == '\\' ? 2 : 1;
+            i = j + 1;
+        } else if (identifier_char(c)) {
+            size_t j = i;
+            while (j < size && identifier_char(line[j]))
+                ++j;
+            if (line.compare(i, j - i, name) == 0)
+                return true;
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 // Where the compiler finds HEADER included from the root-relative file REL.
 static fs::path resolve(const fs::path& root, const fs::path& rel, const std::string& header)
 {
@@ -145,8 +207,15 @@ static bool check_file(const fs::path& root, const fs::path& rel, const Layer& f
         return false;
     }
     const std::string shown = (root / rel).lexically_normal().generic_string();
+    const std::string rel_name = rel.generic_string();
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
+        for (const KeptName& k : kept_names)
+            if (rel_name != k.only_file && code_names(line, k.name)) {
+                std::printf("%s:%d: %s may not use \"%s\" (only \"%s\" may)\n", shown.c_str(), n, from.folder,
+                            k.name, k.only_file);
+                ++violations;
+            }
         const std::string header = quoted_include(line);
         if (header.empty())
             continue;
