@@ -124,8 +124,11 @@ TEST_F(SaveTest, LongSaveFoldersUpToTheSystemLimit)
     if (deep.size() + 2 > longest)
         GTEST_SKIP() << "the temporary folder's path (" << deep.size() << " bytes) leaves no room for a folder "
                      << "below it in the " << longest << " bytes a stored setting holds";
-    while (deep.size() + 2 <= longest)
-        deep += "/" + std::string(std::min<size_t>(100, longest - deep.size() - 1), 'd');
+    while (deep.size() + 2 <= longest) {
+        const size_t name = std::min<size_t>(100, longest - deep.size() - 1);
+        deep += '/';
+        deep.append(name, 'd');
+    }
     std::filesystem::create_directories(deep);
     ASSERT_TRUE(reg_set_string("HDPath", deep.c_str()));
     gSaveSlotIndex = 1;
@@ -136,7 +139,7 @@ TEST_F(SaveTest, LongSaveFoldersUpToTheSystemLimit)
     const char* old_xdg = std::getenv("XDG_DATA_HOME");
     std::string saved_xdg = old_xdg ? old_xdg : "";
     ASSERT_TRUE(reg_set_string("HDPath", ""));
-    setenv("XDG_DATA_HOME", ("/" + std::string(kPlatPathMax, 'x')).c_str(), 1);
+    setenv("XDG_DATA_HOME", std::string("/").append(kPlatPathMax, 'x').c_str(), 1);
     EXPECT_EQ(save_write_slot(), 1);
     EXPECT_STREQ(save_write_error(), "the path for saves is too long");
     if (old_xdg)
