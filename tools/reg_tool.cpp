@@ -2,6 +2,7 @@
 // set up a run by hand or from a test. The usage text below lists the
 // commands and the exit statuses; docs/architecture.md repeats them.
 #include "core/reg_store.h"
+#include "platform/plat_system.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -79,6 +80,7 @@ int failed(const char* name)
 
 int main(int argc, char** argv)
 {
+    plat_ignore_file_size_signal();
     reg_set_warnings(false);
     if (argc == 2 && std::strcmp(argv[1], "path") == 0) {
         const char* path = plat_reg_store_path();
