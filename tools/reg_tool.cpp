@@ -41,7 +41,8 @@ const char kUsage[] =
     "  5  the store cannot be read (not a regular file, larger than 1 MB, no\n"
     "     permission, written by another version)\n"
     "  6  the store cannot be written (its folder cannot be made or written,\n"
-    "     the disk is full, it would grow larger than 1 MB)\n"
+    "     the disk is full, it would grow larger than 1 MB, another writer\n"
+    "     held its lock for too long)\n"
     "  7  no store path: none of OSTREVANE_REGISTRY, XDG_CONFIG_HOME and HOME\n"
     "     gives one\n";
 
