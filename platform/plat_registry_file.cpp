@@ -162,15 +162,15 @@ PlatRegLock plat_reg_file_lock(const std::string& path, int* fd, std::string* wh
             return PLAT_REG_LOCK_HELD;
         if (errno == EINTR)
             continue;
-        const int err = errno;
-        const bool busy = err == EWOULDBLOCK;
-        if (!busy || waited >= kRegLockWaitMs || plat_quit_requested()) {
+        const bool busy = errno == EWOULDBLOCK;
+        const bool quit = busy && plat_quit_requested();
+        if (!busy || quit || waited >= kRegLockWaitMs) {
             close(*fd);
             *fd = -1;
             if (!busy)
                 return PLAT_REG_LOCK_NONE;
-            *why = lock_path + (plat_quit_requested() ? ": held by another writer when a quit was requested"
-                                                      : ": held by another writer for too long");
+            *why = lock_path + (quit ? ": held by another writer when a quit was requested"
+                                     : ": held by another writer for too long");
             return PLAT_REG_LOCK_BUSY;
         }
         timespec pause = {0, kLockPollMs * 1'000'000};
