@@ -32,6 +32,7 @@ int main(int argc, char** argv)
     // Nothing can be said when even /dev/null cannot be opened.
     if (!plat_keep_std_descriptors())
         return 1;
+    plat_ignore_file_size_signal();
     if (!plat_init() || !addr_space_init()) {
         std::fprintf(stderr, "ostrevane: cannot start the platform layer\nostrevane: %s\n", plat_failure_text());
         return 1;

@@ -10,6 +10,7 @@
 #include "audio/snd_channel.h"
 #include "audio/stream_music.h"
 #include "audio/stream_speech.h"
+#include "audio/vsd_backend.h"
 #include "core/debug.h"
 #include "core/sat_convert.h"
 #include "core/settings_range.h"
@@ -103,7 +104,9 @@ void snd_init_driver(SoundManager* memory, const SoundManagerStart* start)
     config.format = {1, 2, 44100, 176400, 4, 16, 0};
     _VSD_InitDriver(&config);
     if (_VSD_GetDeviceId(1) == -1) {
-        if (!sSilenceTold)
+        // Only the device's back end fails for want of a device; the WAV
+        // dump's has said why it was refused.
+        if (!sSilenceTold && vsd_backend() == VsdBackend::sdl)
             debug_warning("no audio device: the game runs silent");
         sSilenceTold = true;
         gSoundEnabled = 0;

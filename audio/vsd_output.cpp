@@ -18,8 +18,11 @@
 namespace {
 std::string sWavPath;
 std::FILE* sWav;
-// A write to the dump failed: said once, and nothing more is written.
+// A write to the dump failed: nothing more is written to this file.
 bool sWavFailed;
+// Why the dump failed is said once a run (the output opens again at every
+// start of the sound), or once for each path a test sets.
+bool sWavFailureSaid;
 u64 sMixed;   // frames mixed since the output opened
 i64 sStart;   // the clock when it opened
 bool sPumping;
@@ -52,10 +55,17 @@ void device_fill(i16* out, u32 frames)
     vsd_mix(out, frames);
 }
 
+void wav_said(const char* reason)
+{
+    if (!sWavFailureSaid)
+        debug_warning("warning: sound not written to %s: %s", wav_path().c_str(), reason);
+    sWavFailureSaid = true;
+}
+
 void wav_failed(int err)
 {
     if (!sWavFailed)
-        debug_warning("warning: sound not written to %s: %s", wav_path().c_str(), std::strerror(err ? err : EIO));
+        wav_said(std::strerror(err ? err : EIO));
     sWavFailed = true;
 }
 
@@ -85,6 +95,7 @@ void wav_close()
 void vsd_set_wav_path(const std::string& path)
 {
     sWavPath = path;
+    sWavFailureSaid = false;
 }
 
 bool vsd_output_open()
@@ -98,7 +109,7 @@ bool vsd_output_open()
         sWavFailed = false;
         sWav = plat_open_write(wav_path().c_str(), PLAT_WRITE_TRUNCATE, &status);
         if (!sWav) {
-            debug_warning("warning: sound not written to %s: %s", wav_path().c_str(), status.reason);
+            wav_said(status.reason);
             return false;
         }
         // Unbuffered: what a full file system refused is not left pending,

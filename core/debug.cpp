@@ -4,6 +4,7 @@
 #include "platform/plat_files.h"
 #include "platform/plat_window.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,9 @@ static char sLogLine[1024];
 // The log's failure is said once a run: the log restarts at every load of
 // the map select.
 static bool sLogFailureSaid;
+// The start empties the log, so what an append before it would lose is no
+// failure worth saying.
+static bool sLogStarted;
 
 void debug_print(const char* format, ...)
 {
@@ -40,18 +44,28 @@ const char* debug_log_path()
     return path.c_str();
 }
 
+// The log cannot carry its own failure: it goes to standard error alone.
+static void log_failed(const char* reason)
+{
+    if (!sLogFailureSaid)
+        std::fprintf(stderr, "warning: debug log not written to %s: %s\n", debug_log_path(), reason);
+    sLogFailureSaid = true;
+}
+
 void debug_log_start()
 {
     PlatOpenStatus status;
     std::FILE* f = plat_open_write(debug_log_path(), PLAT_WRITE_TRUNCATE, &status);
+    sLogStarted = false;
     if (!f) {
-        // The log cannot carry its own failure; the appends fail quietly.
-        if (!sLogFailureSaid)
-            std::fprintf(stderr, "warning: debug log not written to %s: %s\n", debug_log_path(), status.reason);
-        sLogFailureSaid = true;
+        log_failed(status.reason);
         return;
     }
-    std::fclose(f);
+    if (std::fclose(f) != 0) {
+        log_failed(std::strerror(errno));
+        return;
+    }
+    sLogStarted = true;
     debug_log("Logfile %s started now/today (write this code!)\n", debug_log_path());
     debug_log_video_driver();
 }
@@ -68,11 +82,25 @@ void debug_log_video_driver()
 
 static int debug_log_append(const char* line)
 {
-    std::FILE* f = plat_open_write(debug_log_path(), PLAT_WRITE_APPEND);
-    if (!f)
+    PlatOpenStatus status;
+    std::FILE* f = plat_open_write(debug_log_path(), PLAT_WRITE_APPEND, &status);
+    if (!f) {
+        if (sLogStarted)
+            log_failed(status.reason);
         return 0;
-    std::fputs(line, f);
-    return std::fclose(f);
+    }
+    // A full disk shows at the flush, when the line leaves the buffer.
+    bool written = std::fputs(line, f) >= 0 && std::fflush(f) == 0;
+    int err = errno;
+    if (std::fclose(f) != 0 && written) {
+        written = false;
+        err = errno;
+    }
+    if (written)
+        return 0;
+    if (sLogStarted)
+        log_failed(std::strerror(err ? err : EIO));
+    return EOF;
 }
 
 int debug_log(const char* format, ...)
@@ -81,7 +109,10 @@ int debug_log(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(sLogLine, sizeof sLogLine, format, args);
     va_end(args);
+    // Each line reaches standard output at once, whatever it is (a pipe, a
+    // file): a crash then loses none of what was logged before it.
     std::fputs(sLogLine, stdout);
+    std::fflush(stdout);
     return debug_log_append(sLogLine);
 }
 

@@ -10,12 +10,14 @@ void debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // starts it): its name, then the video driver. The log is written through
 // the platform's writer, here and by every append: a pipe, device or a link
 // the writer does not follow at its path is left alone, and why is said on
-// standard error, once a run.
+// standard error, once a run; so is a line the file system refused after
+// the start (a full disk).
 void debug_log_start();
 // As a fresh run: the log's next failure is said again (tests).
 void debug_log_forget_failure();
-// Prints to standard output and appends to the debug log; returns the
-// result of closing the log, 0 when it could not be opened.
+// Prints to standard output, flushed, and appends to the debug log; EOF
+// when the opened log did not take the line, else 0 (also when it could not
+// be opened).
 int debug_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Logs the video driver in use: whether anything of the game can be seen
 // depends on it.

@@ -4,10 +4,24 @@
 #include "platform/plat_files.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 static std::FILE* sDiagFile;
+static std::string sDiagName;
+// A file whose write failed takes nothing more; why is said once a run,
+// though the file is made again at every enumeration.
+static bool sDiagFailed;
+static bool sDiagFailureSaid;
+
+static void diag_failed(const char* reason)
+{
+    sDiagFailed = true;
+    if (!sDiagFailureSaid)
+        debug_warning("warning: display diagnostics not written to %s: %s", sDiagName.c_str(), reason);
+    sDiagFailureSaid = true;
+}
 
 std::string disp_diag_file_name(const char* computer_name)
 {
@@ -32,9 +46,11 @@ bool disp_diag_open()
     computer[16] = '\0';
     std::string file = disp_diag_file_name(computer);
     PlatOpenStatus status;
+    sDiagName = file;
+    sDiagFailed = false;
     sDiagFile = plat_open_write(file.c_str(), PLAT_WRITE_TRUNCATE, &status);
     if (!sDiagFile) {
-        debug_warning("warning: display diagnostics not written to %s: %s", file.c_str(), status.reason);
+        diag_failed(status.reason);
         return false;
     }
     std::string name = file.substr(0, file.size() - std::strlen(".dispdiag"));
@@ -51,9 +67,16 @@ void disp_diag_close()
 {
     if (!sDiagFile)
         return;
-    std::fputc(0, sDiagFile);
-    std::fclose(sDiagFile);
+    if (!sDiagFailed && (std::fputc(0, sDiagFile) == EOF || std::fflush(sDiagFile) != 0))
+        diag_failed(std::strerror(errno ? errno : EIO));
+    if (std::fclose(sDiagFile) != 0 && !sDiagFailed)
+        diag_failed(std::strerror(errno ? errno : EIO));
     sDiagFile = nullptr;
+}
+
+void disp_diag_forget_failure()
+{
+    sDiagFailureSaid = false;
 }
 
 static void put_u32(std::string* out, u32 v)
@@ -116,7 +139,7 @@ static void put_device_desc(std::string* out, const PlatDeviceDesc& d)
 
 static void record(DiagTag tag, const char* label, const std::string& payload)
 {
-    if (!sDiagFile)
+    if (!sDiagFile || sDiagFailed)
         return;
     std::string bytes;
     if (tag != DIAG_UNTAGGED)
@@ -125,7 +148,8 @@ static void record(DiagTag tag, const char* label, const std::string& payload)
         bytes.append(label, std::strlen(label) + 1);
     bytes += payload;
     // The file is a report for people; a failed write loses only the report.
-    std::fwrite(bytes.data(), 1, bytes.size(), sDiagFile);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), sDiagFile) != bytes.size())
+        diag_failed(std::strerror(errno ? errno : EIO));
 }
 
 void disp_diag_mark(DiagTag tag, const char* label)

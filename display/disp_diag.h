@@ -31,12 +31,15 @@ enum DiagTag : u8 {
 // when none are left, then ".dispdiag".
 std::string disp_diag_file_name(const char* computer_name);
 // Creates the file in the current folder through the platform's writer and
-// writes the computer name; false, with a warning saying why, when it
-// cannot be written (the program runs on without it).
+// writes the computer name; false when it cannot be made (the program runs
+// on without it). That, or a write the file system refused (a full disk),
+// is warned about once a run, and the file then takes nothing more.
 bool disp_diag_open();
 bool disp_diag_active();
 // Writes the final 0 byte and closes the file.
 void disp_diag_close();
+// As a fresh run: the next failure is warned about again (tests).
+void disp_diag_forget_failure();
 
 // A record without payload (error, begin and end of entries and lists).
 void disp_diag_mark(DiagTag tag, const char* label);

@@ -234,13 +234,9 @@ PlatRegStatus plat_reg_query(PlatRegKey key, const char* name, u32* type, u8* da
     return PLAT_REG_OK;
 }
 
-bool plat_reg_set(PlatRegKey key, const char* name, u32 type, const u8* data, u32 size)
+// Sets the value in the store as the file holds it now and writes it out.
+static bool set_value(const OpenKey* k, const char* name, u32 type, const u8* data, u32 size)
 {
-    sFault = PLAT_REG_FAULT_NONE;
-    const OpenKey* k = key_of(key);
-    if (!k || k->path.empty() || !(k->access & PLAT_REG_SET) || !name || !data ||
-        (type != PLAT_REG_SZ && !(type == PLAT_REG_DWORD && size == 4)))
-        return fail(PLAT_REG_FAULT_CALL, "the key is not open for writing, or the value is malformed");
     PlatRegStore* st = current_store();
     if (!st)
         return false;
@@ -294,4 +290,24 @@ bool plat_reg_set(PlatRegKey key, const char* name, u32 type, const u8* data, u3
     }
     plat_reg_index(st);
     return true;
+}
+
+bool plat_reg_set(PlatRegKey key, const char* name, u32 type, const u8* data, u32 size)
+{
+    sFault = PLAT_REG_FAULT_NONE;
+    const OpenKey* k = key_of(key);
+    if (!k || k->path.empty() || !(k->access & PLAT_REG_SET) || !name || !data ||
+        (type != PLAT_REG_SZ && !(type == PLAT_REG_DWORD && size == 4)))
+        return fail(PLAT_REG_FAULT_CALL, "the key is not open for writing, or the value is malformed");
+    const std::string path = plat_reg_store_path();
+    int lock = -1;
+    std::string why;
+    // Without a path there is no lock to take: set_value says so. The store
+    // is read again under the lock, so a value another writer set meanwhile
+    // is kept.
+    if (!path.empty() && plat_reg_file_lock(path, &lock, &why) == PLAT_REG_LOCK_BUSY)
+        return fail_store(PLAT_REG_FAULT_WRITE, path, " cannot be written: ", why);
+    bool ok = set_value(k, name, type, data, size);
+    plat_reg_file_unlock(lock);
+    return ok;
 }

@@ -1,6 +1,7 @@
 #include "platform/plat_registry_file.h"
 
 #include "platform/plat_files.h"
+#include "platform/plat_quit.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,10 @@ namespace {
 constexpr i64 kSecondNs = 1'000'000'000;
 constexpr i64 kFineGrainNs = 100'000'000;
 constexpr i64 kWholeGrainNs = 2 * kSecondNs;
+// Another writer holds the lock for one read, change and replace: a few
+// milliseconds, more while a slow disk flushes. It is asked for again this
+// often.
+constexpr long kLockPollMs = 5;
 
 std::string reason(const std::string& path, int err)
 {
@@ -142,4 +148,39 @@ bool plat_reg_file_replace(const std::string& path, const std::string& text, Pla
     *stamp = stat(written.c_str(), &now) == 0 ? stamp_of(now) : PlatRegStamp{};
     *settled = settled_at(*stamp, written_at);
     return true;
+}
+
+PlatRegLock plat_reg_file_lock(const std::string& path, int* fd, std::string* why)
+{
+    const std::string lock_path = path + ".lock";
+    std::string refused;
+    *fd = plat_open_lock(lock_path.c_str(), &refused);
+    if (*fd < 0)
+        return PLAT_REG_LOCK_NONE;
+    for (long waited = 0;; waited += kLockPollMs) {
+        if (flock(*fd, LOCK_EX | LOCK_NB) == 0)
+            return PLAT_REG_LOCK_HELD;
+        if (errno == EINTR)
+            continue;
+        const bool busy = errno == EWOULDBLOCK;
+        const bool quit = busy && plat_quit_requested();
+        if (!busy || quit || waited >= kRegLockWaitMs) {
+            close(*fd);
+            *fd = -1;
+            if (!busy)
+                return PLAT_REG_LOCK_NONE;
+            *why = lock_path + (quit ? ": held by another writer when a quit was requested"
+                                     : ": held by another writer for too long");
+            return PLAT_REG_LOCK_BUSY;
+        }
+        timespec pause = {0, kLockPollMs * 1'000'000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+void plat_reg_file_unlock(int fd)
+{
+    // Closing the only descriptor of the lock file releases the lock.
+    if (fd >= 0)
+        close(fd);
 }

@@ -21,3 +21,8 @@ void plat_set_display_failed(PlatDisplayFailed say);
 // and receives what is written to standard output or error. Runs first in
 // main, before anything is opened; false when one could not be opened.
 bool plat_keep_std_descriptors();
+// Ignores SIGXFSZ, whose default ends the process: a write past the file-size
+// limit (`ulimit -f`) then fails with EFBIG and takes the path a full disk
+// takes (said, the game goes on). Runs first in every program that writes
+// files.
+void plat_ignore_file_size_signal();

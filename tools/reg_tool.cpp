@@ -2,6 +2,7 @@
 // set up a run by hand or from a test. The usage text below lists the
 // commands and the exit statuses; docs/architecture.md repeats them.
 #include "core/reg_store.h"
+#include "platform/plat_system.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,7 +41,8 @@ const char kUsage[] =
     "  5  the store cannot be read (not a regular file, larger than 1 MB, no\n"
     "     permission, written by another version)\n"
     "  6  the store cannot be written (its folder cannot be made or written,\n"
-    "     the disk is full, it would grow larger than 1 MB)\n"
+    "     the disk is full, it would grow larger than 1 MB, another writer\n"
+    "     held its lock for too long)\n"
     "  7  no store path: none of OSTREVANE_REGISTRY, XDG_CONFIG_HOME and HOME\n"
     "     gives one\n";
 
@@ -79,6 +81,7 @@ int failed(const char* name)
 
 int main(int argc, char** argv)
 {
+    plat_ignore_file_size_signal();
     reg_set_warnings(false);
     if (argc == 2 && std::strcmp(argv[1], "path") == 0) {
         const char* path = plat_reg_store_path();

@@ -31,6 +31,7 @@
 #include "tools/sample_media.h"
 #include "tools/sample_data_audio.h"
 #include "platform/plat_files.h"
+#include "platform/plat_system.h"
 #include "world/level.h"
 
 #include <cstdio>
@@ -107,6 +108,7 @@ static const char kUsage[] =
 
 int main(int argc, char** argv)
 {
+    plat_ignore_file_size_signal();
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;

@@ -11,6 +11,7 @@
 #include "game/save.h"
 #include "platform/plat_display.h"
 #include "platform/plat_input.h"
+#include "platform/plat_system.h"
 #include "tests/app/app_fixture.h"
 #include "tests/fixtures/file_size_limit.h"
 #include "tests/fixtures/hostile_names.h"
@@ -30,6 +31,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +92,9 @@ protected:
     // The folder a child runs in, held, in place of `run`.
     int held_folder = -1;
 
+    // The wait status of the last child in_child ran to its end.
+    int child_status = -1;
+
     // Runs `action` in a child in the folder `run`; what it said, or
     // "<blocked>" when it had not ended after ten seconds.
     std::string in_child(void (*action)(Outputs*))
@@ -117,7 +122,7 @@ protected:
             ssize_t n;
             while ((n = read(fds[0], buf, sizeof buf)) > 0)
                 said.append(buf, static_cast<size_t>(n));
-            ended = waitpid(pid, nullptr, WNOHANG) == pid;
+            ended = waitpid(pid, &child_status, WNOHANG) == pid;
             if (!ended)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -215,6 +220,7 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
     const Output outputs[] = {
         {"display diagnostics", run + "/" + diag_name(),
          [](Outputs*) {
+             disp_diag_forget_failure();
              if (disp_diag_open())
                  disp_diag_close();
          },
@@ -409,17 +415,41 @@ TEST_F(Outputs, AWayChangedWhileTheProgramWritesNeverLeadsIntoThePlayersFolder)
     }
 }
 
-// A screenshot the file system stops taking part way (a full disk) is
-// reported, and leaves no file that passes for one.
+// A screenshot the file system stops taking part way is reported, and
+// leaves no file that passes for one: on a full disk, and past the
+// file-size limit with SIGXFSZ at its default, which the program's start-up
+// ignores so that the write fails as on a full disk.
 TEST_F(Outputs, AScreenshotCutOffByAFullDiskLeavesNoFile)
 {
-    const std::string said = in_child([](Outputs* t) {
-        FileSizeLimit full(4096);
-        t->press_f6();
-    });
-    EXPECT_NE(said.find("capture0.tga: File too large"), std::string::npos) << said;
-    std::error_code ec;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(run + "/capture0.tga", ec)));
+    const struct {
+        const char* what;
+        void (*action)(Outputs*);
+    } cases[] = {
+        {"a full disk",
+         [](Outputs* t) {
+             FileSizeLimit full(4096);
+             t->press_f6();
+         }},
+        {"the file-size limit, its signal at its default",
+         [](Outputs* t) {
+             rlimit limit;
+             getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = 4096;
+             std::signal(SIGXFSZ, SIG_DFL);
+             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                 _exit(2);
+             plat_ignore_file_size_signal();
+             t->press_f6();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string said = in_child(c.action);
+        EXPECT_TRUE(WIFEXITED(child_status) && WEXITSTATUS(child_status) == 0) << "wait status " << child_status;
+        EXPECT_NE(said.find("capture0.tga: File too large"), std::string::npos) << said;
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(run + "/capture0.tga", ec)));
+    }
 }
 
 // A name relative to the current folder leads into that folder whatever is

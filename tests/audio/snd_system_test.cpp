@@ -15,6 +15,7 @@
 #include "world/world_services.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 struct SndSystem : RegistryTest {
@@ -151,20 +152,52 @@ TEST_F(SndSystem, ShutDownLeavesEveryEntryPointHarmless)
     EXPECT_EQ(snd_scale_by_effects_volume(100), 0);
 }
 
+// No device, or a sound dump refused at its open: the game runs silent and
+// keeps nothing, and the next start that opens runs. A dump refused is said
+// once a run with its reason, never as a missing device.
 TEST_F(SndSystem, NoDeviceRunsSilentAndKeepsNothing)
 {
-    vsd_choose_backend(VsdBackend::sdl);
-    headless_audio_fail_open(true);
-    snd_start();
-    EXPECT_EQ(gSoundEnabled, 0u);
-    EXPECT_EQ(gSoundManager, nullptr);
-    EXPECT_EQ(gEffectPlayer, nullptr);
-    EXPECT_EQ(snd_play_effect(nullptr, 128, 8), -1);
-    // The device comes back: the next start runs.
-    headless_audio_fail_open(false);
-    snd_start();
-    EXPECT_EQ(gSoundEnabled, 1u);
-    EXPECT_NE(gSoundManager, nullptr);
+    const std::string dump = dir.file("dump.wav");
+    const struct {
+        VsdBackend backend;
+        const char* said;  // null: not asked (said once a run by the start)
+    } cases[] = {
+        {VsdBackend::sdl, nullptr},
+        {VsdBackend::wav, "not a regular file"},  // a folder has the dump's name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.backend));
+        auto fail = [&](bool on) {
+            if (c.backend == VsdBackend::sdl)
+                headless_audio_fail_open(on);
+            else if (on)
+                std::filesystem::create_directory(dump);
+            else
+                std::filesystem::remove(dump);
+        };
+        vsd_choose_backend(c.backend);
+        vsd_set_wav_path(dump);
+        fail(true);
+        testing::internal::CaptureStderr();
+        for (int start = 0; start < 2; start++) {
+            snd_start();
+            EXPECT_EQ(gSoundEnabled, 0u);
+            EXPECT_EQ(gSoundManager, nullptr);
+            EXPECT_EQ(gEffectPlayer, nullptr);
+            EXPECT_EQ(snd_play_effect(nullptr, 128, 8), -1);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.said) {
+            EXPECT_EQ(said, "warning: sound not written to " + dump + ": " + c.said + "\n");
+        }
+        // The device comes back: the next start runs.
+        fail(false);
+        snd_start();
+        EXPECT_EQ(gSoundEnabled, 1u);
+        EXPECT_NE(gSoundManager, nullptr);
+        snd_shutdown();
+        vsd_set_wav_path("");
+    }
 }
 
 TEST_F(SndSystem, StartAndShutDownManyTimes)

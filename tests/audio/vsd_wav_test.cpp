@@ -6,11 +6,18 @@
 #include "audio/vsd_wav.h"
 #include "core/rd_reader.h"
 #include "platform/headless/headless_clock.h"
+#include "platform/plat_system.h"
 #include "tests/fixtures/file_size_limit.h"
 #include "tests/fixtures/hostile_names.h"
 #include "tests/fixtures/temp_dir.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 using VsdWav = VsdFixture;
@@ -109,43 +116,69 @@ TEST_F(VsdWav, TheWavBackEndWritesWhatWasMixedInStepWithTheClock)
     }
 }
 
-// A dump the file system stops taking part way (a full disk) says so once,
-// and its header holds the whole frames the file holds, not all that was
-// mixed nor nothing.
+// A dump the file system stops taking part way says so once, and its header
+// holds the whole frames the file holds, not all that was mixed nor nothing:
+// on a full disk, and past the file-size limit in a process whose SIGXFSZ
+// is at its default (ended by it unless the program's start-up ignores it).
 TEST_F(VsdWav, TheWavBackEndSaysOnceThatTheDiskIsFullAndKeepsItsHeaderTrue)
 {
     TearDown();
     TempDir dir;
     const std::string path = dir.file("out.wav");
-    vsd_set_wav_path(path);
-    headless_clock_manual(0);
-    testing::internal::CaptureStderr();
-    {
-        // Full in the middle of the 1001st frame.
-        FileSizeLimit full(VSD_WAV_HEADER_SIZE + 1000 * 4 + 2);
-        EXPECT_TRUE(full.set);
+    // Full in the middle of the 1001st frame.
+    constexpr rlim_t kRoom = VSD_WAV_HEADER_SIZE + 1000 * 4 + 2;
+    auto dump = [this] {
         open(VsdBackend::wav);
         play(load(sound_constant(44100, 2000)), 44100, 16384, 16384);
         headless_clock_advance(100'000'000);
         _VSD_QuitDriver(1);
-    }
-    const std::string said = testing::internal::GetCapturedStderr();
-    headless_clock_system();
-    vsd_set_wav_path("");
-    const std::string warning = "warning: sound not written to " + path + ": ";
-    const size_t at = said.find(warning);
-    EXPECT_NE(at, std::string::npos) << said;
-    EXPECT_EQ(said.find(warning, at + 1), std::string::npos) << "said once: " << said;
-    const std::string bytes = dir.read("out.wav");
-    ASSERT_GE(bytes.size(), VSD_WAV_HEADER_SIZE);
-    auto u32_at = [&](size_t i) {
-        return u32(u8(bytes[i])) | u32(u8(bytes[i + 1])) << 8 | u32(u8(bytes[i + 2])) << 16 | u32(u8(bytes[i + 3])) << 24;
     };
-    EXPECT_EQ(u32_at(40), 4000u) << "the data the file holds, in whole frames";
-    EXPECT_EQ(u32_at(4), 36u + 4000u);
-    std::vector<i16> pcm = read_wav(bytes);
-    ASSERT_EQ(pcm.size(), 2000u);
-    EXPECT_EQ(pcm[1998], 1000);
+    for (bool in_child : {false, true}) {
+        SCOPED_TRACE(in_child ? "the file-size limit, its signal at its default" : "a full disk");
+        vsd_set_wav_path(path);
+        headless_clock_manual(0);
+        testing::internal::CaptureStderr();
+        if (!in_child) {
+            FileSizeLimit full(kRoom);
+            EXPECT_TRUE(full.set);
+            dump();
+        } else {
+            std::fflush(nullptr);
+            pid_t pid = fork();
+            if (pid == 0) {
+                rlimit limit;
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = kRoom;
+                std::signal(SIGXFSZ, SIG_DFL);
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    _exit(2);
+                plat_ignore_file_size_signal();
+                dump();
+                _exit(0);
+            }
+            int status = -1;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        headless_clock_system();
+        vsd_set_wav_path("");
+        const std::string warning = "warning: sound not written to " + path + ": " + std::strerror(EFBIG);
+        const size_t at = said.find(warning);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(warning, at + 1), std::string::npos) << "said once: " << said;
+        const std::string bytes = dir.read("out.wav");
+        ASSERT_GE(bytes.size(), VSD_WAV_HEADER_SIZE);
+        auto u32_at = [&](size_t i) {
+            return u32(u8(bytes[i])) | u32(u8(bytes[i + 1])) << 8 | u32(u8(bytes[i + 2])) << 16 |
+                   u32(u8(bytes[i + 3])) << 24;
+        };
+        EXPECT_EQ(u32_at(40), 4000u) << "the data the file holds, in whole frames";
+        EXPECT_EQ(u32_at(4), 36u + 4000u);
+        std::vector<i16> pcm = read_wav(bytes);
+        ASSERT_EQ(pcm.size(), 2000u);
+        EXPECT_EQ(pcm[1998], 1000);
+    }
 }
 
 // The dump's name comes from the environment: whatever stands there in a
@@ -170,18 +203,23 @@ TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
         {Hostile::folder, "not a regular file"},
         {Hostile::second_name, "has more than one name"},
     };
-    vsd_set_wav_path(path);
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         if (!make_hostile(dir, c.kind, path))
             continue;
+        vsd_set_wav_path(path);  // as a fresh run's
         alarm(60);  // an open that waits ends the test program
         testing::internal::CaptureStderr();
+        // The output opens at every start of the sound; the refusal is said
+        // at the first.
+        open(VsdBackend::wav);
+        EXPECT_EQ(_VSD_GetDeviceId(1), -1);
+        TearDown();
         open(VsdBackend::wav);
         std::string said = testing::internal::GetCapturedStderr();
         alarm(0);
         EXPECT_EQ(_VSD_GetDeviceId(1), -1);
-        EXPECT_NE(said.find(path + ": " + c.reason), std::string::npos) << said;
+        EXPECT_EQ(said, "warning: sound not written to " + path + ": " + c.reason + "\n");
         TearDown();
         EXPECT_TRUE(hostile_intact(dir, c.kind, path));
         if (c.kind == Hostile::link_to_file || c.kind == Hostile::second_name) {

@@ -1,17 +1,21 @@
 #include "core/debug.h"
 #include "platform/plat_debug.h"
+#include "tests/fixtures/file_size_limit.h"
 #include "tests/fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The format strings themselves are what these tests vary.
@@ -121,6 +125,57 @@ TEST_F(DebugLog, OnlyARegularFileIsWritten)
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(dir.read("shared/target.txt"), "keep\n");
     }
+}
+
+// A line the file system refuses after the log started (a full disk) is
+// said on standard error, once a run. (The captured streams are files under
+// the same limit, the warning shorter than the log's first lines.)
+TEST_F(DebugLog, ALineAFullDiskRefusesIsSaidOnce)
+{
+    setenv("OSTREVANE_LOG_DIR", dir.path.c_str(), 1);
+    const std::string path = dir.file("wendmoor_dbg.txt");
+    debug_log_forget_failure();
+    testing::internal::CaptureStdout();
+    debug_log_start();
+    testing::internal::CaptureStderr();
+    int first, second;
+    {
+        FileSizeLimit full(std::filesystem::file_size(path));
+        EXPECT_TRUE(full.set);
+        first = debug_log("one\n");
+        second = debug_log("two\n");
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first, EOF);
+    EXPECT_EQ(second, EOF);
+    EXPECT_EQ(said, "warning: debug log not written to " + path + ": " + std::strerror(EFBIG) + "\n");
+}
+
+// Each line reaches standard output as it is logged, a pipe included: a
+// process that dies next loses none of it.
+TEST_F(DebugLog, EachLineReachesStandardOutputAtOnce)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        setenv("OSTREVANE_LOG_DIR", dir.path.c_str(), 1);
+        debug_log("before the end %d\n", 1);
+        _exit(0);  // no flush of the process's streams, as in a crash
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(out, "before the end 1\n");
 }
 
 }  // namespace

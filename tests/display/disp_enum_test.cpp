@@ -1,15 +1,18 @@
 // The display tree built from the headless back end, the comparisons the
 // choice uses, the texture-format choosers and the diagnostics file.
 #include "display/disp_exception.h"
+#include "core/debug.h"
 #include "core/render_options.h"
 #include "display/disp_diag.h"
 #include "display/disp_enum.h"
 #include "display/disp_open.h"
 #include "tests/display/disp_tree.h"
+#include "tests/fixtures/file_size_limit.h"
 #include "tests/fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -345,6 +348,31 @@ TEST_F(DisplayTree, DiagnosticsRecordAModeThatWouldNotOpen)
     EXPECT_NE(file.find(opened), std::string::npos);
     EXPECT_NE(file.find(refused), std::string::npos);
     EXPECT_EQ(file.rfind("unnamed", 0), 0u) << "a machine without a name";
+}
+
+// Diagnostics the file system stops taking part way (a full disk) are said
+// once a run, though every enumeration writes the file again.
+TEST_F(DisplayTree, DiagnosticsAFullDiskRefusesAreSaidOnce)
+{
+    constexpr rlim_t kRoom = 256;  // less than the caps of one driver
+    headless_display_set_computer_name("test-box.1");
+    disp_diag_forget_failure();
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit full(kRoom);
+        EXPECT_TRUE(full.set);
+        for (int i = 0; i < 2; i++)
+            enumerate_with_diagnostics("testbox1.dispdiag");
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    disp_diag_forget_failure();
+    debug_log_forget_failure();
+    const std::string warning = "warning: display diagnostics not written to testbox1.dispdiag: " +
+                                std::string(std::strerror(EFBIG)) + "\n";
+    const size_t at = said.find(warning);
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(warning, at + 1), std::string::npos) << "said once: " << said;
+    EXPECT_EQ(dir.read("testbox1.dispdiag").size(), kRoom);
 }
 
 TEST(DisplayException, MessagesThroughTheBase)

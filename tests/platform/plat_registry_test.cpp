@@ -1,3 +1,4 @@
+#include "platform/plat_quit.h"
 #include "platform/plat_registry.h"
 #include "tests/fixtures/registry_fixture.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -409,6 +411,83 @@ TEST_F(Store, TemporaryFilesGoWhenAWriteFailsOrTheirWriterDied)
     for (const auto& e : fs::directory_iterator(dir.path))
         temps += e.path().filename().string().rfind("registry.txt.tmp-" + std::to_string(getpid()), 0) == 0;
     EXPECT_EQ(temps, 0u);
+}
+
+// Two writers of one store at once (the game and ostrevane-reg, or two of
+// the tool): each set reads the store again under the lock beside it, so no
+// value either one said it stored is lost.
+TEST_F(Store, TwoWritersAtOnceKeepEverySetTheySaidTheyMade)
+{
+    constexpr int kValues = 100;
+    struct Writer {
+        char prefix;
+        pid_t pid;
+        int report;  // one byte a value: '1' stored, '0' refused
+    };
+    Writer writers[] = {{'A', -1, -1}, {'B', -1, -1}};
+    std::fflush(nullptr);
+    for (Writer& w : writers) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        w.pid = fork();
+        if (w.pid == 0) {
+            close(fds[0]);
+            for (int i = 0; i < kValues; i++) {
+                const std::string name = w.prefix + std::to_string(i);
+                const char said = write_app(name.c_str(), "v" + name) ? '1' : '0';
+                if (write(fds[1], &said, 1) != 1)
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        w.report = fds[0];
+    }
+    for (Writer& w : writers) {
+        std::string said;
+        char buf[kValues];
+        ssize_t n;
+        while ((n = read(w.report, buf, sizeof buf)) > 0)
+            said.append(buf, static_cast<size_t>(n));
+        close(w.report);
+        int status = -1;
+        ASSERT_EQ(waitpid(w.pid, &status, 0), w.pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(said.size(), size_t(kValues));
+        const std::string text = store_text();
+        int stored = 0;
+        for (int i = 0; i < kValues; i++) {
+            if (said[size_t(i)] != '1')
+                continue;
+            stored++;
+            const std::string name = w.prefix + std::to_string(i);
+            EXPECT_NE(text.find("\n" + name + "\tsz\tv" + name + "\n"), std::string::npos) << name << " said stored";
+        }
+        EXPECT_GT(stored, 0);
+    }
+}
+
+// A writer that holds the lock longer than a set waits is no success: the
+// set fails and says why, at once where a quit was requested.
+TEST_F(Store, ASetThatCannotHaveTheLockFailsAndSaysWhy)
+{
+    ASSERT_TRUE(write_app("Name", "old"));
+    const std::string before = store_text();
+    int held = open((store + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    plat_quit_request();
+    bool ok = write_app("Name", "new");
+    plat_quit_forget();
+    close(held);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(plat_reg_fault(nullptr), PLAT_REG_FAULT_WRITE);
+    EXPECT_EQ(fault_text(), "settings store " + store + " cannot be written: " + store +
+                                ".lock: held by another writer when a quit was requested");
+    EXPECT_EQ(store_text(), before);
+    EXPECT_EQ(read_app("Name"), "old");
+    EXPECT_TRUE(write_app("Name", "new")) << "the lock given back";
+    EXPECT_EQ(read_app("Name"), "new");
 }
 
 TEST(StorePath, VariableThenConfigFolderThenHome)
