@@ -11,6 +11,7 @@
 #include "tests/fixtures/temp_dir.h"
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 using VsdWav = VsdFixture;
@@ -109,6 +110,32 @@ TEST_F(VsdWav, TheWavBackEndWritesWhatWasMixedInStepWithTheClock)
     }
 }
 
+// Under a umask that leaves the dump read-only (0277 makes it 0400), the
+// dump this run made is started anew at every opening of the output.
+TEST_F(VsdWav, TheDumpIsStartedAnewAtEveryOpeningWhateverTheUmask)
+{
+    TearDown();
+    TempDir dir;
+    vsd_set_wav_path(dir.file("out.wav"));
+    headless_clock_manual(0);
+    const mode_t was = umask(0277);
+    for (int opening = 0; opening < 3; opening++) {
+        SCOPED_TRACE(opening);
+        open(VsdBackend::wav);
+        EXPECT_EQ(_VSD_GetDeviceId(1), 0);
+        headless_clock_advance(10'000'000);
+        TearDown();
+        struct stat st;
+        ASSERT_EQ(stat(dir.file("out.wav").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0400u);
+        EXPECT_EQ(read_wav(dir.read("out.wav")).size(), 441u * 2) << "this opening's 10 ms";
+    }
+    umask(was);
+    headless_clock_system();
+    vsd_set_wav_path("");
+    SetUp();
+}
+
 // A dump the file system stops taking part way (a full disk) says so once,
 // and its header holds the whole frames the file holds, not all that was
 // mixed nor nothing.
@@ -150,7 +177,8 @@ TEST_F(VsdWav, TheWavBackEndSaysOnceThatTheDiskIsFullAndKeepsItsHeaderTrue)
 
 // The dump's name comes from the environment: whatever stands there in a
 // shared folder that is not a new or regular file is neither waited on nor
-// written through, the driver does not open, and standard error says why.
+// written through, the driver does not open, and standard error says why;
+// a file with a second name is replaced at the dump's name alone.
 TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
 {
     TearDown();
@@ -168,7 +196,8 @@ TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
         {Hostile::link_to_device, shared},
         {Hostile::link_to_file, shared},
         {Hostile::folder, "not a regular file"},
-        {Hostile::second_name, "has more than one name"},
+        // Started anew: the name gets a new file, the other name keeps the old.
+        {Hostile::second_name, ""},
     };
     vsd_set_wav_path(path);
     for (const auto& c : cases) {
@@ -180,8 +209,12 @@ TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
         open(VsdBackend::wav);
         std::string said = testing::internal::GetCapturedStderr();
         alarm(0);
-        EXPECT_EQ(_VSD_GetDeviceId(1), -1);
-        EXPECT_NE(said.find(path + ": " + c.reason), std::string::npos) << said;
+        if (*c.reason) {
+            EXPECT_EQ(_VSD_GetDeviceId(1), -1);
+            EXPECT_NE(said.find(path + ": " + c.reason), std::string::npos) << said;
+        } else {
+            EXPECT_NE(_VSD_GetDeviceId(1), -1) << said;
+        }
         TearDown();
         EXPECT_TRUE(hostile_intact(dir, c.kind, path));
         if (c.kind == Hostile::link_to_file || c.kind == Hostile::second_name) {
