@@ -5,7 +5,10 @@
 // on what is held, so nothing renamed or linked after a check changes where
 // a byte goes. A regular file only, never by waiting on a FIFO or device,
 // through a link only where no one but the player could have put it, and
-// folders made only on the way to the game's own.
+// folders made only on the way to the game's own. Nothing is written in
+// place but a file this run made: what is written anew is a new file
+// renamed over the name, so a second name, which may be anyone's, never
+// sees a byte.
 #include "platform/plat_files.h"
 
 #include "platform/plat_files_status.h"
