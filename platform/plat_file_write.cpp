@@ -195,6 +195,20 @@ std::string path_in(const std::string& dir, const std::string& name)
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
+// Opens the folder `name` (relative to `at`) as a walk holds folders, with
+// what it is in `st`; -1 with errno.
+int open_folder(int at, const char* name, struct stat* st)
+{
+    int fd = openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && fstat(fd, st) != 0) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 // Holds `fd` as the folder reached, `st` being what it is.
 void walk_hold(Walk* w, int fd, const struct stat& st, const char* untrusted, const std::string& at)
 {
@@ -207,12 +221,10 @@ void walk_hold(Walk* w, int fd, const struct stat& st, const char* untrusted, co
 
 bool walk_root(Walk* w, PlatOpenStatus* s)
 {
-    int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
+    int fd = open_folder(AT_FDCWD, "/", &st);
+    if (fd < 0) {
         int err = errno;
-        if (fd >= 0)
-            close(fd);
         w->failed_at.assign(1, '/');  // GCC 12 sees a false overlap in = "/"
         return plat_open_refuse_errno(s, err);
     }
@@ -226,12 +238,10 @@ bool walk_root(Walk* w, PlatOpenStatus* s)
 // folder above it as it is now, no better trusted.
 bool walk_up_unknown(Walk* w, PlatOpenStatus* s)
 {
-    int fd = openat(w->fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
+    int fd = open_folder(w->fd, "..", &st);
+    if (fd < 0) {
         int err = errno;
-        if (fd >= 0)
-            close(fd);
         w->failed_at = w->at;
         return plat_open_refuse_errno(s, err);
     }
@@ -252,9 +262,9 @@ bool walk_up(Walk* w, PlatOpenStatus* s)
     if (w->way.size() < 2)
         return true;  // ".." of the root is the root
     const WayStep above = w->way[w->way.size() - 2];
-    int fd = openat(w->fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != above.dev || st.st_ino != above.ino) {
+    int fd = open_folder(w->fd, "..", &st);
+    if (fd < 0 || st.st_dev != above.dev || st.st_ino != above.ino) {
         int err = fd < 0 ? errno : ENOENT;
         if (fd >= 0)
             close(fd);
@@ -422,12 +432,10 @@ bool walk_from_root(Walk* w, const std::string& path, bool make, PlatOpenStatus*
 {
     if (!path.empty() && path[0] == '/')
         return walk_to(w, path, make, s);
-    int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat here_st;
-    if (here < 0 || fstat(here, &here_st) != 0) {
+    int here = open_folder(AT_FDCWD, ".", &here_st);
+    if (here < 0) {
         int err = errno;
-        if (here >= 0)
-            close(here);
         w->failed_at.assign(1, '.');
         return plat_open_refuse_errno(s, err);
     }

@@ -456,86 +456,52 @@ TEST_F(Files, ModesFollowTheUmaskOrTheFileReplaced)
     struct stat shm_st {};
     const bool other_fs = !elsewhere_fs.path.empty() && stat(dir.path.c_str(), &here_st) == 0 &&
                           stat(elsewhere_fs.path.c_str(), &shm_st) == 0 && here_st.st_dev != shm_st.st_dev;
-    fs::create_directories(dir.file("data/ostrevane"));
-    fs::create_directories(dir.file("config"));
+    enum How { REPLACE, START_ANEW, KEEP_ASIDE, COPY_ASIDE };
     struct Case {
         const char* what;
+        const char* name;  // below the test's folder
+        How how;
         mode_t mask;
         mode_t old_mode;  // 0: nothing there before
-        std::string (*write)(const std::string& folder, const std::string& real);  // the file whose mode counts
         mode_t want;
     };
     const Case cases[] = {
-        {"a new store", 077, 0,
-         [](const std::string& folder, const std::string&) {
-             std::string why;
-             const std::string path = folder + "/config/registry.txt";
-             EXPECT_TRUE(plat_file_replace(path.c_str(), "new", 3, &why)) << why;
-             return path;
-         },
-         0600},
-        {"a new slot", 077, 0,
-         [](const std::string& folder, const std::string&) {
-             std::string why;
-             const std::string path = folder + "/data/ostrevane/wend0.qsv";
-             EXPECT_TRUE(plat_file_replace(path.c_str(), "new", 3, &why)) << why;
-             return path;
-         },
-         0600},
-        {"a slot replaced", 077, 0640,
-         [](const std::string& folder, const std::string&) {
-             std::string why;
-             const std::string path = folder + "/data/ostrevane/wend0.qsv";
-             EXPECT_TRUE(plat_file_replace(path.c_str(), "new", 3, &why)) << why;
-             return path;
-         },
-         0640},
-        {"a stream started anew", 027, 0,
-         [](const std::string& folder, const std::string&) {
-             const std::string path = folder + "/data/ostrevane/wend0.qsv";
-             std::FILE* f = plat_open_write(path.c_str(), PLAT_WRITE_TRUNCATE);
-             EXPECT_NE(f, nullptr);
-             if (f)
-                 std::fclose(f);
-             return path;
-         },
-         0640},
-        // Kept aside by a second name, or as a copy where the file's end is
-        // on another file system.
-        {"a 0600 slot kept aside", 022, 0600,
-         [](const std::string& folder, const std::string&) {
-             std::string where, why;
-             EXPECT_TRUE(plat_file_keep_aside((folder + "/data/ostrevane/wend0.qsv").c_str(), ".old", &where, &why))
-                 << why;
-             return where;
-         },
-         0600},
-        {"a 0600 slot's copy kept aside", 022, 0600,
-         [](const std::string& folder, const std::string& real) {
-             std::string where, why;
-             const std::string path = folder + "/data/ostrevane/wend0.qsv";
-             fs::remove(path);
-             fs::create_symlink(real, path);
-             EXPECT_TRUE(plat_file_keep_aside(path.c_str(), ".old", &where, &why)) << why;
-             return where;
-         },
-         0600},
+        {"a new store", "config/registry.txt", REPLACE, 077, 0, 0600},
+        {"a new slot", "data/ostrevane/wend0.qsv", REPLACE, 077, 0, 0600},
+        {"a slot replaced", "data/ostrevane/wend0.qsv", REPLACE, 077, 0640, 0640},
+        {"a stream started anew", "data/ostrevane/wend0.qsv", START_ANEW, 027, 0, 0640},
+        // Kept aside by a second name, or as a copy where the file is a
+        // link to one on another file system.
+        {"a 0600 slot kept aside", "data/ostrevane/wend0.qsv", KEEP_ASIDE, 022, 0600, 0600},
+        {"a 0600 slot's copy kept aside", "data/ostrevane/wend0.qsv", COPY_ASIDE, 022, 0600, 0600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool copy = std::string(c.what).find("copy") != std::string::npos;
-        if (copy && !other_fs)
+        if (c.how == COPY_ASIDE && !other_fs)
             continue;
-        fs::remove(dir.file("config/registry.txt"));
-        fs::remove(dir.file("data/ostrevane/wend0.qsv"));
-        fs::remove(dir.file("data/ostrevane/wend0.qsv.old"));
-        const std::string real = copy ? elsewhere_fs.file("real") : dir.file("data/ostrevane/wend0.qsv");
+        fs::remove_all(dir.file("config"));
+        fs::remove_all(dir.file("data"));
+        const std::string path = dir.file(c.name);
+        const std::string real = c.how == COPY_ASIDE ? elsewhere_fs.file("real") : path;
         if (c.old_mode) {
+            fs::create_directories(fs::path(path).parent_path());
             std::ofstream(real) << "old";
             ASSERT_EQ(chmod(real.c_str(), c.old_mode), 0);
+            if (real != path)
+                fs::create_symlink(real, path);
         }
         const mode_t was = umask(c.mask);
-        const std::string written = c.write(dir.path, real);
+        std::string written = path, why;
+        if (c.how == REPLACE) {
+            EXPECT_TRUE(plat_file_replace(path.c_str(), "new", 3, &why)) << why;
+        } else if (c.how == START_ANEW) {
+            std::FILE* f = plat_open_write(path.c_str(), PLAT_WRITE_TRUNCATE);
+            EXPECT_NE(f, nullptr);
+            if (f)
+                std::fclose(f);
+        } else {
+            EXPECT_TRUE(plat_file_keep_aside(path.c_str(), ".old", &written, &why)) << why;
+        }
         umask(was);
         struct stat st;
         ASSERT_EQ(lstat(written.c_str(), &st), 0);
