@@ -560,7 +560,8 @@ int made_append_fd(const struct stat& st)
 
 // The process's file-mode mask. Setting it to read it would change it for
 // every thread meanwhile: the kernel shows it in the process's status
-// (Linux 4.7 on); where it does not, it is read so once and kept.
+// (Linux 4.7 on); only where it does not is it set and set back, once, and
+// kept.
 mode_t process_umask()
 {
     std::FILE* f = plat_open_read("/proc/self/status", kStatusMaxBytes);
