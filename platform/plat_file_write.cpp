@@ -5,23 +5,29 @@
 // on what is held, so nothing renamed or linked after a check changes where
 // a byte goes. A regular file only, never by waiting on a FIFO or device,
 // through a link only where no one but the player could have put it, and
-// folders made only on the way to the game's own.
+// folders made only on the way to the game's own. Nothing is written in
+// place but a file this run made: what is written anew is a new file
+// renamed over the name, so a second name, which may be anyone's, never
+// sees a byte.
 #include "platform/plat_files.h"
 
 #include "platform/plat_files_status.h"
 #include "platform/plat_registry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,14 +44,27 @@ constexpr const char* kTempTag = ".tmp-";
 constexpr const char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kTempRandom = 6;
 constexpr int kTempTries = 100;
-// No process of this system has a number above the kernel's limit of
+// Every process number of this system is below the kernel's limit of
 // process numbers, whatever pid_max is set to.
 constexpr long kPidLimit = 1L << 22;
 // The walk along the current folder's path that reaches another folder
 // (one renamed on the way meanwhile) is tried again this many times.
 constexpr int kCwdTries = 3;
+// A lock file replaced while it is taken is taken again this many times.
+constexpr int kLockTries = 5;
+// How many files started anew this run are remembered for appending; the
+// oldest is forgotten past that (the program keeps a handful: the log, the
+// diagnostics, the sound dump).
+constexpr int kMadeMax = 8;
+// The most of the process's status read for its umask.
+constexpr u64 kStatusMaxBytes = 64u << 10;
 // Why a link is not followed, for its folder or one on the way to it.
 constexpr const char* kOtherUsersFolder = "a link in another user's folder";
+// The current folder's way from the root could not be walked (a folder
+// above closed to the player, mounted over, unmounted), or kept leading
+// elsewhere: its entries are trusted as little as another user's folder's.
+constexpr const char* kWayUnknown = "a link where the way from the root is unknown";
+constexpr const char* kCwdMoved = "the current folder moved";
 constexpr const char* kOthersFolder = "a link in a folder others can write";
 constexpr const char* kOthersLink = "a link owned by another user";
 constexpr const char* kLinkLoop = "a loop of links";
@@ -154,6 +173,9 @@ struct Walk {
     std::vector<WayStep> way;
     std::string at;  // its path as reached, free of links
     int links = 0;
+    // The way starts at the root; false for the current folder held where
+    // its way could not be walked, whose ".." is looked up, not known.
+    bool rooted = true;
     // Where a system error was met ("<folder>: <error>" names it); empty
     // for a refusal that concerns the path asked for.
     std::string failed_at;
@@ -173,6 +195,20 @@ std::string path_in(const std::string& dir, const std::string& name)
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
+// Opens the folder `name` (relative to `at`) as a walk holds folders, with
+// what it is in `st`; -1 with errno.
+int open_folder(int at, const char* name, struct stat* st)
+{
+    int fd = openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && fstat(fd, st) != 0) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
 // Holds `fd` as the folder reached, `st` being what it is.
 void walk_hold(Walk* w, int fd, const struct stat& st, const char* untrusted, const std::string& at)
 {
@@ -185,17 +221,34 @@ void walk_hold(Walk* w, int fd, const struct stat& st, const char* untrusted, co
 
 bool walk_root(Walk* w, PlatOpenStatus* s)
 {
-    int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
+    int fd = open_folder(AT_FDCWD, "/", &st);
+    if (fd < 0) {
         int err = errno;
-        if (fd >= 0)
-            close(fd);
         w->failed_at.assign(1, '/');  // GCC 12 sees a false overlap in = "/"
         return plat_open_refuse_errno(s, err);
     }
     w->way.clear();
+    w->rooted = true;
     walk_hold(w, fd, st, players(st) ? nullptr : kOtherUsersFolder, "/");
+    return true;
+}
+
+// ".." of the first folder of a way that does not start at the root: the
+// folder above it as it is now, no better trusted.
+bool walk_up_unknown(Walk* w, PlatOpenStatus* s)
+{
+    struct stat st;
+    int fd = open_folder(w->fd, "..", &st);
+    if (fd < 0) {
+        int err = errno;
+        w->failed_at = w->at;
+        return plat_open_refuse_errno(s, err);
+    }
+    const char* untrusted = w->way.back().untrusted;
+    const std::string at = path_in(w->at, "..");
+    w->way.clear();
+    walk_hold(w, fd, st, untrusted, at);
     return true;
 }
 
@@ -204,12 +257,14 @@ bool walk_root(Walk* w, PlatOpenStatus* s)
 // folder moved meanwhile shows).
 bool walk_up(Walk* w, PlatOpenStatus* s)
 {
+    if (w->way.size() < 2 && !w->rooted)
+        return walk_up_unknown(w, s);
     if (w->way.size() < 2)
         return true;  // ".." of the root is the root
     const WayStep above = w->way[w->way.size() - 2];
-    int fd = openat(w->fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || st.st_dev != above.dev || st.st_ino != above.ino) {
+    int fd = open_folder(w->fd, "..", &st);
+    if (fd < 0 || st.st_dev != above.dev || st.st_ino != above.ino) {
         int err = fd < 0 ? errno : ENOENT;
         if (fd >= 0)
             close(fd);
@@ -367,34 +422,49 @@ bool walk_to(Walk* w, const std::string& path, bool make, PlatOpenStatus* s, con
 }
 
 // Starts a walk at the root, where every path is judged from. A relative
-// path starts at the current folder, reached from the root along its path
-// as the system names it; that walk must end at the very folder the
-// process is in (a folder renamed on the way meanwhile leads elsewhere),
-// and the path's own names are walked from there.
+// path starts at the current folder, held as the process finds it: the walk
+// from the root along its path as the system names it tells how far its
+// entries are to be trusted, and must end at the very folder held (one
+// renamed on the way meanwhile leads elsewhere, and is walked again). Where
+// that walk cannot be done, the writes still go into the folder held, its
+// way taken as unknown. The path's own names are walked from there.
 bool walk_from_root(Walk* w, const std::string& path, bool make, PlatOpenStatus* s)
 {
     if (!path.empty() && path[0] == '/')
         return walk_to(w, path, make, s);
-    char cwd[PATH_MAX];
-    for (int tries = 0;; tries++) {
-        struct stat here;
-        if (stat(".", &here) != 0 || !getcwd(cwd, sizeof cwd)) {
-            int err = errno;
-            w->failed_at.assign(1, '.');
-            return plat_open_refuse_errno(s, err);
-        }
-        w->links = 0;
-        if (!walk_to(w, cwd, false, s))
-            return false;
-        const WayStep& reached = w->way.back();
-        if (reached.dev == here.st_dev && reached.ino == here.st_ino)
-            break;
-        if (tries == kCwdTries) {
-            w->failed_at.assign(1, '.');
-            return plat_open_refuse(s, PLAT_OPEN_DENIED, "the current folder moved");
-        }
+    struct stat here_st;
+    int here = open_folder(AT_FDCWD, ".", &here_st);
+    if (here < 0) {
+        int err = errno;
+        w->failed_at.assign(1, '.');
+        return plat_open_refuse_errno(s, err);
     }
-    return walk_to(w, path, make, s, cwd);
+    char cwd[PATH_MAX];
+    const char* unknown = kWayUnknown;
+    for (int tries = 0; tries <= kCwdTries; tries++) {
+        // An unreachable folder's path is not one from the root.
+        if (!getcwd(cwd, sizeof cwd) || cwd[0] != '/')
+            break;
+        PlatOpenStatus walked;
+        w->links = 0;
+        const bool reached = walk_to(w, cwd, false, &walked);
+        if (reached && w->way.back().dev == here_st.st_dev && w->way.back().ino == here_st.st_ino) {
+            close(here);
+            w->failed_at.clear();
+            return walk_to(w, path, make, s, cwd);
+        }
+        // Only a name renamed on the way meanwhile is worth another walk.
+        if (reached || walked.result == PLAT_OPEN_MISSING)
+            unknown = kCwdMoved;
+        else
+            break;
+    }
+    w->way.clear();
+    w->failed_at.clear();
+    w->links = 0;
+    w->rooted = false;
+    walk_hold(w, here, here_st, unknown, ".");
+    return walk_to(w, path, make, s);
 }
 
 bool walk_copy(const Walk& from, Walk* to, PlatOpenStatus* s)
@@ -405,7 +475,112 @@ bool walk_copy(const Walk& from, Walk* to, PlatOpenStatus* s)
     to->way = from.way;
     to->at = from.at;
     to->links = from.links;
+    to->rooted = from.rooted;
     return true;
+}
+
+// Called when the writer has judged what stands at a name and before it
+// acts on it (tests that change the name in between).
+void (*sRaceHook)(int folder, const char* name);
+
+void race_point(int folder, const std::string& name)
+{
+    if (sRaceHook)
+        sRaceHook(folder, name.c_str());
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A file this run started anew, with a descriptor of its own for appending,
+// opened while its owner could still write it (the umask may leave it
+// read-only): appends go into nothing else, whatever its mode is now.
+struct MadeFile {
+    dev_t dev;
+    ino_t ino;
+    int append_fd;
+};
+MadeFile sMade[kMadeMax];
+int sMadeCount;
+// Any thread may append to the debug log.
+std::mutex sMadeLock;
+
+int made_find(const struct stat& st)
+{
+    for (int i = 0; i < sMadeCount; i++)
+        if (sMade[i].dev == st.st_dev && sMade[i].ino == st.st_ino)
+            return i;
+    return -1;
+}
+
+void made_drop(int at)
+{
+    close(sMade[at].append_fd);
+    sMade[at] = sMade[--sMadeCount];
+}
+
+bool made_this_run(const struct stat& st)
+{
+    std::lock_guard<std::mutex> hold(sMadeLock);
+    return made_find(st) >= 0;
+}
+
+// Remembers `made`, in place of `replaced` (the file it was renamed over)
+// when that was one of ours.
+void made_remember(const struct stat& made, int append_fd, const struct stat* replaced)
+{
+    std::lock_guard<std::mutex> hold(sMadeLock);
+    int at = replaced ? made_find(*replaced) : -1;
+    if (at >= 0)
+        made_drop(at);
+    if (sMadeCount == kMadeMax) {
+        close(sMade[0].append_fd);
+        std::copy(sMade + 1, sMade + kMadeMax, sMade);
+        sMadeCount--;
+    }
+    sMade[sMadeCount++] = {made.st_dev, made.st_ino, append_fd};
+}
+
+void made_forget(const struct stat& st)
+{
+    std::lock_guard<std::mutex> hold(sMadeLock);
+    if (int at = made_find(st); at >= 0)
+        made_drop(at);
+}
+
+// A descriptor appending to `st` when this run made it; -1 otherwise.
+int made_append_fd(const struct stat& st)
+{
+    std::lock_guard<std::mutex> hold(sMadeLock);
+    int at = made_find(st);
+    return at < 0 ? -1 : fcntl(sMade[at].append_fd, F_DUPFD_CLOEXEC, 0);
+}
+
+// The process's file-mode mask. Setting it to read it would change it for
+// every thread meanwhile: the kernel shows it in the process's status
+// (Linux 4.7 on); only where it does not is it set and set back, once, and
+// kept.
+mode_t process_umask()
+{
+    std::FILE* f = plat_open_read("/proc/self/status", kStatusMaxBytes);
+    if (f) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found)
+            return mode_t(mask & 0777);
+    }
+    static const mode_t kept = [] {
+        mode_t was = umask(022);
+        umask(was);
+        return was;
+    }();
+    return kept;
 }
 
 // What a write asks of the file it goes to, at the name it reached.
@@ -413,6 +588,7 @@ struct WriteRule {
     bool new_only;      // refused when anything has the name
     bool make_missing;  // missing folders made on the way to the game's own
     bool follow;        // a link at the file's own name is followed (under the rule)
+    bool owner_writes = true;  // a file there must let its owner write it
 };
 
 // A file to write: its name in the folder held.
@@ -450,7 +626,9 @@ bool file_writable(const Target& t, const struct stat& st, u32 asks, PlatOpenSta
         return plat_open_refuse(s, PLAT_OPEN_DENIED, "belongs to another user");
     if ((asks & ASK_ONE_NAME) && st.st_nlink != 1)
         return plat_open_refuse(s, PLAT_OPEN_DENIED, "has more than one name");
-    if (!(asks & ASK_OWNER_WRITES))
+    // A file this run made is its own to write, whatever mode the umask
+    // gave it.
+    if (!(asks & ASK_OWNER_WRITES) || made_this_run(st))
         return true;
     bool lets = st.st_uid == geteuid() ? (st.st_mode & S_IWUSR) != 0
                                        : faccessat(t.dir.fd, t.name.c_str(), W_OK, AT_EACCESS) == 0;
@@ -491,7 +669,7 @@ bool settle_name(Target* t, const WriteRule& rule, PlatOpenStatus* s)
         if (!S_ISLNK(st.st_mode)) {
             close(fd);
             t->st = st;
-            t->exists = file_writable(*t, st, ASK_OWNER_WRITES, s);
+            t->exists = file_writable(*t, st, rule.owner_writes ? u32(ASK_OWNER_WRITES) : 0u, s);
             return t->exists;
         }
         if (!rule.follow) {
@@ -562,8 +740,8 @@ std::string folder_named(const std::string& path, const Target& t)
 // Opens the file settled in `t` with `flags`: made (with `perm`) when
 // nothing was there, and refused when anything has taken the name since;
 // never through a link, never waiting. What was opened is judged again on
-// its descriptor, as a file written in place. -1 on failure.
-int open_target(const Target& t, int flags, mode_t perm, PlatOpenStatus* s)
+// its descriptor, with `asks`. -1 on failure.
+int open_target(const Target& t, int flags, mode_t perm, u32 asks, PlatOpenStatus* s)
 {
     flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
     int fd = openat(t.dir.fd, t.name.c_str(), flags, perm);
@@ -577,31 +755,16 @@ int open_target(const Target& t, int flags, mode_t perm, PlatOpenStatus* s)
             plat_open_refuse_errno(s, err);
         return -1;
     }
+    race_point(t.dir.fd, t.name);
     struct stat st;
     if (fstat(fd, &st) != 0)
         plat_open_refuse_errno(s, errno);
-    else if (file_writable(t, st, ASK_ONE_NAME | (t.exists ? u32(ASK_OWNER_WRITES) : 0u), s) &&
-             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+    else if (file_writable(t, st, asks, s) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
         return fd;
     else if (s->result == PLAT_OPEN_OK)
         plat_open_refuse_errno(s, errno);
     close(fd);
     return -1;
-}
-
-std::FILE* open_target_stream(const Target& t, u32 mode, PlatOpenStatus* s)
-{
-    int flags = O_WRONLY | (t.exists ? 0 : O_CREAT | O_EXCL) | (mode == PLAT_WRITE_APPEND ? O_APPEND : 0);
-    int fd = open_target(t, flags, 0644, s);
-    if (fd < 0)
-        return nullptr;
-    std::FILE* f = nullptr;
-    if ((mode == PLAT_WRITE_TRUNCATE && ftruncate(fd, 0) != 0) ||
-        !(f = fdopen(fd, mode == PLAT_WRITE_APPEND ? "ab" : "wb"))) {
-        plat_open_refuse_errno(s, errno);
-        close(fd);
-    }
-    return f;
 }
 
 bool write_all(int fd, const void* data, size_t size)
@@ -641,6 +804,27 @@ int make_temp(int dirfd, const std::string& name, std::string* tmp)
     return -1;
 }
 
+// Renames our temporary file `tmp` to the name settled in `t`: over the
+// file found there, or only while the name is still free where it was free
+// (where the file system can tell). False with errno.
+bool put_in_place(const Target& t, const std::string& tmp)
+{
+    // A file system that cannot keep the name (EINVAL), or a kernel older
+    // than the call (ENOSYS), takes the plain rename.
+    int moved = t.exists ? -1 : renameat2(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && (t.exists || errno == EINVAL || errno == ENOSYS))
+        moved = renameat(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str());
+    return moved == 0;
+}
+
+// The permission bits of the file that replaces the one settled in `t`:
+// the old one's, never its set-id or sticky bits (a file that runs as its
+// owner is not made here); 0666 less the umask for a new one.
+mode_t mode_for(const Target& t)
+{
+    return t.exists ? t.st.st_mode & 0777 : 0666 & ~process_umask();
+}
+
 // The process number of `entry` when it is named exactly as make_temp
 // names a temporary file of `name` ("<name>.tmp-<pid>-XXXXXX", the number
 // as the system writes it and within what a process could have); 0 when
@@ -655,7 +839,7 @@ pid_t temp_writer(const std::string& entry, const std::string& name)
         entry.find_first_not_of(kTempChars, dash + 1) != std::string::npos)
         return 0;
     long pid = std::strtol(entry.c_str() + at, nullptr, 10);  // saturates past what a long holds
-    return pid <= kPidLimit ? static_cast<pid_t>(pid) : 0;
+    return pid < kPidLimit ? static_cast<pid_t>(pid) : 0;
 }
 
 // Removes the temporary files of `name` in the folder held by `dirfd`
@@ -684,9 +868,76 @@ void remove_stale_temps(int dirfd, const std::string& name)
     closedir(d);
 }
 
+// Starts the file settled in `t` anew for a stream: a new file made aside
+// (O_EXCL) and renamed into place, so another name of what stood there
+// keeps its bytes, with mode_for's bits. The writer remembers it as this
+// run's, to append to. Its descriptor, or -1.
+int start_anew(const Target& t, PlatOpenStatus* s)
+{
+    std::string tmp;
+    int fd = make_temp(t.dir.fd, t.name, &tmp);
+    if (fd < 0) {
+        plat_open_refuse_errno(s, errno);
+        return -1;
+    }
+    // The descriptor for appending is opened while the owner may write the
+    // file, and must be of the very file made.
+    struct stat made;
+    struct stat again;
+    int append = -1;
+    bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0 && fstat(fd, &made) == 0 &&
+              (append = openat(t.dir.fd, tmp.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) >= 0 &&
+              fstat(append, &again) == 0 && same_file(made, again) && fchmod(fd, mode_for(t)) == 0;
+    int err = ok ? 0 : errno;
+    if (ok) {
+        race_point(t.dir.fd, t.name);
+        ok = put_in_place(t, tmp);
+        err = errno;
+    }
+    if (!ok) {
+        unlinkat(t.dir.fd, tmp.c_str(), 0);
+        if (append >= 0)
+            close(append);
+        close(fd);
+        if (err == EEXIST)
+            plat_open_refuse(s, PLAT_OPEN_EXISTS, "already there");
+        else
+            plat_open_refuse_errno(s, err ? err : EIO);
+        return -1;
+    }
+    made_remember(made, append, t.exists ? &t.st : nullptr);
+    remove_stale_temps(t.dir.fd, t.name);
+    return fd;
+}
+
+// Opens a stream on the file settled in `t`: a new file only where the name
+// is free; started anew; or, for appending, the file this run made there
+// (made when nothing is there), whatever else has the name.
+std::FILE* open_stream(const Target& t, u32 mode, PlatOpenStatus* s)
+{
+    int fd = -1;
+    if (mode == PLAT_WRITE_NEW)
+        fd = open_target(t, O_WRONLY | O_CREAT | O_EXCL, 0666, ASK_ONE_NAME, s);
+    else if (mode == PLAT_WRITE_TRUNCATE || !t.exists)
+        fd = start_anew(t, s);
+    else if ((fd = made_append_fd(t.st)) >= 0)
+        race_point(t.dir.fd, t.name);
+    else
+        plat_open_refuse(s, PLAT_OPEN_DENIED, "not made by this run");
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = fdopen(fd, mode == PLAT_WRITE_APPEND ? "ab" : "wb");
+    if (!f) {
+        plat_open_refuse_errno(s, errno);
+        close(fd);
+    }
+    return f;
+}
+
 // Copies the regular file settled in `from` to the one settled in `to`
-// (an older regular file there is emptied first), at most kCopyMaxBytes;
-// false with `why` when either cannot be, leaving no part-made copy.
+// with the original's permission bits (an older regular file there is
+// replaced), at most kCopyMaxBytes; false with `why` when either cannot
+// be, leaving no part-made copy.
 bool copy_file(const Target& from, const std::string& from_path, const Target& to, const std::string& to_path,
                std::string* why)
 {
@@ -696,29 +947,138 @@ bool copy_file(const Target& from, const std::string& from_path, const Target& t
         *why = from_path + ": " + s.reason;
         return false;
     }
-    std::FILE* out = open_target_stream(to, PLAT_WRITE_TRUNCATE, &s);
-    if (!out) {
-        std::fclose(in);
-        *why = to_path + ": " + s.reason;
-        return false;
-    }
+    std::string tmp;
+    int fd = make_temp(to.dir.fd, to.name, &tmp);
+    std::FILE* out = fd < 0 ? nullptr : fdopen(fd, "wb");
+    bool ok = out && fchmod(fd, from.st.st_mode & 0777) == 0;
     char buf[16384];
     size_t n;
-    bool ok = true;
     while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
         ok = std::fwrite(buf, 1, n, out) == n;
-    ok = ok && !std::ferror(in) && std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+    ok = ok && !std::ferror(in) && std::fflush(out) == 0 && fsync(fd) == 0;
     int err = ok ? 0 : errno;
     std::fclose(in);
-    if (std::fclose(out) != 0 && ok) {
+    if (out && std::fclose(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    } else if (!out && fd >= 0) {
+        close(fd);
+    }
+    if (ok && !put_in_place(to, tmp)) {
         ok = false;
         err = errno;
     }
     if (!ok) {
-        unlinkat(to.dir.fd, to.name.c_str(), 0);
+        if (fd >= 0)
+            unlinkat(to.dir.fd, tmp.c_str(), 0);
         *why = to_path + ": " + std::strerror(err ? err : EIO);
     }
     return ok;
+}
+
+// Whether `st` may serve as a lock: a regular file of the player's that no
+// one else could have opened (one name, no permission for anyone else).
+bool is_lock(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 && (st.st_mode & 077) == 0 &&
+           (st.st_mode & S_IRUSR) != 0;
+}
+
+// Whether the name settled in `t` still holds `st`.
+bool still_there(const Target& t, const struct stat& st)
+{
+    struct stat now;
+    return fstatat(t.dir.fd, t.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, st);
+}
+
+enum LockStep { LOCK_TAKEN, LOCK_HELD, LOCK_AGAIN, LOCK_FAILED };
+
+// Takes the lock file found at the name settled in `t`.
+LockStep take_lock(const Target& t, int* out, PlatOpenStatus* s)
+{
+    int fd = open_target(t, O_RDONLY, 0, 0, s);
+    struct stat st;
+    if (fd < 0)
+        return s->result == PLAT_OPEN_MISSING ? LOCK_AGAIN : LOCK_FAILED;
+    if (fstat(fd, &st) != 0 || !same_file(st, t.st) || !is_lock(st)) {
+        close(fd);
+        return LOCK_AGAIN;
+    }
+    *out = fd;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return LOCK_HELD;
+        plat_open_refuse_errno(s, errno);
+        close(fd);
+        return LOCK_FAILED;
+    }
+    if (still_there(t, st))
+        return LOCK_TAKEN;
+    close(fd);
+    return LOCK_AGAIN;
+}
+
+// Puts a new lock file, made aside and locked, at the name settled in `t`:
+// where it was free, or in place of what is not a lock. Whatever it
+// displaced that could be one (another copy's, made meanwhile) is put back
+// and the lock taken again from the start, so two copies starting at once
+// still exclude each other.
+LockStep make_lock(const Target& t, int* out, PlatOpenStatus* s)
+{
+    std::string tmp;
+    int fd = make_temp(t.dir.fd, t.name, &tmp);
+    struct stat made;
+    if (fd < 0 || fchmod(fd, S_IRUSR | S_IWUSR) != 0 || fstat(fd, &made) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        plat_open_refuse_errno(s, errno);
+        if (fd >= 0) {
+            unlinkat(t.dir.fd, tmp.c_str(), 0);
+            close(fd);
+        }
+        return LOCK_FAILED;
+    }
+    race_point(t.dir.fd, t.name);
+    const int from = t.dir.fd;
+    int moved;
+    // Where a lock displaced could not be put back, it keeps the temporary
+    // name rather than be lost.
+    bool keep_tmp = false;
+    if (!t.exists) {
+        moved = renameat2(from, tmp.c_str(), from, t.name.c_str(), RENAME_NOREPLACE);
+        // Where the file system cannot keep a name free, a second name can.
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS) &&
+            (moved = linkat(from, tmp.c_str(), from, t.name.c_str(), 0)) == 0)
+            unlinkat(from, tmp.c_str(), 0);
+    } else {
+        moved = renameat2(from, tmp.c_str(), from, t.name.c_str(), RENAME_EXCHANGE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            moved = renameat(from, tmp.c_str(), from, t.name.c_str());
+        } else if (moved == 0) {
+            struct stat displaced;
+            if (fstatat(from, tmp.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0 && is_lock(displaced)) {
+                keep_tmp = renameat2(from, tmp.c_str(), from, t.name.c_str(), RENAME_EXCHANGE) != 0;
+                moved = -1;
+                errno = EEXIST;
+            } else {
+                unlinkat(from, tmp.c_str(), 0);
+            }
+        }
+    }
+    if (moved != 0) {
+        int err = errno;
+        if (!keep_tmp)
+            unlinkat(from, tmp.c_str(), 0);
+        close(fd);
+        if (err == EEXIST)
+            return LOCK_AGAIN;
+        plat_open_refuse_errno(s, err);
+        return LOCK_FAILED;
+    }
+    if (!still_there(t, made)) {
+        close(fd);
+        return LOCK_AGAIN;
+    }
+    *out = fd;
+    return LOCK_TAKEN;
 }
 
 }  // namespace
@@ -736,7 +1096,7 @@ std::FILE* plat_open_write(const char* path, u32 mode, PlatOpenStatus* status)
     Target t;
     if (!write_target(path ? path : "", {mode == PLAT_WRITE_NEW, true, true}, &t, nullptr, s))
         return nullptr;
-    return open_target_stream(t, mode, s);
+    return open_stream(t, mode, s);
 }
 
 void plat_write_discard(std::FILE* f, const char* path)
@@ -744,29 +1104,50 @@ void plat_write_discard(std::FILE* f, const char* path)
     struct stat made;
     const bool known = fstat(fileno(f), &made) == 0;
     std::fclose(f);
+    if (known)
+        made_forget(made);
     PlatOpenStatus s;
     Target t;
     struct stat st;
     // Only the file this stream wrote: whatever has the name now is left.
     if (known && walk_to_folder(path ? path : "", false, &t, &s) &&
-        fstatat(t.dir.fd, t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == made.st_dev &&
-        st.st_ino == made.st_ino)
+        fstatat(t.dir.fd, t.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, made))
         unlinkat(t.dir.fd, t.name.c_str(), 0);
 }
 
-int plat_open_lock(const char* path, std::string* why)
+int plat_open_lock(const char* path, bool* held, std::string* why)
 {
+    *held = false;
     PlatOpenStatus s;
     Target t;
     const std::string name_given = path ? path : "";
-    int fd = -1;
-    // Never emptied, and made without O_EXCL: a second copy starting at the
-    // same moment opens the file the first made and finds it locked.
-    if (write_target(name_given, {false, true, false}, &t, nullptr, &s))
-        fd = open_target(t, O_RDWR | O_CREAT, 0600, &s);
-    if (fd < 0)
+    // Never through a link at its own name, and never refused as read-only:
+    // a lock is only opened to be locked.
+    constexpr WriteRule kLockRule = {false, true, false, false};
+    if (!walk_to_folder(name_given, kLockRule.make_missing, &t, &s)) {
         *why = account(name_given, t, s);
-    return fd;
+        return -1;
+    }
+    for (int tries = 0; tries < kLockTries; tries++) {
+        if (!settle_name(&t, kLockRule, &s))
+            break;
+        // Someone else's file would let its owner decide whether we run.
+        if (t.exists && t.st.st_uid != geteuid()) {
+            plat_open_refuse(&s, PLAT_OPEN_DENIED, "belongs to another user");
+            break;
+        }
+        int fd = -1;
+        LockStep step = t.exists && is_lock(t.st) ? take_lock(t, &fd, &s) : make_lock(t, &fd, &s);
+        if (step == LOCK_FAILED)
+            break;
+        if (step != LOCK_AGAIN) {
+            *held = step == LOCK_HELD;
+            return fd;
+        }
+        plat_open_refuse(&s, PLAT_OPEN_DENIED, "the lock file keeps being replaced");
+    }
+    *why = account(name_given, t, s);
+    return -1;
 }
 
 bool plat_file_replace(const char* path, const void* data, size_t size, std::string* why, std::string* written)
@@ -780,9 +1161,7 @@ bool plat_file_replace(const char* path, const void* data, size_t size, std::str
         *w = account(name_given, t, s);
         return false;
     }
-    // The new file keeps the old one's permission bits, never its set-id
-    // or sticky bits: a file that runs as its owner is not made here.
-    mode_t mode = t.exists ? t.st.st_mode & 0777 : 0644;
+    const mode_t mode = mode_for(t);
     const std::string dir = folder_named(name_given, t);
     std::string tmp;
     int fd = make_temp(t.dir.fd, t.name, &tmp);
@@ -796,17 +1175,10 @@ bool plat_file_replace(const char* path, const void* data, size_t size, std::str
         ok = false;
         err = errno;
     }
-    // A name that was free at the check is not taken from whatever has it
-    // since (where the file system can tell).
     const bool temp_written = ok;
     if (ok) {
-        // A file system that cannot keep the name (EINVAL), or a kernel
-        // older than the call (ENOSYS), takes the plain rename.
-        int moved = t.exists ? -1 : renameat2(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str(), RENAME_NOREPLACE);
-        if (moved != 0 && (t.exists || errno == EINVAL || errno == ENOSYS))
-            moved = renameat(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str());
+        ok = put_in_place(t, tmp);
         err = errno;
-        ok = moved == 0;
     }
     const std::string target = t.through_link ? path_in(t.dir.at, t.name) : name_given;
     if (ok) {
@@ -818,6 +1190,11 @@ bool plat_file_replace(const char* path, const void* data, size_t size, std::str
     unlinkat(t.dir.fd, tmp.c_str(), 0);
     *w = err == EEXIST ? target + ": already there" : (temp_written ? target : dir) + ": " + std::strerror(err);
     return false;
+}
+
+void plat_set_write_race_hook(void (*hook)(int folder, const char* name))
+{
+    sRaceHook = hook;
 }
 
 bool plat_file_keep_aside(const char* path, const char* suffix, std::string* where, std::string* why)

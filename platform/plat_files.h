@@ -85,16 +85,25 @@ const char* plat_user_data_dir();
 //   held open, each step judged on what is held, and the file is made,
 //   opened, renamed and linked relative to that folder: nothing renamed or
 //   linked after a check changes where a byte goes; a relative name starts
-//   at the folder the process is in, which the walk along its path must
-//   reach ("the current folder moved" where it does not);
+//   at the folder the process is in, held: where the walk along its path
+//   does not reach it (a folder above closed to the player, mounted over or
+//   unmounted, or renamed meanwhile, again and again) its way is unknown
+//   and a link in it is refused ("a link where the way from the root is
+//   unknown", "the current folder moved");
 // - only a regular file is written: a FIFO, device, socket or folder is
 //   refused, never opened, so nothing waits;
-// - a file whose mode denies its owner writing is left alone ("read-only");
-//   a file of another user's in a folder others can write (its group
-//   counts as others, and another user's folder is one its owner can
-//   write whatever its mode) is theirs, and refused ("belongs to another
-//   user"); a file written in place (a stream, a lock) has no other name
-//   ("has more than one name"), which could be anyone's;
+// - a file whose mode denies its owner writing is left alone ("read-only"),
+//   unless this run made it; a file of another user's in a folder others
+//   can write (its group counts as others, and another user's folder is
+//   one its owner can write whatever its mode) is theirs, and refused
+//   ("belongs to another user");
+// - no file is written in place but one this run made: a file written
+//   whole, or a stream started anew, is a new file made aside (O_EXCL) and
+//   renamed over the name, so another name of the old file keeps the old
+//   bytes; an append goes only into the file this run made at the name,
+//   confirmed by device and inode ("not made by this run");
+// - a new file gets 0666 less the umask, a replacement the old file's
+//   permission bits (never its set-id or sticky bits);
 // - a symbolic link at the file's name is followed only where no one but
 //   the player could have put it: the link is the player's (the effective
 //   user's), and every folder on the way to it belongs to the player or
@@ -116,8 +125,8 @@ const char* plat_user_data_dir();
 // How plat_open_write opens.
 enum PlatWriteMode : u32 {
     PLAT_WRITE_NEW,       // made here; refused when anything has the name
-    PLAT_WRITE_TRUNCATE,  // emptied first, made when missing
-    PLAT_WRITE_APPEND,    // written at its end, made when missing
+    PLAT_WRITE_TRUNCATE,  // started anew: a new file in place of what has the name
+    PLAT_WRITE_APPEND,    // written at the end of the file this run made there; made when missing
 };
 // Opens `path` for writing as a binary stream under the rule above. Null on
 // failure, with `status` (when given) saying why.
@@ -126,12 +135,17 @@ std::FILE* plat_open_write(const char* path, u32 mode, PlatOpenStatus* status = 
 // wrote there when the name still holds that file: a write that failed
 // part way leaves nothing that passes for the whole.
 void plat_write_discard(std::FILE* f, const char* path);
-// Opens `path` under the rule above as the descriptor of a lock file: for
-// reading and writing, made (for the owner alone) when missing, its missing
-// folders made where the game may make them, never emptied, and never
-// through a link at its own name ("not a regular file"). -1 on failure,
-// with `why` as "<path or folder>: <reason>".
-int plat_open_lock(const char* path, std::string* why);
+// Takes the lock file at `path` under the rule above: its missing folders
+// made where the game may make them, never through a link at its own name
+// ("not a regular file"), never another user's file ("belongs to another
+// user"). Only the player's regular file with one name and no permission
+// for anyone else is a lock; anything else of the player's there is
+// replaced by a new one (mode 0600, made aside and renamed in place). The
+// descriptor, locked (flock) while the name still held it; with `held` set
+// when another descriptor holds it, the lock file's descriptor, unlocked,
+// so the caller can tell its own. -1 on failure, with `why` as "<path or
+// folder>: <reason>".
+int plat_open_lock(const char* path, bool* held, std::string* why);
 // Whether anything at all (a file, folder, link, FIFO...) has the name;
 // asked without opening it. A name that cannot be asked is not taken: the
 // write that follows says why it fails.
@@ -140,7 +154,7 @@ bool plat_path_taken(const char* path);
 // temporary file beside it, flushed and renamed over it, so a failed write
 // leaves the old file whole; a link stays a link and the file at its end is
 // replaced; the new file keeps the old one's permission bits, never its
-// set-id or sticky bits (0644 when new). Our temporary files left by runs
+// set-id or sticky bits (0666 less the umask when new). Our temporary files left by runs
 // that died are removed after a success: the player's regular files named
 // exactly as ours are, by a process that no longer runs. False on any failure, with `why` (when given) as "<path>:
 // <reason>"; `written` gets the file actually replaced.
@@ -151,7 +165,11 @@ bool plat_file_replace(const char* path, const void* data, size_t size, std::str
 // never beside the end of its link, replacing an older regular file of
 // that name; `where` gets that name. The file stays in place for the write
 // that replaces it: the copy is a second name of the same file, or where
-// none can be made (another file system) a copy of its bytes, at most
-// 16 MB. False, with `why`, when nothing the writer may touch is there or
+// none can be made (another file system) a copy of its bytes and its
+// permission bits, at most 16 MB. False, with `why`, when nothing the writer may touch is there or
 // nothing could be kept.
 bool plat_file_keep_aside(const char* path, const char* suffix, std::string* where, std::string* why);
+// Calls `hook` with the folder held and the name when the writer has judged
+// what stands at a name and before it acts on it (tests that change the
+// name in between); null takes it away.
+void plat_set_write_race_hook(void (*hook)(int folder, const char* name));

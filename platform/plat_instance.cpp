@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,36 +34,27 @@ PlatInstanceLock lock_file(const std::string& path, std::string* why)
 {
     if (sLockCount == kMaxLocks)
         return failed(path, "too many locks", why);
-    // The writer walks to its folder, makes what is missing there and opens
-    // it relative to what it checked; a link at the name is never followed,
-    // nor a file with a second name, through which someone else could hold
-    // the lock (where the system lets anyone link to a file they can read).
-    int fd = plat_open_lock(path.c_str(), why);
+    // The writer walks to its folder, makes what is missing there and takes
+    // the lock relative to what it checked: only the player's file that no
+    // one else could have opened counts as one, anything else at the name
+    // is refused or replaced by a new one.
+    bool held = false;
+    int fd = plat_open_lock(path.c_str(), &held, why);
     if (fd < 0)
         return PLAT_INSTANCE_FAILED;
     struct stat st;
-    const char* refused = nullptr;
-    if (fstat(fd, &st) != 0)
-        refused = std::strerror(errno);
-    // Someone else's file would let its owner decide whether we run.
-    else if (st.st_uid != geteuid())
-        refused = "belongs to another user";
-    if (refused) {
-        close(fd);
-        return failed(path, refused, why);
-    }
-    // Two names of one file: a second flock of this process would find it
-    // held by the first.
-    for (int i = 0; i < sLockCount; i++) {
-        if (sLocks[i].dev == st.st_dev && sLocks[i].ino == st.st_ino) {
-            close(fd);
-            return PLAT_INSTANCE_TAKEN;
-        }
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fstat(fd, &st) != 0) {
         int err = errno;
         close(fd);
-        return err == EWOULDBLOCK ? PLAT_INSTANCE_HELD : failed(path, std::strerror(err), why);
+        return failed(path, std::strerror(err), why);
+    }
+    if (held) {
+        // The same file by another path: this process's own lock holds it.
+        bool ours = false;
+        for (int i = 0; i < sLockCount; i++)
+            ours |= sLocks[i].dev == st.st_dev && sLocks[i].ino == st.st_ino;
+        close(fd);
+        return ours ? PLAT_INSTANCE_TAKEN : PLAT_INSTANCE_HELD;
     }
     sLocks[sLockCount++] = {fd, st.st_dev, st.st_ino};
     return PLAT_INSTANCE_TAKEN;

@@ -12,11 +12,12 @@ enum PlatInstanceLock : u32 {
     PLAT_INSTANCE_FAILED,  // no lock could be had there; `why` names the path and the reason
 };
 
-// Holds the lock file `name` in `folder`, opened through the writer
+// Holds the lock file `name` in `folder`, taken through the writer
 // (plat_open_lock: its folder walked and held, missing folders made where
 // the writer may make them, a link at the name never followed). Only a
-// regular file of this user with one name is locked: anything else at the
-// path is left alone and refused.
+// regular file of this user with one name and no permission for anyone
+// else is a lock: another file of this user's at the path is replaced by
+// a new lock, anything else is left alone and refused.
 PlatInstanceLock plat_instance_lock_in(const char* folder, const char* name, std::string* why);
 // The per-user lock: "<name>.lock" in $XDG_RUNTIME_DIR (an absolute path),
 // else "<name>-<uid>.lock" in /tmp, which is shared with other users; the

@@ -12,7 +12,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,22 +152,20 @@ bool plat_reg_file_replace(const std::string& path, const std::string& text, Pla
 PlatRegLock plat_reg_file_lock(const std::string& path, int* fd, std::string* why)
 {
     const std::string lock_path = path + ".lock";
-    std::string refused;
-    *fd = plat_open_lock(lock_path.c_str(), &refused);
-    if (*fd < 0)
-        return PLAT_REG_LOCK_NONE;
     for (long waited = 0;; waited += kLockPollMs) {
-        if (flock(*fd, LOCK_EX | LOCK_NB) == 0)
+        bool held = false;
+        std::string refused;
+        *fd = plat_open_lock(lock_path.c_str(), &held, &refused);
+        if (*fd < 0)
+            return PLAT_REG_LOCK_NONE;
+        if (!held)
             return PLAT_REG_LOCK_HELD;
-        if (errno == EINTR)
-            continue;
-        const bool busy = errno == EWOULDBLOCK;
-        const bool quit = busy && plat_quit_requested();
-        if (!busy || quit || waited >= kRegLockWaitMs) {
-            close(*fd);
-            *fd = -1;
-            if (!busy)
-                return PLAT_REG_LOCK_NONE;
+        // Asked again from the name each time: the lock counts only while
+        // the name holds the file locked.
+        close(*fd);
+        *fd = -1;
+        const bool quit = plat_quit_requested();
+        if (quit || waited >= kRegLockWaitMs) {
             *why = lock_path + (quit ? ": held by another writer when a quit was requested"
                                      : ": held by another writer for too long");
             return PLAT_REG_LOCK_BUSY;

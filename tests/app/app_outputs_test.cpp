@@ -54,6 +54,9 @@ void report_line(const char* line)
 
 class Outputs : public AppFixture {
 public:
+    // The umask a child sets, where a case asks for one.
+    mode_t umask_for_child = 022;
+
     // F6 on the display start-up opens.
     void press_f6()
     {
@@ -216,7 +219,7 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
         const char* reasons[std::size(kHostileKinds)];
     };
     const char* const kShared = "a link in a folder others can write";
-    const char* const kSecondName = "has more than one name";
+    const char* const kSecondName = "";  // started anew: the other name keeps the old bytes
     const Output outputs[] = {
         {"display diagnostics", run + "/" + diag_name(),
          [](Outputs*) {
@@ -279,6 +282,60 @@ TEST_F(Outputs, NoOutputBlocksOrWritesThroughToAnythingButARegularFile)
                 fs::remove(run + "/capture1.tga");
             }
             fs::remove_all(o.path);
+        }
+    }
+}
+
+// A game folder copied with `cp -al` gives every output a second name of
+// the player's own, and a umask of 0277 makes each file the program makes
+// read-only to its owner: the log, started twice, keeps every line of its
+// run, the diagnostics are written, and the copy's other names keep the old
+// bytes.
+TEST_F(Outputs, ACopiedFolderAndAReadOnlyUmaskKeepEveryOutput)
+{
+    struct Case {
+        const char* what;
+        mode_t mask;
+        bool second_names;
+    };
+    const Case cases[] = {
+        {"a folder copied with cp -al", 022, true},
+        {"umask 0277", 0277, false},
+    };
+    const std::string log = run + "/wendmoor_dbg.txt", diag = run + "/" + diag_name();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(log);
+        fs::remove(diag);
+        if (c.second_names) {
+            fs::create_directories(dir.file("original"));
+            for (const std::string& path : {log, diag}) {
+                const std::string other = dir.file("original/" + fs::path(path).filename().string());
+                dir.write(other.substr(dir.path.size() + 1), "old");
+                fs::create_hard_link(other, path);
+            }
+        }
+        umask_for_child = c.mask;
+        const std::string said = in_child([](Outputs* t) {
+            umask(t->umask_for_child);
+            debug_log_forget_failure();
+            debug_log_start();
+            debug_log("first run\n");
+            debug_log_start();
+            debug_log("second run\n");
+            debug_log("and more\n");
+            if (disp_diag_open())
+                disp_diag_close();
+        });
+        EXPECT_EQ(said.find("warning"), std::string::npos) << said;
+        const std::string text = dir.read("run/wendmoor_dbg.txt");
+        EXPECT_EQ(text.find("first run"), std::string::npos) << text;
+        EXPECT_NE(text.find("started now/today"), std::string::npos) << text;
+        EXPECT_NE(text.find("second run\nand more\n"), std::string::npos) << text;
+        EXPECT_GT(fs::file_size(diag), 3u);
+        if (c.second_names) {
+            EXPECT_EQ(dir.read("original/wendmoor_dbg.txt"), "old");
+            EXPECT_EQ(dir.read("original/" + diag_name()), "old");
         }
     }
 }

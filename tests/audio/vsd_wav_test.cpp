@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +117,32 @@ TEST_F(VsdWav, TheWavBackEndWritesWhatWasMixedInStepWithTheClock)
     }
 }
 
+// Under a umask that leaves the dump read-only (0277 makes it 0400), the
+// dump this run made is started anew at every opening of the output.
+TEST_F(VsdWav, TheDumpIsStartedAnewAtEveryOpeningWhateverTheUmask)
+{
+    TearDown();
+    TempDir dir;
+    vsd_set_wav_path(dir.file("out.wav"));
+    headless_clock_manual(0);
+    const mode_t was = umask(0277);
+    for (int opening = 0; opening < 3; opening++) {
+        SCOPED_TRACE(opening);
+        open(VsdBackend::wav);
+        EXPECT_EQ(_VSD_GetDeviceId(1), 0);
+        headless_clock_advance(10'000'000);
+        TearDown();
+        struct stat st;
+        ASSERT_EQ(stat(dir.file("out.wav").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0400u);
+        EXPECT_EQ(read_wav(dir.read("out.wav")).size(), 441u * 2) << "this opening's 10 ms";
+    }
+    umask(was);
+    headless_clock_system();
+    vsd_set_wav_path("");
+    SetUp();
+}
+
 // A dump the file system stops taking part way says so once, and its header
 // holds the whole frames the file holds, not all that was mixed nor nothing:
 // on a full disk, and past the file-size limit in a process whose SIGXFSZ
@@ -183,7 +210,8 @@ TEST_F(VsdWav, TheWavBackEndSaysOnceThatTheDiskIsFullAndKeepsItsHeaderTrue)
 
 // The dump's name comes from the environment: whatever stands there in a
 // shared folder that is not a new or regular file is neither waited on nor
-// written through, the driver does not open, and standard error says why.
+// written through, the driver does not open, and standard error says why;
+// a file with a second name is replaced at the dump's name alone.
 TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
 {
     TearDown();
@@ -201,7 +229,8 @@ TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
         {Hostile::link_to_device, shared},
         {Hostile::link_to_file, shared},
         {Hostile::folder, "not a regular file"},
-        {Hostile::second_name, "has more than one name"},
+        // Started anew: the name gets a new file, the other name keeps the old.
+        {Hostile::second_name, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
@@ -213,13 +242,18 @@ TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
         // The output opens at every start of the sound; the refusal is said
         // at the first.
         open(VsdBackend::wav);
-        EXPECT_EQ(_VSD_GetDeviceId(1), -1);
+        EXPECT_EQ(_VSD_GetDeviceId(1) == -1, *c.reason != '\0');
         TearDown();
         open(VsdBackend::wav);
         std::string said = testing::internal::GetCapturedStderr();
         alarm(0);
-        EXPECT_EQ(_VSD_GetDeviceId(1), -1);
-        EXPECT_EQ(said, "warning: sound not written to " + path + ": " + c.reason + "\n");
+        if (*c.reason) {
+            EXPECT_EQ(_VSD_GetDeviceId(1), -1);
+            EXPECT_EQ(said, "warning: sound not written to " + path + ": " + c.reason + "\n");
+        } else {
+            EXPECT_NE(_VSD_GetDeviceId(1), -1) << said;
+            EXPECT_EQ(said, "");
+        }
         TearDown();
         EXPECT_TRUE(hostile_intact(dir, c.kind, path));
         if (c.kind == Hostile::link_to_file || c.kind == Hostile::second_name) {

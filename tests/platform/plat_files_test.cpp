@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -37,6 +39,7 @@ struct Files : testing::Test {
     void TearDown() override
     {
         alarm(0);
+        plat_set_write_race_hook(nullptr);
         unsetenv("XDG_DATA_HOME");
         unsetenv("OSTREVANE_REGISTRY");
     }
@@ -152,8 +155,7 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
     struct Case {
         const char* what;
         Folder folder;
-        const char* reason;            // "": written
-        const char* in_place = nullptr;  // the streams' reason, where it differs
+        const char* reason;  // "": written (appended to only where nothing was there)
     };
     const Case cases[] = {
         {"nothing", own, ""},
@@ -195,9 +197,9 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
         {"another user's file", open, "belongs to another user"},
         {"another user's file", others, "belongs to another user"},
         {"another user's file", players, ""},
-        // A file with a second name elsewhere: a stream would write it by
-        // that name too; a whole file replaces only the name given.
-        {"a file with a second name", players, "", "has more than one name"},
+        // A file with a second name elsewhere: written anew, it is replaced
+        // at the name given alone, and its other name keeps the old bytes.
+        {"a file with a second name", players, ""},
         // Replaced, it keeps its permission bits but never runs as its owner.
         {"a set-id file", players, ""},
     };
@@ -286,11 +288,10 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
     };
     struct Way {
         const char* name;
-        const char* appended;  // what the file holds after writing "new" over "old"
         bool (*write)(const std::string& path, std::string* reason);
     };
     const Way ways[] = {
-        {"replace", "new",
+        {"replace",
          [](const std::string& path, std::string* reason) {
              std::string why;
              bool ok = plat_file_replace(path.c_str(), "new", 3, &why);
@@ -298,8 +299,8 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
              EXPECT_TRUE(ok || why.rfind(path, 0) == 0) << "the account names the path: " << why;
              return ok;
          }},
-        {"truncate", "new", nullptr},
-        {"append", "oldnew", nullptr},
+        {"truncate", nullptr},
+        {"append", nullptr},
     };
     bool skipped = false;
     for (const Case& c : cases) {
@@ -334,7 +335,10 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
                     EXPECT_EQ(std::fclose(f), 0);
                 }
             }
-            const char* want = c.in_place && way.write == nullptr ? c.in_place : c.reason;
+            // An append goes only into a file this run made.
+            const bool append = std::string(way.name) == "append";
+            const char* want = append && !*c.reason && before != fs::file_type::not_found ? "not made by this run"
+                                                                                          : c.reason;
             EXPECT_EQ(ok, !*want);
             EXPECT_EQ(reason, want);
             EXPECT_EQ(kind_of(path), ok && before == fs::file_type::not_found ? fs::file_type::regular : before)
@@ -343,7 +347,7 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
             if (ok) {
                 std::ifstream in(file);
                 std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                EXPECT_EQ(text, before == fs::file_type::not_found ? "new" : way.appended);
+                EXPECT_EQ(text, "new");
             } else if (std::error_code ec; fs::is_regular_file(fs::status(file, ec))) {
                 std::ifstream in(file);
                 std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -354,7 +358,7 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
                 ASSERT_EQ(stat(path.c_str(), &st), 0);
                 EXPECT_EQ(st.st_mode & 07777, 0444u);
             }
-            if (std::string(c.what) == "a set-id file" && way.write) {
+            if (std::string(c.what) == "a set-id file" && !append) {
                 struct stat st;
                 ASSERT_EQ(stat(path.c_str(), &st), 0);
                 EXPECT_EQ(st.st_mode & 07777, 0777u);
@@ -398,31 +402,285 @@ TEST_F(Files, ANewFileTakesOnlyAFreeName)
     EXPECT_EQ(dir.read("elsewhere/real"), "old");
 }
 
-// A file the writer has just made is the player's to write whatever mode
-// the umask gave it: only a file that was there before is left alone as
-// read-only.
-TEST_F(Files, AFileJustMadeIsWrittenWhateverTheUmask)
+// A file this run made is its own to write whatever mode the umask gave
+// it: under umask 0277 it is made 0400, and a log appended to and started
+// again keeps every line of its run (a file that was there before is left
+// alone as read-only, as the writer's table shows).
+TEST_F(Files, AFileThisRunMadeIsWrittenWhateverTheUmask)
 {
     const mode_t was = umask(0277);
-    for (u32 mode : {PLAT_WRITE_NEW, PLAT_WRITE_TRUNCATE, PLAT_WRITE_APPEND}) {
-        SCOPED_TRACE(mode);
-        const std::string path = dir.file("made");
-        fs::remove(path);
+    const std::string path = dir.file("made");
+    struct Step {
+        u32 mode;
+        const char* text;
+        const char* holds;  // the file's bytes after the step
+    };
+    const Step steps[] = {
+        {PLAT_WRITE_TRUNCATE, "a", "a"}, {PLAT_WRITE_APPEND, "b", "ab"},  {PLAT_WRITE_APPEND, "c", "abc"},
+        {PLAT_WRITE_TRUNCATE, "d", "d"}, {PLAT_WRITE_APPEND, "e", "de"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.holds);
         PlatOpenStatus status;
-        std::FILE* f = plat_open_write(path.c_str(), mode, &status);
+        std::FILE* f = plat_open_write(path.c_str(), step.mode, &status);
         EXPECT_NE(f, nullptr) << status.reason;
         if (f) {
-            EXPECT_EQ(std::fwrite("new", 1, 3, f), 3u);
+            EXPECT_EQ(std::fputs(step.text, f), 1);
             EXPECT_EQ(std::fclose(f), 0);
         }
-        EXPECT_EQ(dir.read("made"), "new");
+        EXPECT_EQ(dir.read("made"), step.holds);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0400u);
+    }
+    std::FILE* f = plat_open_write(dir.file("shot").c_str(), PLAT_WRITE_NEW);
+    EXPECT_NE(f, nullptr);
+    if (f) {
+        EXPECT_EQ(std::fclose(f), 0);
     }
     std::string why;
-    const int fd = plat_open_lock(dir.file("made.lock").c_str(), &why);
+    bool held = false;
+    const int fd = plat_open_lock(dir.file("made.lock").c_str(), &held, &why);
     EXPECT_GE(fd, 0) << why;
     if (fd >= 0)
         close(fd);
     umask(was);
+}
+
+// New files take 0666 less the umask, a replacement the old file's bits, a
+// kept-aside copy its original's.
+TEST_F(Files, ModesFollowTheUmaskOrTheFileReplaced)
+{
+    TempDir elsewhere_fs("/dev/shm");
+    struct stat here_st {};
+    struct stat shm_st {};
+    const bool other_fs = !elsewhere_fs.path.empty() && stat(dir.path.c_str(), &here_st) == 0 &&
+                          stat(elsewhere_fs.path.c_str(), &shm_st) == 0 && here_st.st_dev != shm_st.st_dev;
+    enum How { REPLACE, START_ANEW, KEEP_ASIDE, COPY_ASIDE };
+    struct Case {
+        const char* what;
+        const char* name;  // below the test's folder
+        How how;
+        mode_t mask;
+        mode_t old_mode;  // 0: nothing there before
+        mode_t want;
+    };
+    const Case cases[] = {
+        {"a new store", "config/registry.txt", REPLACE, 077, 0, 0600},
+        {"a new slot", "data/ostrevane/wend0.qsv", REPLACE, 077, 0, 0600},
+        {"a slot replaced", "data/ostrevane/wend0.qsv", REPLACE, 077, 0640, 0640},
+        {"a stream started anew", "data/ostrevane/wend0.qsv", START_ANEW, 027, 0, 0640},
+        // Kept aside by a second name, or as a copy where the file is a
+        // link to one on another file system.
+        {"a 0600 slot kept aside", "data/ostrevane/wend0.qsv", KEEP_ASIDE, 022, 0600, 0600},
+        {"a 0600 slot's copy kept aside", "data/ostrevane/wend0.qsv", COPY_ASIDE, 022, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.how == COPY_ASIDE && !other_fs)
+            continue;
+        fs::remove_all(dir.file("config"));
+        fs::remove_all(dir.file("data"));
+        const std::string path = dir.file(c.name);
+        const std::string real = c.how == COPY_ASIDE ? elsewhere_fs.file("real") : path;
+        if (c.old_mode) {
+            fs::create_directories(fs::path(path).parent_path());
+            std::ofstream(real) << "old";
+            ASSERT_EQ(chmod(real.c_str(), c.old_mode), 0);
+            if (real != path)
+                fs::create_symlink(real, path);
+        }
+        const mode_t was = umask(c.mask);
+        std::string written = path, why;
+        if (c.how == REPLACE) {
+            EXPECT_TRUE(plat_file_replace(path.c_str(), "new", 3, &why)) << why;
+        } else if (c.how == START_ANEW) {
+            std::FILE* f = plat_open_write(path.c_str(), PLAT_WRITE_TRUNCATE);
+            EXPECT_NE(f, nullptr);
+            if (f)
+                std::fclose(f);
+        } else {
+            EXPECT_TRUE(plat_file_keep_aside(path.c_str(), ".old", &written, &why)) << why;
+        }
+        umask(was);
+        struct stat st;
+        ASSERT_EQ(lstat(written.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.want);
+    }
+}
+
+// Another user who may add and remove names in the folder written in puts a
+// second name of the player's private file at the output's name, or takes
+// one away, between the writer's look at the name and its act: nothing but
+// the program's own file is ever written.
+namespace {
+std::string sPrivate;
+bool sRaceAdds;
+int sRaces;
+void race_the_name(int folder, const char* name)
+{
+    sRaces++;
+    unlinkat(folder, name, 0);
+    if (sRaceAdds)
+        linkat(AT_FDCWD, sPrivate.c_str(), folder, name, 0);
+}
+}  // namespace
+
+TEST_F(Files, ANameChangedBetweenTheLookAndTheWriteReachesOnlyTheRunsOwnFile)
+{
+    sPrivate = dir.file("private");
+    const std::string out = dir.file("out");
+    struct Write {
+        const char* what;
+        bool (*write)(const std::string& path);  // true when written
+    };
+    auto stream = [](const std::string& path, u32 mode) {
+        std::FILE* f = plat_open_write(path.c_str(), mode);
+        if (!f)
+            return false;
+        std::fputs("new", f);
+        return std::fclose(f) == 0;
+    };
+    static bool (*const kStream)(const std::string&, u32) = +stream;
+    const Write writes[] = {
+        {"a new file", [](const std::string& p) { return kStream(p, PLAT_WRITE_NEW); }},
+        {"a stream started anew", [](const std::string& p) { return kStream(p, PLAT_WRITE_TRUNCATE); }},
+        {"an append to the run's own file", [](const std::string& p) { return kStream(p, PLAT_WRITE_APPEND); }},
+        {"a lock",
+         [](const std::string& p) {
+             std::string why;
+             bool held = false;
+             int fd = plat_open_lock(p.c_str(), &held, &why);
+             if (fd >= 0)
+                 close(fd);
+             return fd >= 0;
+         }},
+    };
+    for (const Write& w : writes) {
+        for (bool adds : {true, false}) {
+            // A new file is not made where any name stands.
+            if (!adds && std::string(w.what) == "a new file")
+                continue;
+            SCOPED_TRACE(std::string(w.what) + (adds ? ", a second name put there" : ", a second name taken away"));
+            fs::remove(out);
+            fs::remove(sPrivate);
+            dir.write("private", "private");
+            ASSERT_EQ(chmod(sPrivate.c_str(), 0600), 0);
+            // The run's own file is there for the append; for the rest,
+            // what is taken away is a second name of the private file.
+            if (std::string(w.what).find("append") != std::string::npos) {
+                ASSERT_TRUE(kStream(out, PLAT_WRITE_TRUNCATE));
+            } else if (!adds) {
+                ASSERT_EQ(link(sPrivate.c_str(), out.c_str()), 0);
+            }
+            sRaceAdds = adds;
+            sRaces = 0;
+            plat_set_write_race_hook(race_the_name);
+            w.write(out);
+            plat_set_write_race_hook(nullptr);
+            EXPECT_GT(sRaces, 0);
+            EXPECT_EQ(dir.read("private"), "private");
+            struct stat st;
+            ASSERT_EQ(stat(sPrivate.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+    }
+}
+
+// A relative name is written in the folder the process is in when the way
+// to it from the root cannot be walked: a folder above it was closed to the
+// player after the player went in. Where the way is unknown, a link there
+// is not followed.
+TEST_F(Files, ARelativeNameIsWrittenWhereTheWayAboveIsClosed)
+{
+    constexpr uid_t kOtherUser = 65534;
+    const std::string above = dir.file("above"), here = dir.file("above/here");
+    fs::create_directories(here);
+    const bool root = geteuid() == 0;
+    if (root) {
+        // The player is another user, below the test's folders, which
+        // only root may pass.
+        ASSERT_EQ(chmod(above.c_str(), 0700), 0);
+        ASSERT_EQ(chown(here.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    struct Write {
+        const char* what;
+        const char* (*write)();  // the reason, "" when written
+    };
+    static char reason[sizeof PlatOpenStatus::reason + 64];
+    auto stream = [](const char* name, u32 mode) -> const char* {
+        PlatOpenStatus status;
+        std::FILE* f = plat_open_write(name, mode, &status);
+        if (!f)
+            return std::strcpy(reason, status.reason);
+        std::fputs("new", f);
+        return std::fclose(f) == 0 ? "" : "not closed";
+    };
+    static const char* (*const kStream)(const char*, u32) = +stream;
+    auto replace = [](const char* name) -> const char* {
+        std::string why;
+        if (plat_file_replace(name, "new", 3, &why))
+            return "";
+        std::snprintf(reason, sizeof reason, "%s", why.c_str() + why.rfind(": ") + 2);
+        return reason;
+    };
+    static const char* (*const kReplace)(const char*) = +replace;
+    const Write writes[] = {
+        {"a file replaced", [] { return kReplace("registry.txt"); }},
+        {"a stream started anew", [] { return kStream("log", PLAT_WRITE_TRUNCATE); }},
+        {"an append", [] { return kStream("log", PLAT_WRITE_APPEND); }},
+        {"a new file", [] { return kStream("capture0.tga", PLAT_WRITE_NEW); }},
+        {"a lock",
+         []() -> const char* {
+             std::string why;
+             bool held = false;
+             int fd = plat_open_lock("ostrevane.lock", &held, &why);
+             if (fd < 0)
+                 return std::strcpy(reason, why.c_str() + why.rfind(": ") + 2);
+             close(fd);
+             return "";
+         }},
+        {"the player's own link there",
+         []() -> const char* {
+             if (symlink("registry.txt", "link") != 0)
+                 return "no link";
+             return kReplace("link");
+         }},
+    };
+    const char* const want[] = {"", "", "", "", "", "a link where the way from the root is unknown"};
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(said[0]);
+        bool in = chdir(here.c_str()) == 0;
+        if (root)
+            in = in && setgroups(0, nullptr) == 0 && setgid(kOtherUser) == 0 && setuid(kOtherUser) == 0;
+        else
+            in = in && chmod(above.c_str(), 0) == 0;
+        for (const Write& w : writes) {
+            std::string line = std::string(w.what) + ": " + (in ? w.write() : "not in") + "\n";
+            ssize_t n = write(said[1], line.data(), line.size());
+            (void)n;
+        }
+        _exit(0);
+    }
+    close(said[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<size_t>(n));
+    close(said[0]);
+    waitpid(pid, nullptr, 0);
+    chmod(above.c_str(), 0700);
+    std::string expected;
+    for (size_t i = 0; i < std::size(writes); i++)
+        expected += std::string(writes[i].what) + ": " + want[i] + "\n";
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(dir.read("above/here/registry.txt"), "new");
+    EXPECT_EQ(dir.read("above/here/log"), "newnew");
+    EXPECT_TRUE(fs::is_symlink(here + "/link"));
 }
 
 // After a replacement, the temporary files of that name left by writers
@@ -451,6 +709,7 @@ TEST_F(Files, TheSweepRemovesOnlyTheWritersOwnLeftovers)
         {"slot.tmp-" + std::to_string(getpid()) + "-Mine01", "file", true},
         {"slot.tmp-" + live + "-Live01", "file", false},
         {"slot.tmp-20241213-backup", "file", false},  // past any process's number
+        {"slot.tmp-4194304-Limit1", "file", false},   // the kernel's limit, never a process's
         {"slot.tmp-0" + dead + "-Zero01", "file", false},
         {"slot.tmp-" + dead + "-short", "file", false},
         {"slot.tmp-" + dead + "-dot.ok", "file", false},
@@ -521,6 +780,7 @@ TEST_F(Files, FoldersAreMadeOnlyForTheGamesOwn)
         }
         PlatOpenStatus status;
         fs::remove_all(dir.file("data"));
+        fs::remove_all(dir.file("config"));
         std::FILE* f = plat_open_write(c.path.c_str(), PLAT_WRITE_APPEND, &status);
         EXPECT_EQ(f != nullptr, c.made != nullptr) << status.reason;
         if (f)

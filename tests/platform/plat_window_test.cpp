@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,42 +174,87 @@ TEST(InstanceLock, TheRuntimeFolderOrElseTheSharedFolderHoldsTheLock)
     unsetenv("XDG_RUNTIME_DIR");
 }
 
-// Only a regular file of this user with one name is locked: anything else
-// at the lock's path is refused and left as it is, a FIFO without waiting on
-// it, a link without making its target.
-TEST(InstanceLock, AnythingButARegularFileOfOursIsRefused)
+// Holds flock on the file at `path` in a process of its own until the
+// object goes, as another program (or another user) may.
+struct HeldElsewhere {
+    pid_t pid = -1;
+    bool held = false;
+    explicit HeldElsewhere(const std::string& path)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            char ok = fd >= 0 && flock(fd, LOCK_EX) == 0;
+            ssize_t n = write(ready[1], &ok, 1);
+            (void)n;
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char ok = 0;
+        held = pid > 0 && read(ready[0], &ok, 1) == 1 && ok;
+        close(ready[0]);
+    }
+    ~HeldElsewhere()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    HeldElsewhere(const HeldElsewhere&) = delete;
+    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+};
+
+// Only a file no one else could have opened is a lock: the player's regular
+// file with one name and no permission for anyone else. What is not a
+// regular file, or is another user's, is refused and left as it is (a FIFO
+// without waiting on it, a link without making its target); any other file
+// of the player's at the lock's name is replaced by a new lock, so no one
+// holding it (through its other name, or having opened it while it was
+// readable) decides whether the program runs.
+TEST(InstanceLock, OnlyAFileNoOneElseCouldOpenIsALock)
 {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
+    auto file = [](const std::string& p, mode_t mode) {
+        int fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+        bool made = fd >= 0 && fchmod(fd, mode) == 0 && write(fd, "old", 3) == 3;
+        if (fd >= 0)
+            close(fd);
+        return made;
+    };
     struct Case {
         const char* name;
         std::function<bool(const std::string& path)> make;
-        const char* reason;
+        bool held_elsewhere;     // another process holds flock on what was made
+        PlatInstanceLock want;
+        const char* reason;      // for PLAT_INSTANCE_FAILED
     } cases[] = {
-        {"a link", [&](const std::string& p) { return symlink(dir.file("target").c_str(), p.c_str()) == 0; },
+        {"a link", [&](const std::string& p) { return symlink(dir.file("target").c_str(), p.c_str()) == 0; }, false,
+         PLAT_INSTANCE_FAILED, "not a regular file"},
+        {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, false, PLAT_INSTANCE_FAILED,
          "not a regular file"},
-        {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, "not a regular file"},
-        {"a folder", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; }, "not a regular file"},
+        {"a folder", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; }, false, PLAT_INSTANCE_FAILED,
+         "not a regular file"},
         {"another user's file",
-         [](const std::string& p) {
-             int fd = open(p.c_str(), O_RDWR | O_CREAT, 0666);
-             bool made = fd >= 0 && fchown(fd, geteuid() + 1, static_cast<gid_t>(-1)) == 0;
-             if (fd >= 0)
-                 close(fd);
-             return made;
-         },
-         "belongs to another user"},
+         [&](const std::string& p) { return file(p, 0600) && chown(p.c_str(), geteuid() + 1, getegid()) == 0; }, false,
+         PLAT_INSTANCE_FAILED, "belongs to another user"},
         // Another user may hold a lock through a second name they gave the
         // player's file (where the system lets anyone link a file they can
-        // read).
-        {"a file with a second name",
-         [&](const std::string& p) {
-             int fd = open(p.c_str(), O_RDWR | O_CREAT, 0644);
-             if (fd >= 0)
-                 close(fd);
-             return fd >= 0 && link(p.c_str(), dir.file("second name").c_str()) == 0;
-         },
-         "has more than one name"},
+        // read), or on a readable file of the player's they renamed to the
+        // lock's name.
+        {"a file with a second name held there",
+         [&](const std::string& p) { return file(p, 0600) && link(p.c_str(), dir.file("second name").c_str()) == 0; },
+         true, PLAT_INSTANCE_TAKEN, ""},
+        {"a readable file held there", [&](const std::string& p) { return file(p, 0644); }, true, PLAT_INSTANCE_TAKEN,
+         ""},
+        {"a lock held there", [&](const std::string& p) { return file(p, 0600); }, true, PLAT_INSTANCE_HELD, ""},
+        {"a lock no one holds", [&](const std::string& p) { return file(p, 0600); }, false, PLAT_INSTANCE_TAKEN, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,12 +266,91 @@ TEST(InstanceLock, AnythingButARegularFileOfOursIsRefused)
             EXPECT_NE(geteuid(), 0u);
             continue;
         }
+        struct stat before;
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        std::unique_ptr<HeldElsewhere> other;
+        if (c.held_elsewhere) {
+            other = std::make_unique<HeldElsewhere>(path);
+            ASSERT_TRUE(other->held);
+        }
         std::string why;
-        EXPECT_EQ(plat_instance_lock_in(folder.c_str(), "ostrevane.lock", &why), PLAT_INSTANCE_FAILED);
-        EXPECT_EQ(why, path + ": " + c.reason);
+        EXPECT_EQ(plat_instance_lock_in(folder.c_str(), "ostrevane.lock", &why), c.want) << why;
+        struct stat after;
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        if (c.want == PLAT_INSTANCE_FAILED) {
+            EXPECT_EQ(why, path + ": " + c.reason);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "what was there is left";
+        } else if (c.want == PLAT_INSTANCE_TAKEN && !(before.st_mode & 077) && before.st_nlink == 1) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "a lock is a lock";
+        } else if (c.want == PLAT_INSTANCE_TAKEN) {
+            EXPECT_NE(after.st_ino, before.st_ino) << "what was not a lock is replaced";
+            EXPECT_EQ(after.st_mode & 07777, 0600u);
+            EXPECT_EQ(after.st_nlink, 1u);
+            // A second copy finds the new lock held.
+            EXPECT_EQ(in_another_process([&] { return plat_instance_lock_in(folder.c_str(), "ostrevane.lock", &why); }),
+                      PLAT_INSTANCE_HELD);
+        }
+        plat_instance_unlock();
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("target")));
-    plat_instance_unlock();
+    std::ifstream second(dir.file("second name"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}), "old") << "the other name keeps its file";
+}
+
+// Copies started at once, where nothing or a file that is not a lock stands
+// at the lock's name: exactly one runs.
+TEST(InstanceLock, CopiesStartedAtOnceExcludeEachOther)
+{
+    constexpr int kCopies = 4;
+    constexpr int kRounds = 10;
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string path = dir.file("ostrevane.lock");
+    for (bool readable_file : {false, true}) {
+        for (int round = 0; round < kRounds; round++) {
+            SCOPED_TRACE(std::string(readable_file ? "a readable file there" : "nothing there") + ", round " +
+                         std::to_string(round));
+            std::filesystem::remove(path);
+            if (readable_file) {
+                int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+                ASSERT_GE(fd, 0);
+                fchmod(fd, 0644);
+                close(fd);
+            }
+            int results[2];
+            ASSERT_EQ(pipe(results), 0);
+            std::vector<pid_t> copies;
+            for (int i = 0; i < kCopies; i++) {
+                pid_t pid = fork();
+                if (pid == 0) {
+                    close(results[0]);
+                    plat_instance_unlock();
+                    std::string why;
+                    char got = static_cast<char>(plat_instance_lock_in(dir.path.c_str(), "ostrevane.lock", &why));
+                    ssize_t n = write(results[1], &got, 1);
+                    (void)n;
+                    // Holds what it took until every copy has tried.
+                    for (;;)
+                        pause();
+                }
+                copies.push_back(pid);
+            }
+            close(results[1]);
+            int taken = 0, held = 0;
+            char got;
+            for (int i = 0; i < kCopies && read(results[0], &got, 1) == 1; i++) {
+                taken += got == PLAT_INSTANCE_TAKEN;
+                held += got == PLAT_INSTANCE_HELD;
+            }
+            close(results[0]);
+            for (pid_t pid : copies) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            EXPECT_EQ(taken, 1);
+            EXPECT_EQ(held, kCopies - 1);
+        }
+    }
 }
 
 // The folder is made when missing, and a second name of a lock this process
