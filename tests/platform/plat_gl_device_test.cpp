@@ -338,6 +338,30 @@ TEST_F(GlDevice, LostTargetFailsScenesAndDrawsUntilRestored)
     EXPECT_EQ(plat_flip(gPrimarySurface, gRenderTarget, true), PLAT_OK);
 }
 
+// A reopen makes a new context, whose texture names may be the old ones
+// again: a surface of the old display binds nothing there, so neither its
+// texels nor those of the new texture that took its name are drawn for it.
+TEST_F(GlDevice, SurfacesOfTheOldDisplayAreNotDrawnAfterAReopen)
+{
+    textured();
+    PlatSurface* old = texture(kRgb565, 1, 1, {0xF800});
+    ASSERT_EQ(gDirect3D->set_texture(gD3dDevice, 0, old), PLAT_OK);
+    quad(0.5f, 0xFFFFFFFF);
+    ASSERT_EQ(rgb(kCx, kCy), 0xFF0000u);
+    ASSERT_EQ(gDirect3D->end_scene(gD3dDevice), PLAT_OK);
+    ASSERT_TRUE(disp_reopen());
+    ASSERT_EQ(gDirect3D->begin_scene(gD3dDevice), PLAT_OK);
+    clear(kBlue);
+    textured();
+    PlatSurface* now = texture(kRgb565, 1, 1, {0x07E0});
+    ASSERT_EQ(gDirect3D->set_texture(gD3dDevice, 0, now), PLAT_OK);
+    ASSERT_EQ(fan(rect(0, 0, kCx, kScreenH, 0.5f, 0xFFFFFFFF, 0xFFFFFFFF)), PLAT_OK);
+    EXPECT_EQ(gDirect3D->set_texture(gD3dDevice, 0, old), PLAT_ERR_SURFACE_LOST);
+    ASSERT_EQ(fan(rect(kCx, 0, kScreenW, kScreenH, 0.5f, 0xFFFFFFFF, 0xFFFFFFFF)), PLAT_OK);
+    EXPECT_EQ(rgb(kCx / 2, kCy), 0x00FF00u);
+    EXPECT_EQ(rgb(kCx + kCx / 2, kCy), 0xFFFFFFu) << "drawn untextured";
+}
+
 // The calls the recording device refuses are refused here too, and an index
 // past the vertices is refused rather than read.
 TEST_F(GlDevice, MalformedCallsAreRefused)
