@@ -114,34 +114,33 @@ constexpr u32 kDemoPlace = 3;
 // Options, Graphics Options, Display Mode, whose cursor is where it was
 // left: on its first row the first time, on "Try Mode" after. One step of
 // the size (right and left in turn, so the mode stays small) or of the
-// device, Try Mode, the answer, and out to the title.
+// device, Try Mode, the answer, and out to the title. Each key waits for
+// the one before.
 void reopen(InputScript& s, const Row& row, u32 turn)
 {
     s.presses(MODE_TITLE, kSettle, {KEY_UP, KEY_UP, KEY_DOWN, KEY_RETURN}, true);
     s.presses(MODE_OPTIONS, kSettle, {KEY_RETURN, KEY_RETURN});
     if (turn == 0)
-        s.presses(MODE_OPTIONS, kSettle + 8, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN});
+        s.presses(MODE_OPTIONS, kSettle, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN});
     u32 step = turn % 2 ? KEY_LEFT : KEY_RIGHT;
-    u32 at = kSettle + 24;
     if (row.change == Change::size)
-        s.presses(MODE_OPTIONS, at, {KEY_UP, step, KEY_DOWN, KEY_RETURN});
+        s.presses(MODE_OPTIONS, kSettle, {KEY_UP, step, KEY_DOWN, KEY_RETURN});
     else
-        s.presses(MODE_OPTIONS, at, {KEY_UP, KEY_UP, KEY_UP, step, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_RETURN});
+        s.presses(MODE_OPTIONS, kSettle, {KEY_UP, KEY_UP, KEY_UP, step, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_RETURN});
     // The cursor starts on "Reject display mode".
-    at += 40;
     if (row.accept)
-        s.presses(MODE_OPTIONS, at, {KEY_UP, KEY_RETURN});
+        s.presses(MODE_OPTIONS, kSettle, {KEY_UP, KEY_RETURN});
     else
-        s.press(MODE_OPTIONS, at, KEY_RETURN);
-    s.presses(MODE_OPTIONS, at + 10, {KEY_ESCAPE, KEY_ESCAPE, KEY_ESCAPE});
+        s.press(MODE_OPTIONS, kSettle, KEY_RETURN);
+    s.presses(MODE_OPTIONS, kSettle, {KEY_ESCAPE, KEY_ESCAPE, KEY_ESCAPE});
 }
 
 struct DisplayReopen : FlowRun, ::testing::WithParamInterface<Row> {
     static constexpr int kNoGl = 2, kIncomplete = 3;
-    static inline std::vector<size_t> sPlaceStarts;  // the script step each place starts at
+    static inline std::vector<size_t> sPlaceStarts;  // the step each place's reopen starts at
     static inline std::FILE* sProgress;
     static inline u32 sPlace;
-    static inline size_t sDemoStep;  // the demo's first
+    static inline size_t sDemoStep;  // the demo place's first step
     static inline u32 sAfterLast;
     static inline std::string sHeldLost;
     static inline bool sCaptureSoftware;
