@@ -18,8 +18,10 @@ extern float gScreenScaleX;
 extern float gScreenScaleY;
 
 extern u32 gTitleCursor;
-// gFrameClock at the last menu activity on the title.
+// gFrameClock at the last menu activity on the title; the attract demo
+// starts once kTitleIdleCounts more have passed.
 extern u32 gTitleIdleStart;
+constexpr u32 kTitleIdleCounts = 1800;  // 30 s of frame-clock counts
 // The pad buttons held when the pause began.
 extern u32 gPauseSavedButtons;
 

@@ -21,7 +21,6 @@ namespace {
 
 constexpr u32 kKeyUp = 0x10, kKeyDown = 0x40, kKeyLeft = 0x80, kKeyRight = 0x20, kKeyEnter = 0x4000;
 constexpr u8 kEffectMove = 128, kEffectSelect = 129;
-constexpr u32 kIdleCounts = 1800;  // 30 s of frame-clock counts
 constexpr u32 kFrontEndWad = 3;
 constexpr u32 kItemQuit = 2;
 
@@ -77,7 +76,7 @@ void title_menu_keys()
             return;
         }
     }
-    if (gFrameClock - gTitleIdleStart > kIdleCounts) {
+    if (gFrameClock - gTitleIdleStart > kTitleIdleCounts) {
         gTitleIdleStart = gFrameClock;
         gRender.screen_start_transition(1);
         Zvk.DB.Tribe = Zvk.DB.Level = Zvk.DB.Map = 1;

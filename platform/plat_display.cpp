@@ -73,6 +73,22 @@ u32 plat_unpack_argb(u32 pixel, const PlatPixelFormat& format)
 
 static u64 sNextSerial = 1;
 
+// Surfaces whose driver went while a holder still held them (a display
+// reopen): each stays until its holder releases it, or until the display
+// stops, so that no holder is left with a pointer the reopen freed. The
+// list is never destroyed, so what it holds is never lost at exit.
+static std::vector<PlatSurface*>& detached_surfaces()
+{
+    static auto* list = new std::vector<PlatSurface*>;
+    return *list;
+}
+
+// The list a surface is on: its driver's, or the detached ones.
+static std::vector<PlatSurface*>& surface_list(const PlatSurface* s)
+{
+    return s->driver ? s->driver->surfaces : detached_surfaces();
+}
+
 void plat_surface_settle(PlatSurface* surface)
 {
     if (surface && surface->read_back) {
@@ -89,6 +105,10 @@ bool plat_display_start()
 
 void plat_display_stop()
 {
+    // Nothing can draw or hold a surface past this point.
+    for (PlatSurface* s : detached_surfaces())
+        delete s;
+    detached_surfaces().clear();
     plat_be_stop();
 }
 
@@ -127,9 +147,17 @@ void plat_driver_release(PlatDriver* driver)
 {
     if (!driver)
         return;
-    // Surfaces the caller forgot go with their driver.
-    for (PlatSurface* s : driver->surfaces)
-        delete s;
+    // What a holder still holds is detached, not freed: lost for good (no
+    // restore, lock, blit or device reaches it again; its device copies went
+    // with the device), and freed at its holder's release.
+    for (PlatSurface* s : driver->surfaces) {
+        s->driver = nullptr;
+        s->lost = true;
+        s->read_back = nullptr;
+        s->zbuffer = nullptr;
+        s->palette = nullptr;
+        detached_surfaces().push_back(s);
+    }
     driver->surfaces.clear();
     if (driver->mode_set)
         plat_restore_display_mode(driver);
@@ -312,7 +340,7 @@ u32 plat_surface_back_buffer(PlatSurface* primary, PlatSurface** out)
 
 static void surface_free(PlatSurface* s)
 {
-    auto& list = s->driver->surfaces;
+    auto& list = surface_list(s);
     list.erase(std::remove(list.begin(), list.end(), s), list.end());
     delete s;
 }
@@ -324,7 +352,7 @@ void plat_surface_release(PlatSurface* surface)
     if (surface->back_buffer)
         surface_free(surface->back_buffer);
     // A back buffer is released with its primary, never on its own.
-    for (PlatSurface* s : surface->driver->surfaces)
+    for (PlatSurface* s : surface_list(surface))
         if (s->back_buffer == surface)
             return;
     surface_free(surface);
@@ -565,6 +593,8 @@ bool plat_surface_is_lost(PlatSurface* surface)
 
 u32 plat_surface_restore(PlatSurface* surface)
 {
+    if (!surface->driver)
+        return PLAT_ERR_SURFACE_LOST;
     surface->lost = false;
     if (surface->back_buffer)
         surface->back_buffer->lost = false;
@@ -573,7 +603,7 @@ u32 plat_surface_restore(PlatSurface* surface)
 
 u32 plat_surface_attach(PlatSurface* target, PlatSurface* zbuffer)
 {
-    if (!target || !zbuffer || !(zbuffer->desc.caps & SC_ZBUFFER))
+    if (!target || !zbuffer || !target->driver || !(zbuffer->desc.caps & SC_ZBUFFER))
         return PLAT_ERR_INVALID;
     target->zbuffer = zbuffer;
     return PLAT_OK;
@@ -590,6 +620,8 @@ u32 plat_palette_create(PlatDriver* driver, const u32* entries, PlatPalette** ou
 
 u32 plat_surface_set_palette(PlatSurface* surface, PlatPalette* palette)
 {
+    if (!surface->driver)
+        return PLAT_ERR_SURFACE_LOST;
     if (surface->desc.format.bit_count != 8)
         return PLAT_ERR_UNSUPPORTED;
     surface->palette = palette;
@@ -689,11 +721,14 @@ bool plat_presented_pixel(PlatDriver* driver, u32 x, u32 y, u32* pixel)
 
 bool plat_gamma_control(PlatSurface* primary)
 {
-    return primary && (primary->desc.caps & SC_PRIMARY) && plat_be_fault(PlatFault::gamma_control) == PLAT_OK;
+    return primary && primary->driver && (primary->desc.caps & SC_PRIMARY) &&
+           plat_be_fault(PlatFault::gamma_control) == PLAT_OK;
 }
 
 u32 plat_gamma_get(PlatSurface* primary, PlatGammaRamp* out)
 {
+    if (!primary->driver)
+        return PLAT_ERR_SURFACE_LOST;
     if (u32 r = plat_be_fault(PlatFault::gamma_read))
         return r;
     *out = primary->driver->ramp;
@@ -703,6 +738,8 @@ u32 plat_gamma_get(PlatSurface* primary, PlatGammaRamp* out)
 u32 plat_gamma_set(PlatSurface* primary, const PlatGammaRamp& ramp, u32 flags)
 {
     PlatDriver* driver = primary->driver;
+    if (!driver)
+        return PLAT_ERR_SURFACE_LOST;
     driver->ramp = ramp;
     if (driver->mode_set && driver->mode_bpp == 16)
         build_gamma_lut(driver);

@@ -239,6 +239,9 @@ bool plat_computer_name(char* out, std::size_t size);
 
 u32 plat_enum_drivers(PlatDriverEnumFn fn, void* ctx);
 u32 plat_driver_create(const Guid* guid, PlatDriver** out);
+// A surface still held when its driver goes (a display reopen) stays valid
+// until its holder releases it, lost for good: no restore, lock, blit or
+// device draws it again. Those nobody releases go at plat_display_stop.
 void plat_driver_release(PlatDriver* driver);
 u32 plat_driver_caps(PlatDriver* driver, PlatDriverCaps* hw, PlatDriverCaps* hel);
 u32 plat_enum_devices(PlatDriver* driver, PlatDeviceEnumFn fn, void* ctx);

@@ -259,9 +259,12 @@ static u32 set_texture(PlatDevice3D* handle, u32 stage, PlatSurface* texture)
         return PLAT_ERR_INVALID;
     if (texture && !(texture->desc.caps & SC_TEXTURE))
         return PLAT_ERR_INVALID;
+    // Only the device's own driver's surfaces are drawn: one a reopen
+    // detached unbinds, so nothing of the old display reaches this context.
+    bool own = !texture || texture->driver == d->driver;
     if (stage == 0)
-        d->texture = texture;
-    return PLAT_OK;
+        d->texture = own ? texture : nullptr;
+    return own ? PLAT_OK : PLAT_ERR_SURFACE_LOST;
 }
 
 static GLenum blend_factor(u32 v, bool source)

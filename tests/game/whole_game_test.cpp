@@ -37,44 +37,33 @@ const Shot kShots[] = {
 };
 constexpr u32 kShotCount = sizeof kShots / sizeof kShots[0];
 
-// Steps `gap` frames apart from `start`, one key each; with `anew` the first
-// waits for the mode's next entry.
-void keys(InputScript& s, i32 mode, u32 start, std::initializer_list<u32> list, bool anew = false, u32 gap = 4)
-{
-    for (u32 k : list) {
-        s.then({mode, start, {k}, {}, 1, anew});
-        anew = false;
-        start += gap;
-    }
-}
-
 InputScript whole_game()
 {
     InputScript s;
     // The hidden feature that marks every map left as complete (both flags),
     // so the gallery opens: Select, Up, Select, Down, Select, Left, Select,
     // Right (Backslash is Select in the menus).
-    keys(s, MODE_TITLE, 60,
-         {KEY_BACKSLASH, KEY_UP, KEY_BACKSLASH, KEY_DOWN, KEY_BACKSLASH, KEY_LEFT, KEY_BACKSLASH, KEY_RIGHT});
+    s.presses(MODE_TITLE, 60,
+              {KEY_BACKSLASH, KEY_UP, KEY_BACKSLASH, KEY_DOWN, KEY_BACKSLASH, KEY_LEFT, KEY_BACKSLASH, KEY_RIGHT});
     // Idle until the attract demo; a key ends it.
     s.press(MODE_DEMO, 60, KEY_SPACE);
     // The hidden credits: Up, Right, Down, Left twice; the roll returns to the title.
-    keys(s, MODE_TITLE, 60, {KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_LEFT});
+    s.presses(MODE_TITLE, 60, {KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_LEFT});
     // Options, and back.
-    keys(s, MODE_TITLE, 60, {KEY_UP, KEY_UP, KEY_DOWN, KEY_RETURN}, true);
+    s.presses(MODE_TITLE, 60, {KEY_UP, KEY_UP, KEY_DOWN, KEY_RETURN}, true);
     s.press(MODE_OPTIONS, 60, KEY_ESCAPE);
     // A new game in the slot the cursor starts on, the first level.
-    keys(s, MODE_TITLE, 60, {KEY_UP, KEY_UP, KEY_RETURN});
+    s.presses(MODE_TITLE, 60, {KEY_UP, KEY_UP, KEY_RETURN});
     s.press(MODE_SLOT_SELECT, 60, KEY_RETURN);
     s.press(MODE_MAP_SELECT, 100, KEY_RETURN);
     s.press(MODE_PLAY, 130, kZ);
     s.press(MODE_OUTRO, 60, KEY_RETURN);  // save, on to the second level
     // Five lives, then the game is over; Continue plays the level again.
-    keys(s, MODE_PLAY, 60, {kA, kA, kA, kA, kA, kA});
+    s.presses(MODE_PLAY, 60, {kA, kA, kA, kA, kA, kA});
     s.press(MODE_GAME_OVER, 60, KEY_RETURN);
     s.press(MODE_PLAY, 60, kZ);
     // Leave the chapter's outro without saving: Escape, "Yes", Enter.
-    keys(s, MODE_OUTRO, 60, {KEY_ESCAPE, KEY_LEFT, KEY_RETURN});
+    s.presses(MODE_OUTRO, 60, {KEY_ESCAPE, KEY_LEFT, KEY_RETURN});
     // The map select moves on to the second level by itself; back to the
     // first level's second map (its last map, then two to the left) and its
     // gallery picture, which goes after ten seconds.
@@ -85,9 +74,9 @@ InputScript whole_game()
     s.press(MODE_MAP_SELECT, 130, KEY_RETURN);
     s.press(MODE_PLAY, 60, KEY_F4);
     // Back through "Are You Sure?" and the slot screen to the title, and Quit.
-    keys(s, MODE_MAP_SELECT, 60, {KEY_ESCAPE, KEY_LEFT, KEY_RETURN});
+    s.presses(MODE_MAP_SELECT, 60, {KEY_ESCAPE, KEY_LEFT, KEY_RETURN});
     s.press(MODE_SLOT_SELECT, 60, KEY_ESCAPE);
-    keys(s, MODE_TITLE, 60, {KEY_DOWN, KEY_DOWN, KEY_RETURN, KEY_LEFT, KEY_RETURN});
+    s.presses(MODE_TITLE, 60, {KEY_DOWN, KEY_DOWN, KEY_RETURN, KEY_LEFT, KEY_RETURN});
     return s;
 }
 

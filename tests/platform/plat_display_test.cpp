@@ -282,6 +282,51 @@ TEST_F(DisplaySurfaces, LostSurfacesFailUntilRestored)
     EXPECT_EQ(plat_flip(primary, back, true), PLAT_OK);
 }
 
+// A holder may keep surfaces past their driver (a display reopen): each
+// stays a valid record, lost for good, until its holder releases it; one
+// nobody releases goes when the display stops.
+TEST_F(DisplaySurfaces, SurfacesOutliveTheirDriverLostUntilReleased)
+{
+    PlatSurface* primary = nullptr;
+    PlatSurface* back = nullptr;
+    make_flip_chain(&primary, &back);
+    PlatSurface* held = make(4, 4, PlatPixelFormat{32, PF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0});
+    PlatSurface* other = make(4, 4);
+    PlatSurface* forgotten = make(4, 4);
+    ASSERT_TRUE(primary && back && held && other && forgotten);
+    u32 entries[256] = {};
+    PlatPalette* palette = nullptr;
+    ASSERT_EQ(plat_palette_create(driver, entries, &palette), PLAT_OK);
+    ASSERT_EQ(plat_surface_set_palette(held, palette), PLAT_OK);
+    plat_driver_release(driver);
+    plat_palette_release(palette);
+    ASSERT_EQ(plat_driver_create(nullptr, &driver), PLAT_OK);
+    ASSERT_EQ(plat_set_display_mode(driver, 320, 200, 16, 60), PLAT_OK);
+    PlatSurface* fresh = make(4, 4);
+    ASSERT_NE(fresh, nullptr);
+
+    PlatLock lock;
+    PlatGammaRamp ramp{};
+    u32 shown[256];
+    EXPECT_TRUE(plat_surface_is_lost(held));
+    EXPECT_EQ(plat_restore_all(driver), PLAT_OK);
+    EXPECT_EQ(plat_surface_restore(held), PLAT_ERR_SURFACE_LOST);
+    EXPECT_TRUE(plat_surface_is_lost(held)) << "nothing brings it back";
+    EXPECT_EQ(plat_surface_lock(held, true, &lock), PLAT_ERR_SURFACE_LOST);
+    EXPECT_EQ(plat_surface_fill(other, nullptr, 1), PLAT_ERR_SURFACE_LOST);
+    EXPECT_EQ(plat_surface_blt(fresh, nullptr, other, nullptr, 0), PLAT_ERR_SURFACE_LOST);
+    EXPECT_EQ(plat_surface_get_palette(held, shown), PLAT_ERR_INVALID) << "its palette went with the old display";
+    EXPECT_EQ(plat_flip(primary, back, true), PLAT_ERR_SURFACE_LOST);
+    EXPECT_FALSE(plat_gamma_control(primary));
+    EXPECT_EQ(plat_gamma_set(primary, ramp, 0), PLAT_ERR_SURFACE_LOST);
+    EXPECT_EQ(plat_surface_lock(fresh, true, &lock), PLAT_OK) << "the new display's surfaces are its own";
+    plat_surface_unlock(fresh);
+    plat_surface_release(held);
+    plat_surface_release(other);
+    plat_surface_release(primary);
+    plat_surface_release(fresh);
+}
+
 TEST_F(DisplaySurfaces, PresentAppliesTheGammaRamp)
 {
     PlatSurface* primary = nullptr;

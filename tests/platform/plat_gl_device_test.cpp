@@ -12,6 +12,8 @@ namespace {
 
 constexpr u32 kBlue = 0x000080;
 constexpr u32 kCx = kScreenW / 2, kCy = kScreenH / 2;
+const PlatPixelFormat kRgb565{32, PF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0};
+const PlatPixelFormat kIndexed8{32, PF_RGB | PF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0};
 
 class GlDevice : public GlScreen {
 protected:
@@ -87,13 +89,19 @@ protected:
         tss(TSS_ALPHAOP, TOP_SELECTARG1);
         tss(TSS_ALPHAARG1, TA_TEXTURE);
     }
+    // A red 1 x 1 texture, bound and drawn over the whole frame.
+    PlatSurface* draw_red()
+    {
+        textured();
+        PlatSurface* red = texture(kRgb565, 1, 1, {0xF800});
+        EXPECT_EQ(gDirect3D->set_texture(gD3dDevice, 0, red), PLAT_OK);
+        quad(0.5f, 0xFFFFFFFF);
+        return red;
+    }
 
     std::vector<PlatSurface*> textures_;
     std::vector<PlatPalette*> palettes_;
 };
-
-const PlatPixelFormat kRgb565{32, PF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0};
-const PlatPixelFormat kIndexed8{32, PF_RGB | PF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0};
 
 // Each case draws on a dark blue frame with a depth of 1.0 and the device's
 // states as it opened them, then reads the frame's centre.
@@ -263,10 +271,7 @@ TEST_F(GlDevice, TextureFormatsAndPalettesReachTheFrame)
 // textures come back at the next draw.
 TEST_F(GlDevice, UploadsFollowTheSurfacesTheyWereMadeFrom)
 {
-    textured();
-    PlatSurface* red = texture(kRgb565, 1, 1, {0xF800});
-    ASSERT_EQ(gDirect3D->set_texture(gD3dDevice, 0, red), PLAT_OK);
-    quad(0.5f, 0xFFFFFFFF);
+    PlatSurface* red = draw_red();
     ASSERT_EQ(rgb(kCx, kCy), 0xFF0000u);
     textures_.pop_back();
     plat_surface_release(red);
@@ -336,6 +341,27 @@ TEST_F(GlDevice, LostTargetFailsScenesAndDrawsUntilRestored)
     EXPECT_EQ(gDirect3D->begin_scene(gD3dDevice), PLAT_OK);
     EXPECT_EQ(fan(rect(0, 0, 10, 10, 0.5f, 0xFFFFFFFF, 0xFFFFFFFF)), PLAT_OK);
     EXPECT_EQ(plat_flip(gPrimarySurface, gRenderTarget, true), PLAT_OK);
+}
+
+// A reopen makes a new context, whose texture names may be the old ones
+// again: a surface of the old display binds nothing there, so neither its
+// texels nor those of the new texture that took its name are drawn for it.
+TEST_F(GlDevice, SurfacesOfTheOldDisplayAreNotDrawnAfterAReopen)
+{
+    PlatSurface* old = draw_red();
+    ASSERT_EQ(rgb(kCx, kCy), 0xFF0000u);
+    ASSERT_EQ(gDirect3D->end_scene(gD3dDevice), PLAT_OK);
+    ASSERT_TRUE(disp_reopen());
+    ASSERT_EQ(gDirect3D->begin_scene(gD3dDevice), PLAT_OK);
+    clear(kBlue);
+    textured();
+    PlatSurface* now = texture(kRgb565, 1, 1, {0x07E0});
+    ASSERT_EQ(gDirect3D->set_texture(gD3dDevice, 0, now), PLAT_OK);
+    ASSERT_EQ(fan(rect(0, 0, kCx, kScreenH, 0.5f, 0xFFFFFFFF, 0xFFFFFFFF)), PLAT_OK);
+    EXPECT_EQ(gDirect3D->set_texture(gD3dDevice, 0, old), PLAT_ERR_SURFACE_LOST);
+    ASSERT_EQ(fan(rect(kCx, 0, kScreenW, kScreenH, 0.5f, 0xFFFFFFFF, 0xFFFFFFFF)), PLAT_OK);
+    EXPECT_EQ(rgb(kCx / 2, kCy), 0x00FF00u);
+    EXPECT_EQ(rgb(kCx + kCx / 2, kCy), 0xFFFFFFu) << "drawn untextured";
 }
 
 // The calls the recording device refuses are refused here too, and an index
