@@ -267,6 +267,22 @@ TEST_F(GlDevice, TextureFormatsAndPalettesReachTheFrame)
     EXPECT_EQ(rgb(kCx, kCy), 0x00FF00u);
 }
 
+// A texture released between scenes is bound no longer: the next scene's
+// untextured draw neither reads it nor draws it.
+TEST_F(GlDevice, ATextureReleasedBetweenScenesIsNotBoundInTheNext)
+{
+    PlatSurface* red = draw_red();
+    ASSERT_EQ(rgb(kCx, kCy), 0xFF0000u);
+    textures_.pop_back();
+    ASSERT_EQ(gDirect3D->end_scene(gD3dDevice), PLAT_OK);
+    plat_surface_release(red);
+    ASSERT_EQ(gDirect3D->begin_scene(gD3dDevice), PLAT_OK);
+    clear(kBlue);
+    tss(TSS_COLOROP, TOP_DISABLE);
+    quad(0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(rgb(kCx, kCy), 0xFFFFFFu);
+}
+
 // A surface made where a released one was gets its own upload, and evicted
 // textures come back at the next draw.
 TEST_F(GlDevice, UploadsFollowTheSurfacesTheyWereMadeFrom)
