@@ -13,6 +13,7 @@
 #include "platform/plat_input.h"
 #include "platform/plat_system.h"
 #include "tests/app/app_fixture.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/file_size_limit.h"
 #include "tests/fixtures/hostile_names.h"
 
@@ -179,28 +180,15 @@ const FolderWrite kFolderWrites[] = {
 
 // Runs `attack` as another user in a process of its own until the object
 // goes; the user is in the group of the same number.
-struct OtherUser {
-    pid_t pid;
+struct OtherUser : ChildProcess {
     OtherUser(uid_t user, const std::function<void()>& attack)
+        : ChildProcess([&] {
+              if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+                  _exit(1);
+              attack();
+          })
     {
-        std::fflush(nullptr);
-        pid = fork();
-        if (pid == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
-                _exit(1);
-            attack();
-            _exit(0);
-        }
     }
-    ~OtherUser()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    OtherUser(const OtherUser&) = delete;
-    OtherUser& operator=(const OtherUser&) = delete;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/plat_input.h"
 #include "platform/plat_instance.h"
 #include "platform/plat_window.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -177,15 +178,14 @@ TEST(InstanceLock, TheRuntimeFolderOrElseTheSharedFolderHoldsTheLock)
 // Holds flock on the file at `path` in a process of its own until the
 // object goes, as another program (or another user) may.
 struct HeldElsewhere {
-    pid_t pid = -1;
+    std::unique_ptr<ChildProcess> child;
     bool held = false;
     explicit HeldElsewhere(const std::string& path)
     {
         int ready[2];
         if (pipe(ready) != 0)
             return;
-        pid = fork();
-        if (pid == 0) {
+        child = std::make_unique<ChildProcess>([&] {
             close(ready[0]);
             int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
             char ok = fd >= 0 && flock(fd, LOCK_EX) == 0;
@@ -193,21 +193,12 @@ struct HeldElsewhere {
             (void)n;
             for (;;)
                 pause();
-        }
+        });
         close(ready[1]);
         char ok = 0;
-        held = pid > 0 && read(ready[0], &ok, 1) == 1 && ok;
+        held = child->pid > 0 && read(ready[0], &ok, 1) == 1 && ok;
         close(ready[0]);
     }
-    ~HeldElsewhere()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    HeldElsewhere(const HeldElsewhere&) = delete;
-    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
 };
 
 // Only a file no one else could have opened is a lock: the player's regular
