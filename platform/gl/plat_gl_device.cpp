@@ -173,11 +173,6 @@ static u32 begin_scene(PlatDevice3D* handle)
     if (!plat_gl_current())
         return PLAT_ERR_GENERIC;
     gl_texture_prune(device);
-    // A texture released since the last scene is no longer bound: an
-    // untextured draw still looks the bound one up.
-    const auto& live = device->driver->surfaces;
-    if (device->texture && std::find(live.begin(), live.end(), device->texture) == live.end())
-        device->texture = nullptr;
     return PLAT_OK;
 }
 

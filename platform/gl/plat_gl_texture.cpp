@@ -105,12 +105,18 @@ static void free_texture(GlTexture& t)
     }
 }
 
-// Surfaces released since the last scene take their uploads with them.
+// Surfaces released since the last scene take their uploads and their
+// binding with them: an untextured draw still looks the bound one up.
 void gl_texture_prune(GlDevice* device)
 {
     std::unordered_set<u64> live;
-    for (const PlatSurface* s : device->driver->surfaces)
+    bool bound = false;
+    for (const PlatSurface* s : device->driver->surfaces) {
         live.insert(s->serial);
+        bound |= s == device->texture;
+    }
+    if (!bound)
+        device->texture = nullptr;
     auto dead = std::stable_partition(device->textures.begin(), device->textures.end(),
                                       [&](const GlTexture& t) { return live.count(t.serial) != 0; });
     for (auto it = dead; it != device->textures.end(); ++it)
