@@ -1,5 +1,6 @@
 #include "core/debug.h"
 #include "platform/plat_debug.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/file_size_limit.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -156,25 +157,12 @@ TEST_F(DebugLog, ALineAFullDiskRefusesIsSaidOnce)
 // process that dies next loses none of it.
 TEST_F(DebugLog, EachLineReachesStandardOutputAtOnce)
 {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
+    const std::string out = child_output([&](int fd) {
+        dup2(fd, STDOUT_FILENO);
         setenv("OSTREVANE_LOG_DIR", dir.path.c_str(), 1);
         debug_log("before the end %d\n", 1);
         _exit(0);  // no flush of the process's streams, as in a crash
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
+    });
     EXPECT_EQ(out, "before the end 1\n");
 }
 

@@ -3,6 +3,7 @@
 // aside, against real FIFOs, sockets, folders, devices and links in a folder
 // of their own.
 #include "platform/plat_files.h"
+#include "tests/fixtures/child_process.h"
 #include "tests/fixtures/hostile_names.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -648,12 +649,7 @@ TEST_F(Files, ARelativeNameIsWrittenWhereTheWayAboveIsClosed)
          }},
     };
     const char* const want[] = {"", "", "", "", "", "a link where the way from the root is unknown"};
-    int said[2];
-    ASSERT_EQ(pipe(said), 0);
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(said[0]);
+    const std::string got = child_output([&](int said) {
         bool in = chdir(here.c_str()) == 0;
         if (root)
             in = in && setgroups(0, nullptr) == 0 && setgid(kOtherUser) == 0 && setuid(kOtherUser) == 0;
@@ -661,18 +657,10 @@ TEST_F(Files, ARelativeNameIsWrittenWhereTheWayAboveIsClosed)
             in = in && chmod(above.c_str(), 0) == 0;
         for (const Write& w : writes) {
             std::string line = std::string(w.what) + ": " + (in ? w.write() : "not in") + "\n";
-            ssize_t n = write(said[1], line.data(), line.size());
+            ssize_t n = write(said, line.data(), line.size());
             (void)n;
         }
-        _exit(0);
-    }
-    close(said[1]);
-    std::string got;
-    char buf[512];
-    for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;)
-        got.append(buf, static_cast<size_t>(n));
-    close(said[0]);
-    waitpid(pid, nullptr, 0);
+    });
     chmod(above.c_str(), 0700);
     std::string expected;
     for (size_t i = 0; i < std::size(writes); i++)
