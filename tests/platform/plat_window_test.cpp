@@ -310,10 +310,9 @@ TEST(InstanceLock, CopiesStartedAtOnceExcludeEachOther)
             }
             int results[2];
             ASSERT_EQ(pipe(results), 0);
-            std::vector<pid_t> copies;
-            for (int i = 0; i < kCopies; i++) {
-                pid_t pid = fork();
-                if (pid == 0) {
+            std::vector<std::unique_ptr<ChildProcess>> copies;
+            for (int i = 0; i < kCopies; i++)
+                copies.push_back(std::make_unique<ChildProcess>([&] {
                     close(results[0]);
                     plat_instance_unlock();
                     std::string why;
@@ -323,9 +322,7 @@ TEST(InstanceLock, CopiesStartedAtOnceExcludeEachOther)
                     // Holds what it took until every copy has tried.
                     for (;;)
                         pause();
-                }
-                copies.push_back(pid);
-            }
+                }));
             close(results[1]);
             int taken = 0, held = 0;
             char got;
@@ -334,10 +331,7 @@ TEST(InstanceLock, CopiesStartedAtOnceExcludeEachOther)
                 held += got == PLAT_INSTANCE_HELD;
             }
             close(results[0]);
-            for (pid_t pid : copies) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
+            copies.clear();
             EXPECT_EQ(taken, 1);
             EXPECT_EQ(held, kCopies - 1);
         }
