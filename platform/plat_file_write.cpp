@@ -489,6 +489,28 @@ void race_point(int folder, const std::string& name)
         sRaceHook(folder, name.c_str());
 }
 
+// Set where tests stand in for a file system without renameat2's flags and
+// without hard links (exFAT through FUSE).
+bool sWithoutLinks;
+
+int rename_flags(int from_dir, const char* from, int to_dir, const char* to, unsigned flags)
+{
+    if (sWithoutLinks) {
+        errno = EINVAL;
+        return -1;
+    }
+    return renameat2(from_dir, from, to_dir, to, flags);
+}
+
+int hard_link(int from_dir, const char* from, int to_dir, const char* to)
+{
+    if (sWithoutLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return linkat(from_dir, from, to_dir, to, 0);
+}
+
 bool same_file(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -811,7 +833,7 @@ bool put_in_place(const Target& t, const std::string& tmp)
 {
     // A file system that cannot keep the name (EINVAL), or a kernel older
     // than the call (ENOSYS), takes the plain rename.
-    int moved = t.exists ? -1 : renameat2(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str(), RENAME_NOREPLACE);
+    int moved = t.exists ? -1 : rename_flags(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str(), RENAME_NOREPLACE);
     if (moved != 0 && (t.exists || errno == EINVAL || errno == ENOSYS))
         moved = renameat(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str());
     return moved == 0;
@@ -1043,19 +1065,19 @@ LockStep make_lock(const Target& t, int* out, PlatOpenStatus* s)
     // name rather than be lost.
     bool keep_tmp = false;
     if (!t.exists) {
-        moved = renameat2(from, tmp.c_str(), from, t.name.c_str(), RENAME_NOREPLACE);
+        moved = rename_flags(from, tmp.c_str(), from, t.name.c_str(), RENAME_NOREPLACE);
         // Where the file system cannot keep a name free, a second name can.
         if (moved != 0 && (errno == EINVAL || errno == ENOSYS) &&
-            (moved = linkat(from, tmp.c_str(), from, t.name.c_str(), 0)) == 0)
+            (moved = hard_link(from, tmp.c_str(), from, t.name.c_str())) == 0)
             unlinkat(from, tmp.c_str(), 0);
     } else {
-        moved = renameat2(from, tmp.c_str(), from, t.name.c_str(), RENAME_EXCHANGE);
+        moved = rename_flags(from, tmp.c_str(), from, t.name.c_str(), RENAME_EXCHANGE);
         if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
             moved = renameat(from, tmp.c_str(), from, t.name.c_str());
         } else if (moved == 0) {
             struct stat displaced;
             if (fstatat(from, tmp.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0 && is_lock(displaced)) {
-                keep_tmp = renameat2(from, tmp.c_str(), from, t.name.c_str(), RENAME_EXCHANGE) != 0;
+                keep_tmp = rename_flags(from, tmp.c_str(), from, t.name.c_str(), RENAME_EXCHANGE) != 0;
                 moved = -1;
                 errno = EEXIST;
             } else {
@@ -1197,6 +1219,11 @@ void plat_set_write_race_hook(void (*hook)(int folder, const char* name))
     sRaceHook = hook;
 }
 
+void plat_set_write_without_links(bool on)
+{
+    sWithoutLinks = on;
+}
+
 bool plat_file_keep_aside(const char* path, const char* suffix, std::string* where, std::string* why)
 {
     PlatOpenStatus s;
@@ -1227,7 +1254,7 @@ bool plat_file_keep_aside(const char* path, const char* suffix, std::string* whe
     // replaces it; where no second name can be made (another file system,
     // one without them), they are copied.
     auto second_name = [&] {
-        return linkat(from.dir.fd, from.name.c_str(), aside.dir.fd, aside.name.c_str(), 0) == 0;
+        return hard_link(from.dir.fd, from.name.c_str(), aside.dir.fd, aside.name.c_str()) == 0;
     };
     if (!second_name() &&
         !(errno == EEXIST && unlinkat(aside.dir.fd, aside.name.c_str(), 0) == 0 && second_name())) {

@@ -173,3 +173,7 @@ bool plat_file_keep_aside(const char* path, const char* suffix, std::string* whe
 // what stands at a name and before it acts on it (tests that change the
 // name in between); null takes it away.
 void plat_set_write_race_hook(void (*hook)(int folder, const char* name));
+// Makes the writer meet a file system without renameat2's flags and without
+// hard links (exFAT through FUSE): both fail as they fail there (tests);
+// false restores the real calls.
+void plat_set_write_without_links(bool on);
