@@ -15,12 +15,9 @@ static constexpr std::size_t kMaxFormat = 1023;
 // 1024 characters, the newline and the terminator.
 static char sPrintLine[1024 + 2];
 static char sLogLine[1024];
-// The log's failure is said once a run: the log restarts at every load of
-// the map select.
+// The log's failure is said once a run, before its start as after it: the
+// log restarts at every load of the map select.
 static bool sLogFailureSaid;
-// The start empties the log, so what an append before it would lose is no
-// failure worth saying.
-static bool sLogStarted;
 
 void debug_print(const char* format, ...)
 {
@@ -56,7 +53,6 @@ void debug_log_start()
 {
     PlatOpenStatus status;
     std::FILE* f = plat_open_write(debug_log_path(), PLAT_WRITE_TRUNCATE, &status);
-    sLogStarted = false;
     if (!f) {
         log_failed(status.reason);
         return;
@@ -65,7 +61,6 @@ void debug_log_start()
         log_failed(std::strerror(errno));
         return;
     }
-    sLogStarted = true;
     debug_log("Logfile %s started now/today (write this code!)\n", debug_log_path());
     debug_log_video_driver();
 }
@@ -85,8 +80,7 @@ static int debug_log_append(const char* line)
     PlatOpenStatus status;
     std::FILE* f = plat_open_write(debug_log_path(), PLAT_WRITE_APPEND, &status);
     if (!f) {
-        if (sLogStarted)
-            log_failed(status.reason);
+        log_failed(status.reason);
         return 0;
     }
     // A full disk shows at the flush, when the line leaves the buffer.
@@ -98,8 +92,7 @@ static int debug_log_append(const char* line)
     }
     if (written)
         return 0;
-    if (sLogStarted)
-        log_failed(std::strerror(err ? err : EIO));
+    log_failed(std::strerror(err ? err : EIO));
     return EOF;
 }
 

@@ -10,8 +10,8 @@ void debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // starts it): its name, then the video driver. The log is written through
 // the platform's writer, here and by every append: a pipe, device or a link
 // the writer does not follow at its path is left alone, and why is said on
-// standard error, once a run; so is a line the file system refused after
-// the start (a full disk).
+// standard error, once a run; so is a line not written, before the start as
+// after it (a full disk, a log the writer may not append to).
 void debug_log_start();
 // As a fresh run: the log's next failure is said again (tests).
 void debug_log_forget_failure();

@@ -5,13 +5,18 @@
 // on what is held, so nothing renamed or linked after a check changes where
 // a byte goes. A regular file only, never by waiting on a FIFO or device,
 // through a link only where no one but the player could have put it, and
-// folders made only on the way to the game's own. Nothing is written in
-// place but a file this run made: what is written anew is a new file
-// renamed over the name, so a second name, which may be anyone's, never
-// sees a byte.
+// folders made only on the way to the game's own.
+// Trust follows the folder. Where no one but the player (and root) can add,
+// remove or rename its names, the player's own file with one name is written
+// in place, as any program would. Where others can, a stream goes only into
+// a file this run made: a new file renamed over the name, so a second name,
+// which may be anyone's, never sees a byte. A lock is a file no one else
+// could have opened, made in place at its name; anything else of the
+// player's there is replaced, one copy at a time.
 #include "platform/plat_files.h"
 
 #include "platform/plat_files_status.h"
+#include "platform/plat_quit.h"
 #include "platform/plat_registry.h"
 
 #include <algorithm>
@@ -21,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,6 +58,9 @@ constexpr long kPidLimit = 1L << 22;
 constexpr int kCwdTries = 3;
 // A lock file replaced while it is taken is taken again this many times.
 constexpr int kLockTries = 5;
+// How long a lock on a lock file's folder, which our copies hold for a
+// moment, is waited for.
+constexpr int kGuardWaitMs = 5000;
 // How many files started anew this run are remembered for appending; the
 // oldest is forgotten past that (the program keeps a handful: the log, the
 // diagnostics, the sound dump).
@@ -189,6 +198,14 @@ struct Walk {
             close(fd);
     }
 };
+
+// Whether no one but the player (and root) can add, remove or rename names
+// in the folder the walk holds: its way trusted, and no one else may write
+// it. There the player's own file is the player's alone to write in place.
+bool private_folder(const Walk& w)
+{
+    return !w.way.back().untrusted && !others_may_write(w.way.back());
+}
 
 std::string path_in(const std::string& dir, const std::string& name)
 {
@@ -529,18 +546,33 @@ int sMadeCount;
 // Any thread may append to the debug log.
 std::mutex sMadeLock;
 
+// Keeps the files in the order they were made, so the oldest is the one
+// forgotten past kMadeMax.
+void made_drop(int at)
+{
+    close(sMade[at].append_fd);
+    std::copy(sMade + at + 1, sMade + sMadeCount, sMade + at);
+    sMadeCount--;
+}
+
+// Forgets every file that has no name left (the player deleted it): its
+// descriptor would hold its space until exit.
+void made_prune()
+{
+    for (int i = sMadeCount - 1; i >= 0; i--) {
+        struct stat now;
+        if (fstat(sMade[i].append_fd, &now) != 0 || now.st_nlink == 0)
+            made_drop(i);
+    }
+}
+
 int made_find(const struct stat& st)
 {
+    made_prune();
     for (int i = 0; i < sMadeCount; i++)
         if (sMade[i].dev == st.st_dev && sMade[i].ino == st.st_ino)
             return i;
     return -1;
-}
-
-void made_drop(int at)
-{
-    close(sMade[at].append_fd);
-    sMade[at] = sMade[--sMadeCount];
 }
 
 bool made_this_run(const struct stat& st)
@@ -549,19 +581,14 @@ bool made_this_run(const struct stat& st)
     return made_find(st) >= 0;
 }
 
-// Remembers `made`, in place of `replaced` (the file it was renamed over)
-// when that was one of ours.
-void made_remember(const struct stat& made, int append_fd, const struct stat* replaced)
+// Remembers `made`; a file of ours it was renamed over has no name left,
+// and goes.
+void made_remember(const struct stat& made, int append_fd)
 {
     std::lock_guard<std::mutex> hold(sMadeLock);
-    int at = replaced ? made_find(*replaced) : -1;
-    if (at >= 0)
-        made_drop(at);
-    if (sMadeCount == kMadeMax) {
-        close(sMade[0].append_fd);
-        std::copy(sMade + 1, sMade + kMadeMax, sMade);
-        sMadeCount--;
-    }
+    made_prune();
+    if (sMadeCount == kMadeMax)
+        made_drop(0);
     sMade[sMadeCount++] = {made.st_dev, made.st_ino, append_fd};
 }
 
@@ -619,6 +646,7 @@ struct Target {
     std::string name;
     bool exists = false;
     bool through_link = false;  // reached through a link at the name given
+    bool end_missing = false;   // that link's end is a free name in its folder
     struct stat st {};
 };
 
@@ -633,6 +661,8 @@ enum FileAsk : u32 {
     // name it has, and a second name may be anyone's (where the system
     // lets users link to others' files).
     ASK_ONE_NAME = 2,
+    // It is the player's own, not root's or anyone else's.
+    ASK_PLAYERS = 4,
 };
 
 // Whether the file `st` at the name settled in `t` is the player's to
@@ -645,6 +675,8 @@ bool file_writable(const Target& t, const struct stat& st, u32 asks, PlatOpenSta
     if (!S_ISREG(st.st_mode))
         return plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
     if (st.st_uid != geteuid() && others_may_write(t.dir.way.back()))
+        return plat_open_refuse(s, PLAT_OPEN_DENIED, "belongs to another user");
+    if ((asks & ASK_PLAYERS) && st.st_uid != geteuid())
         return plat_open_refuse(s, PLAT_OPEN_DENIED, "belongs to another user");
     if ((asks & ASK_ONE_NAME) && st.st_nlink != 1)
         return plat_open_refuse(s, PLAT_OPEN_DENIED, "has more than one name");
@@ -673,6 +705,7 @@ bool settle_name(Target* t, const WriteRule& rule, PlatOpenStatus* s)
         int fd = openat(t->dir.fd, t->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             int err = errno;
+            t->end_missing = t->through_link && err == ENOENT;
             if (t->through_link)
                 return err == ENOENT || err == ENOTDIR ? plat_open_refuse(s, PLAT_OPEN_LINK, kLinkToNothing)
                                                        : plat_open_refuse_errno(s, err);
@@ -927,25 +960,48 @@ int start_anew(const Target& t, PlatOpenStatus* s)
             plat_open_refuse_errno(s, err ? err : EIO);
         return -1;
     }
-    made_remember(made, append, t.exists ? &t.st : nullptr);
+    made_remember(made, append);
     remove_stale_temps(t.dir.fd, t.name);
     return fd;
 }
 
+// Opens the file settled in `t` to write it in place, at its end or
+// emptied: only the player's own file with one name, in a folder no one
+// else can change, where no one else can have put or renamed it.
+int open_in_place(const Target& t, bool empty, PlatOpenStatus* s)
+{
+    if (!private_folder(t.dir)) {
+        plat_open_refuse(s, PLAT_OPEN_DENIED, "not made by this run");
+        return -1;
+    }
+    int fd = open_target(t, empty ? O_WRONLY : O_WRONLY | O_APPEND, 0, ASK_OWNER_WRITES | ASK_ONE_NAME | ASK_PLAYERS, s);
+    if (fd >= 0 && empty && ftruncate(fd, 0) != 0) {
+        plat_open_refuse_errno(s, errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Opens a stream on the file settled in `t`: a new file only where the name
-// is free; started anew; or, for appending, the file this run made there
-// (made when nothing is there), whatever else has the name.
+// is free; started anew, or emptied in place where no new file can be made
+// beside it; or, for appending, the file this run made there (made when
+// nothing is there), else the file in place.
 std::FILE* open_stream(const Target& t, u32 mode, PlatOpenStatus* s)
 {
     int fd = -1;
-    if (mode == PLAT_WRITE_NEW)
+    if (mode == PLAT_WRITE_NEW) {
         fd = open_target(t, O_WRONLY | O_CREAT | O_EXCL, 0666, ASK_ONE_NAME, s);
-    else if (mode == PLAT_WRITE_TRUNCATE || !t.exists)
+    } else if (mode == PLAT_WRITE_TRUNCATE || !t.exists) {
         fd = start_anew(t, s);
-    else if ((fd = made_append_fd(t.st)) >= 0)
+        PlatOpenStatus in_place;
+        if (fd < 0 && t.exists && (fd = open_in_place(t, true, &in_place)) < 0 && private_folder(t.dir))
+            *s = in_place;
+    } else if ((fd = made_append_fd(t.st)) >= 0) {
         race_point(t.dir.fd, t.name);
-    else
-        plat_open_refuse(s, PLAT_OPEN_DENIED, "not made by this run");
+    } else {
+        fd = open_in_place(t, false, s);
+    }
     if (fd < 0)
         return nullptr;
     std::FILE* f = fdopen(fd, mode == PLAT_WRITE_APPEND ? "ab" : "wb");
@@ -998,12 +1054,13 @@ bool copy_file(const Target& from, const std::string& from_path, const Target& t
     return ok;
 }
 
-// Whether `st` may serve as a lock: a regular file of the player's that no
-// one else could have opened (one name, no permission for anyone else).
+// Whether `st` is a lock: a regular file of the player's that no one else
+// could have opened (and so could hold locked), whatever names the file
+// system shows of it (FUSE and NFS keep a removed name of an open file as
+// a hidden second one).
 bool is_lock(const struct stat& st)
 {
-    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 && (st.st_mode & 077) == 0 &&
-           (st.st_mode & S_IRUSR) != 0;
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
 // Whether the name settled in `t` still holds `st`.
@@ -1015,84 +1072,137 @@ bool still_there(const Target& t, const struct stat& st)
 
 enum LockStep { LOCK_TAKEN, LOCK_HELD, LOCK_AGAIN, LOCK_FAILED };
 
-// Takes the lock file found at the name settled in `t`.
-LockStep take_lock(const Target& t, int* out, PlatOpenStatus* s)
+// A lock file the folder held in `t` did not let be made (errno says why):
+// the folder is named.
+LockStep refuse_making(Target* t, PlatOpenStatus* s)
 {
-    int fd = open_target(t, O_RDONLY, 0, 0, s);
-    struct stat st;
-    if (fd < 0)
-        return s->result == PLAT_OPEN_MISSING ? LOCK_AGAIN : LOCK_FAILED;
-    if (fstat(fd, &st) != 0 || !same_file(st, t.st) || !is_lock(st)) {
+    plat_open_refuse_errno(s, errno);
+    t->dir.failed_at = t->dir.at;
+    return LOCK_FAILED;
+}
+
+// Locks `fd`, the file `st` found at the name settled in `t`: taken while
+// the name still holds it, held when another has it. `fd` goes to `out`
+// or is closed.
+LockStep hold_lock(const Target& t, int fd, const struct stat& st, int* out, PlatOpenStatus* s)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            *out = fd;
+            return LOCK_HELD;
+        }
+        plat_open_refuse_errno(s, errno);
+        close(fd);
+        return LOCK_FAILED;
+    }
+    if (!still_there(t, st)) {
         close(fd);
         return LOCK_AGAIN;
     }
     *out = fd;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return LOCK_HELD;
+    return LOCK_TAKEN;
+}
+
+// Takes the lock file found at the name settled in `t`: opened for writing
+// where its mode lets (NFS locks only what is open for writing), else for
+// reading.
+LockStep take_lock(const Target& t, int* out, PlatOpenStatus* s)
+{
+    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+    race_point(t.dir.fd, t.name);
+    int fd = openat(t.dir.fd, t.name.c_str(), O_RDWR | kFlags);
+    if (fd < 0 && errno == EACCES)
+        fd = openat(t.dir.fd, t.name.c_str(), O_RDONLY | kFlags);
+    struct stat st;
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return LOCK_AGAIN;
+        plat_open_refuse_errno(s, errno);
+        return LOCK_FAILED;
+    }
+    if (fstat(fd, &st) != 0 || !same_file(st, t.st)) {
+        close(fd);
+        return LOCK_AGAIN;
+    }
+    return hold_lock(t, fd, st, out, s);
+}
+
+// Makes the lock at the free name settled in `t`, in place: 0600 from its
+// making, so no one else can open it, and a copy that finds it before it
+// is locked takes it instead.
+LockStep create_lock(Target* t, int* out, PlatOpenStatus* s)
+{
+    race_point(t->dir.fd, t->name);
+    int fd = openat(t->dir.fd, t->name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat st;
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return LOCK_AGAIN;
+        return refuse_making(t, s);
+    }
+    if (fstat(fd, &st) != 0) {
         plat_open_refuse_errno(s, errno);
         close(fd);
         return LOCK_FAILED;
     }
-    if (still_there(t, st))
-        return LOCK_TAKEN;
-    close(fd);
-    return LOCK_AGAIN;
+    // The umask may have taken the owner's bits.
+    if ((st.st_mode & 0600) != 0600)
+        fchmod(fd, 0600);
+    return hold_lock(*t, fd, st, out, s);
 }
 
-// Puts a new lock file, made aside and locked, at the name settled in `t`:
-// where it was free, or in place of what is not a lock. Whatever it
-// displaced that could be one (another copy's, made meanwhile) is put back
-// and the lock taken again from the start, so two copies starting at once
-// still exclude each other.
-LockStep make_lock(const Target& t, int* out, PlatOpenStatus* s)
+// Locks the folder `fd` for one copy's look and rename. Our copies hold it
+// for a moment; a process of another user's (anyone who can read the
+// folder can lock it) is waited out only so long. A file system that
+// cannot lock a folder (NFS) leaves the step unguarded.
+bool guard_folder(int fd, PlatOpenStatus* s)
 {
+    for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited++) {
+        if (errno != EWOULDBLOCK)
+            return true;
+        if (waited >= kGuardWaitMs || plat_quit_requested())
+            return plat_open_refuse(s, PLAT_OPEN_DENIED, "its folder is held locked by another process");
+        timespec pause = {0, 1'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    return true;
+}
+
+// Closes `fd` and removes our temporary file `tmp` (after the close: FUSE
+// keeps the name of an open file that is removed).
+void drop_temp(const Target& t, int fd, const std::string& tmp)
+{
+    if (fd < 0)
+        return;
+    close(fd);
+    unlinkat(t.dir.fd, tmp.c_str(), 0);
+}
+
+// Puts a new lock, made aside and locked, in place of the file `t.st`
+// still at the name settled in `t`. Where the file system keeps no modes
+// (a file made 0600 shows more), the player's file with one name is the
+// lock as it is.
+LockStep put_new_lock(Target* t_made, int* out, PlatOpenStatus* s)
+{
+    const Target& t = *t_made;
     std::string tmp;
     int fd = make_temp(t.dir.fd, t.name, &tmp);
     struct stat made;
-    if (fd < 0 || fchmod(fd, S_IRUSR | S_IWUSR) != 0 || fstat(fd, &made) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd < 0)
+        return refuse_making(t_made, s);
+    if (fstat(fd, &made) != 0) {
         plat_open_refuse_errno(s, errno);
-        if (fd >= 0) {
-            unlinkat(t.dir.fd, tmp.c_str(), 0);
-            close(fd);
-        }
+        drop_temp(t, fd, tmp);
         return LOCK_FAILED;
     }
-    race_point(t.dir.fd, t.name);
-    const int from = t.dir.fd;
-    int moved;
-    // Where a lock displaced could not be put back, it keeps the temporary
-    // name rather than be lost.
-    bool keep_tmp = false;
-    if (!t.exists) {
-        moved = rename_flags(from, tmp.c_str(), from, t.name.c_str(), RENAME_NOREPLACE);
-        // Where the file system cannot keep a name free, a second name can.
-        if (moved != 0 && (errno == EINVAL || errno == ENOSYS) &&
-            (moved = hard_link(from, tmp.c_str(), from, t.name.c_str())) == 0)
-            unlinkat(from, tmp.c_str(), 0);
-    } else {
-        moved = rename_flags(from, tmp.c_str(), from, t.name.c_str(), RENAME_EXCHANGE);
-        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            moved = renameat(from, tmp.c_str(), from, t.name.c_str());
-        } else if (moved == 0) {
-            struct stat displaced;
-            if (fstatat(from, tmp.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0 && is_lock(displaced)) {
-                keep_tmp = rename_flags(from, tmp.c_str(), from, t.name.c_str(), RENAME_EXCHANGE) != 0;
-                moved = -1;
-                errno = EEXIST;
-            } else {
-                unlinkat(from, tmp.c_str(), 0);
-            }
-        }
+    if ((made.st_mode & 077) != 0 && t.st.st_nlink == 1) {
+        drop_temp(t, fd, tmp);
+        return take_lock(t, out, s);
     }
-    if (moved != 0) {
-        int err = errno;
-        if (!keep_tmp)
-            unlinkat(from, tmp.c_str(), 0);
-        close(fd);
-        if (err == EEXIST)
-            return LOCK_AGAIN;
-        plat_open_refuse_errno(s, err);
+    race_point(t.dir.fd, t.name);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || renameat(t.dir.fd, tmp.c_str(), t.dir.fd, t.name.c_str()) != 0) {
+        plat_open_refuse_errno(s, errno);
+        drop_temp(t, fd, tmp);
         return LOCK_FAILED;
     }
     if (!still_there(t, made)) {
@@ -1101,6 +1211,22 @@ LockStep make_lock(const Target& t, int* out, PlatOpenStatus* s)
     }
     *out = fd;
     return LOCK_TAKEN;
+}
+
+// Replaces the file of the player's at the name settled in `t`, which
+// another user could have opened and so could hold locked, with a new
+// lock. One copy at a time, under a lock on the folder from the look to
+// the rename, so no copy ever renames over another's lock.
+LockStep replace_lock(Target* t, int* out, PlatOpenStatus* s)
+{
+    int guard = openat(t->dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (guard < 0)
+        return refuse_making(t, s);
+    LockStep step = LOCK_FAILED;
+    if (guard_folder(guard, s))
+        step = still_there(*t, t->st) ? put_new_lock(t, out, s) : LOCK_AGAIN;
+    close(guard);
+    return step;
 }
 
 }  // namespace
@@ -1159,9 +1285,13 @@ int plat_open_lock(const char* path, bool* held, std::string* why)
             break;
         }
         int fd = -1;
-        LockStep step = t.exists && is_lock(t.st) ? take_lock(t, &fd, &s) : make_lock(t, &fd, &s);
+        LockStep step = !t.exists        ? create_lock(&t, &fd, &s)
+                        : is_lock(t.st) ? take_lock(t, &fd, &s)
+                                        : replace_lock(&t, &fd, &s);
         if (step == LOCK_FAILED)
             break;
+        if (step == LOCK_TAKEN)
+            remove_stale_temps(t.dir.fd, t.name);
         if (step != LOCK_AGAIN) {
             *held = step == LOCK_HELD;
             return fd;
@@ -1212,6 +1342,19 @@ bool plat_file_replace(const char* path, const void* data, size_t size, std::str
     unlinkat(t.dir.fd, tmp.c_str(), 0);
     *w = err == EEXIST ? target + ": already there" : (temp_written ? target : dir) + ": " + std::strerror(err);
     return false;
+}
+
+std::string plat_write_target(const char* path)
+{
+    PlatOpenStatus s;
+    Target t;
+    const std::string name_given = path ? path : "";
+    // As plat_file_replace walks and follows, but making nothing; a link's
+    // end that is not there yet is where a writer through another name may
+    // make it meanwhile.
+    if ((write_target(name_given, {false, false, true, false}, &t, nullptr, &s) || t.end_missing) && t.through_link)
+        return path_in(t.dir.at, t.name);
+    return name_given;
 }
 
 void plat_set_write_race_hook(void (*hook)(int folder, const char* name))

@@ -97,11 +97,16 @@ const char* plat_user_data_dir();
 //   can write (its group counts as others, and another user's folder is
 //   one its owner can write whatever its mode) is theirs, and refused
 //   ("belongs to another user");
-// - no file is written in place but one this run made: a file written
-//   whole, or a stream started anew, is a new file made aside (O_EXCL) and
-//   renamed over the name, so another name of the old file keeps the old
-//   bytes; an append goes only into the file this run made at the name,
-//   confirmed by device and inode ("not made by this run");
+// - a file written whole, or a stream started anew, is a new file made
+//   aside (O_EXCL) and renamed over the name, so another name of the old
+//   file keeps the old bytes; an append goes into the file this run made at
+//   the name, confirmed by device and inode;
+// - trust follows the folder: where no one but the player (and root) can
+//   add, remove or rename names in it (its way trusted, no one else may
+//   write it), the player's own file with one name is also appended to in
+//   place, and started anew in place where no new file can be made beside
+//   it (the player's 0555 folder); where others can, nothing is written in
+//   place but a file this run made ("not made by this run");
 // - a new file gets 0666 less the umask, a replacement the old file's
 //   permission bits (never its set-id or sticky bits);
 // - a symbolic link at the file's name is followed only where no one but
@@ -126,7 +131,7 @@ const char* plat_user_data_dir();
 enum PlatWriteMode : u32 {
     PLAT_WRITE_NEW,       // made here; refused when anything has the name
     PLAT_WRITE_TRUNCATE,  // started anew: a new file in place of what has the name
-    PLAT_WRITE_APPEND,    // written at the end of the file this run made there; made when missing
+    PLAT_WRITE_APPEND,    // written at the end of the file there, under the rule; made when missing
 };
 // Opens `path` for writing as a binary stream under the rule above. Null on
 // failure, with `status` (when given) saying why.
@@ -138,9 +143,12 @@ void plat_write_discard(std::FILE* f, const char* path);
 // Takes the lock file at `path` under the rule above: its missing folders
 // made where the game may make them, never through a link at its own name
 // ("not a regular file"), never another user's file ("belongs to another
-// user"). Only the player's regular file with one name and no permission
-// for anyone else is a lock; anything else of the player's there is
-// replaced by a new one (mode 0600, made aside and renamed in place). The
+// user"). A lock is the player's regular file that no one else could have
+// opened (no permission for anyone else; on a file system that keeps no
+// modes, one with one name), whatever other names the file system shows of
+// it. A missing lock is made at its name (O_EXCL, 0600); anything else of
+// the player's there is replaced by a new lock, under a lock on the folder
+// from the look to the rename, so no copy renames over another's. The
 // descriptor, locked (flock) while the name still held it; with `held` set
 // when another descriptor holds it, the lock file's descriptor, unlocked,
 // so the caller can tell its own. -1 on failure, with `why` as "<path or
@@ -160,6 +168,10 @@ bool plat_path_taken(const char* path);
 // <reason>"; `written` gets the file actually replaced.
 bool plat_file_replace(const char* path, const void* data, size_t size, std::string* why = nullptr,
                        std::string* written = nullptr);
+// The file a write to `path` replaces: where a link at its name leads,
+// where the writer follows it (to a regular file, or a free name a writer
+// by another name may fill), else `path` itself.
+std::string plat_write_target(const char* path);
 // Keeps the bytes of the regular file at `path` (at the end of its link,
 // under the same rule) aside as `path` + `suffix`: beside the name given,
 // never beside the end of its link, replacing an older regular file of

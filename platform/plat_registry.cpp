@@ -304,8 +304,8 @@ bool plat_reg_set(PlatRegKey key, const char* name, u32 type, const u8* data, u3
     std::string why;
     // Without a path there is no lock to take: set_value says so. The store
     // is read again under the lock, so a value another writer set meanwhile
-    // is kept.
-    if (!path.empty() && plat_reg_file_lock(path, &lock, &why) == PLAT_REG_LOCK_BUSY)
+    // is kept; without the lock, a change could be lost, and is not made.
+    if (!path.empty() && !plat_reg_file_lock(path, &lock, &why))
         return fail_store(PLAT_REG_FAULT_WRITE, path, " cannot be written: ", why);
     bool ok = set_value(k, name, type, data, size);
     plat_reg_file_unlock(lock);

@@ -149,17 +149,16 @@ bool plat_reg_file_replace(const std::string& path, const std::string& text, Pla
     return true;
 }
 
-PlatRegLock plat_reg_file_lock(const std::string& path, int* fd, std::string* why)
+bool plat_reg_file_lock(const std::string& path, int* fd, std::string* why)
 {
-    const std::string lock_path = path + ".lock";
+    const std::string lock_path = plat_write_target(path.c_str()) + kRegLockSuffix;
     for (long waited = 0;; waited += kLockPollMs) {
         bool held = false;
-        std::string refused;
-        *fd = plat_open_lock(lock_path.c_str(), &held, &refused);
+        *fd = plat_open_lock(lock_path.c_str(), &held, why);
         if (*fd < 0)
-            return PLAT_REG_LOCK_NONE;
+            return false;
         if (!held)
-            return PLAT_REG_LOCK_HELD;
+            return true;
         // Asked again from the name each time: the lock counts only while
         // the name holds the file locked.
         close(*fd);
@@ -168,7 +167,7 @@ PlatRegLock plat_reg_file_lock(const std::string& path, int* fd, std::string* wh
         if (quit || waited >= kRegLockWaitMs) {
             *why = lock_path + (quit ? ": held by another writer when a quit was requested"
                                      : ": held by another writer for too long");
-            return PLAT_REG_LOCK_BUSY;
+            return false;
         }
         timespec pause = {0, kLockPollMs * 1'000'000};
         nanosleep(&pause, nullptr);

@@ -39,19 +39,15 @@ bool plat_reg_file_read(const std::string& path, std::string* text, PlatRegStamp
 bool plat_reg_file_replace(const std::string& path, const std::string& text, PlatRegStamp* stamp, bool* settled,
                            std::string* why);
 
-// How the writers' lock beside the store was had.
-enum PlatRegLock : u32 {
-    PLAT_REG_LOCK_HELD,  // held on `*fd`, for plat_reg_file_unlock
-    PLAT_REG_LOCK_NONE,  // no lock file can be had there: the write goes on
-                         // without one, and fails as it would have where the
-                         // folder is missing or cannot be written
-    PLAT_REG_LOCK_BUSY,  // another writer held it past the wait, or a quit
-                         // was requested while waiting; `why` says which
-};
-// Takes "<path>.lock" (through plat_open_lock), held by every writer of the
-// store around its read, change and replace, so that two writers (the game,
-// ostrevane-reg) never lose each other's values. Waits at most
+// Takes "<file>.writers.lock" beside the file the store's name leads to
+// (the end of its link), through plat_open_lock, held by every writer of
+// the store around its read, change and replace, so that two writers (the
+// game, ostrevane-reg) never lose each other's values, whichever name of
+// the file each was given. Its name never meets the instance lock's
+// ("ostrevane.lock"), whatever the store is called. Waits at most
 // kRegLockWaitMs for another writer, and not once a quit is requested.
+// False where the lock cannot be had, with `why`: the change then fails.
+constexpr const char* kRegLockSuffix = ".writers.lock";
 constexpr long kRegLockWaitMs = 3000;
-PlatRegLock plat_reg_file_lock(const std::string& path, int* fd, std::string* why);
+bool plat_reg_file_lock(const std::string& path, int* fd, std::string* why);
 void plat_reg_file_unlock(int fd);

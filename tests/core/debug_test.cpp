@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +152,97 @@ TEST_F(DebugLog, ALineAFullDiskRefusesIsSaidOnce)
     EXPECT_EQ(first, EOF);
     EXPECT_EQ(second, EOF);
     EXPECT_EQ(said, "warning: debug log not written to " + path + ": " + std::strerror(EFBIG) + "\n");
+}
+
+// What an earlier run's log gets from this run, by where it stands. Where
+// no one but the player can change the folder, a line before the start is
+// appended in place and the start empties the log (in place where no new
+// file can be made beside it); where others can change the folder, or the
+// log has a second name, only a log this run made is appended to, and the
+// start makes a new one. A line not written is said once, before the start
+// as after it. Each row runs in a process of its own, as another user when
+// the test runs as root (root writes in a 0555 folder).
+TEST_F(DebugLog, AnEarlierLogGetsWhatItsFolderAllows)
+{
+    constexpr uid_t kPlayer = 65534;
+    const bool root = geteuid() == 0;
+    const std::string logs = dir.file("logs");
+    const std::string kStart = "Logfile " + logs + "/wendmoor_dbg.txt started now/today (write this code!)\n"
+                               "Video driver: headless\n";
+    struct Row {
+        const char* name;
+        mode_t folder;
+        bool earlier;      // a log of an earlier run, "old\n", is there
+        bool second_name;  // it has another name in the player's folder
+        bool full;         // the disk takes no more
+        const char* before;  // the log after a line before the start, "" when unchanged
+        const char* said_before;
+        const char* said_start;  // "" for a file written whole
+    };
+    const std::string full_reason = std::strerror(EFBIG);
+    const Row rows[] = {
+        {"an earlier log in the player's 0755 folder", 0755, true, false, false, "old\nline\n", "", ""},
+        {"in the player's 0555 folder", 0555, true, false, false, "old\nline\n", "", ""},
+        {"in a sticky shared folder", 01777, true, false, false, "old\n", "not made by this run", ""},
+        {"with a second name of the player's own", 0755, true, true, false, "old\n", "has more than one name", ""},
+        {"none", 0755, false, false, false, "line\n", "", ""},
+        {"a full disk", 0755, true, false, true, "old\n", full_reason.c_str(), full_reason.c_str()},
+    };
+    // The player's folders are reached through the test's own, which only
+    // root could pass.
+    if (root) {
+        ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);
+    }
+    for (const Row& row : rows) {
+        for (bool start : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (start ? ", the start" : ", a line before the start"));
+            std::filesystem::remove_all(logs);
+            std::filesystem::remove_all(dir.file("backup"));
+            std::filesystem::create_directories(logs);
+            std::filesystem::create_directories(dir.file("backup"));
+            const std::string log = logs + "/wendmoor_dbg.txt";
+            if (row.earlier)
+                dir.write("logs/wendmoor_dbg.txt", "old\n");
+            if (row.second_name)
+                std::filesystem::create_hard_link(log, dir.file("backup/wendmoor_dbg.txt"));
+            if (root) {
+                for (const std::string& p : {logs, log, dir.file("backup")})
+                    lchown(p.c_str(), kPlayer, kPlayer);
+            }
+            // A sticky shared folder is root's (or the test's), the player's
+            // folders the player's.
+            if (row.folder == 01777 && root) {
+                ASSERT_EQ(chown(logs.c_str(), 0, 0), 0);
+            }
+            ASSERT_EQ(chmod(logs.c_str(), row.folder), 0);
+            const std::string said = child_output([&](int out) {
+                dup2(out, STDOUT_FILENO);
+                dup2(out, STDERR_FILENO);
+                if (root && (setgroups(0, nullptr) != 0 || setgid(kPlayer) != 0 || setuid(kPlayer) != 0))
+                    _exit(1);
+                setenv("OSTREVANE_LOG_DIR", logs.c_str(), 1);
+                FileSizeLimit full(row.full ? 0 : RLIM_INFINITY);
+                if (start)
+                    debug_log_start();
+                else
+                    debug_log("line\n");
+                _exit(0);
+            });
+            chmod(logs.c_str(), 0755);
+            const std::string reason = start ? row.said_start : row.said_before;
+            const std::string warning = "warning: debug log not written to " + log + ": " + reason + "\n";
+            std::string warnings;
+            for (size_t at = 0; (at = said.find("warning:", at)) != std::string::npos; at = said.find('\n', at))
+                warnings += said.substr(at, said.find('\n', at) + 1 - at);
+            EXPECT_EQ(warnings, reason.empty() ? "" : warning);
+            std::string want = start ? (row.full ? "" : kStart) : row.before;
+            EXPECT_EQ(dir.read("logs/wendmoor_dbg.txt"), want);
+            if (row.second_name) {
+                EXPECT_EQ(dir.read("backup/wendmoor_dbg.txt"), "old\n") << "the other name keeps its bytes";
+            }
+        }
+    }
+    chmod(dir.path.c_str(), 0700);
 }
 
 // Each line reaches standard output as it is logged, a pipe included: a

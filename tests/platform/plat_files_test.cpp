@@ -336,10 +336,15 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
                     EXPECT_EQ(std::fclose(f), 0);
                 }
             }
-            // An append goes only into a file this run made.
+            // Every file written to here ends in a folder no one else can
+            // change: an append goes into the player's own file with one
+            // name, in place.
             const bool append = std::string(way.name) == "append";
-            const char* want = append && !*c.reason && before != fs::file_type::not_found ? "not made by this run"
-                                                                                          : c.reason;
+            const bool appended = append && !*c.reason && before != fs::file_type::not_found;
+            const char* want = !appended                                      ? c.reason
+                               : std::string(c.what) == "another user's file" ? "belongs to another user"
+                               : std::string(c.what) == "a file with a second name" ? "has more than one name"
+                                                                                     : "";
             EXPECT_EQ(ok, !*want);
             EXPECT_EQ(reason, want);
             EXPECT_EQ(kind_of(path), ok && before == fs::file_type::not_found ? fs::file_type::regular : before)
@@ -348,7 +353,7 @@ TEST_F(Files, TheWriterWritesOnlyARegularFileOfOurs)
             if (ok) {
                 std::ifstream in(file);
                 std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                EXPECT_EQ(text, "new");
+                EXPECT_EQ(text, appended ? "oldnew" : "new");
             } else if (std::error_code ec; fs::is_regular_file(fs::status(file, ec))) {
                 std::ifstream in(file);
                 std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -446,6 +451,46 @@ TEST_F(Files, AFileThisRunMadeIsWrittenWhateverTheUmask)
     if (fd >= 0)
         close(fd);
     umask(was);
+}
+
+// In a folder others can write, appends go only into files this run made,
+// of which the writer remembers the newest eight: restarting an older one
+// never makes the newest the next forgotten. A file the player deleted is
+// forgotten at the writer's next look, so no descriptor keeps its space.
+TEST_F(Files, TheRunsFilesAreRememberedNewestLastAndForgottenWhenDeleted)
+{
+    const std::string shared = dir.file("shared");
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    auto write = [&](const std::string& name, u32 mode) {
+        PlatOpenStatus status;
+        std::FILE* f = plat_open_write((shared + "/" + name).c_str(), mode, &status);
+        if (!f)
+            return std::string(status.reason);
+        const bool ok = std::fputs(name.c_str(), f) >= 0;
+        return std::fclose(f) == 0 && ok ? std::string() : std::string("not written");
+    };
+    for (int i = 1; i <= 7; i++)
+        ASSERT_EQ(write("f" + std::to_string(i), PLAT_WRITE_TRUNCATE), "");
+    ASSERT_EQ(write("log", PLAT_WRITE_TRUNCATE), "");
+    ASSERT_EQ(write("f1", PLAT_WRITE_TRUNCATE), "") << "the oldest started anew";
+    ASSERT_EQ(write("g", PLAT_WRITE_TRUNCATE), "") << "one more than the writer keeps";
+    EXPECT_EQ(write("log", PLAT_WRITE_APPEND), "") << "the log is not the one forgotten";
+    EXPECT_EQ(write("f2", PLAT_WRITE_APPEND), "not made by this run") << "the oldest is";
+
+    auto held_deleted = [&] {
+        int count = 0;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const std::string to = fs::read_symlink(e.path(), ec).string();
+            count += to.rfind(shared + "/dump", 0) == 0 && to.find("(deleted)") != std::string::npos;
+        }
+        return count;
+    };
+    ASSERT_EQ(write("dump", PLAT_WRITE_TRUNCATE), "");
+    fs::remove(shared + "/dump");
+    ASSERT_EQ(write("log", PLAT_WRITE_APPEND), "");
+    EXPECT_EQ(held_deleted(), 0);
 }
 
 // New files take 0666 less the umask, a replacement the old file's bits, a
@@ -732,6 +777,19 @@ TEST_F(Files, TheSweepRemovesOnlyTheWritersOwnLeftovers)
         EXPECT_EQ(!fs::exists(fs::symlink_status(path, ec)), c.removed);
     }
     EXPECT_EQ(dir.read("kept"), "kept");
+
+    // A lock's, left by a copy killed before its rename, goes when the lock
+    // is next taken.
+    const std::string lock = folder + "/ostrevane.lock";
+    std::ofstream(lock + ".tmp-" + dead + "-AbC9xZ") << "left";
+    std::ofstream(lock + ".tmp-" + live + "-Live01") << "left";
+    bool held = true;
+    const int fd = plat_open_lock(lock.c_str(), &held, &why);
+    ASSERT_GE(fd, 0) << why;
+    close(fd);
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(fs::exists(lock + ".tmp-" + dead + "-AbC9xZ"));
+    EXPECT_TRUE(fs::exists(lock + ".tmp-" + live + "-Live01"));
 }
 
 // Missing folders are made on the way to the game's own folders and below

@@ -1,3 +1,4 @@
+#include "platform/plat_instance.h"
 #include "platform/plat_quit.h"
 #include "platform/plat_registry.h"
 #include "tests/fixtures/registry_fixture.h"
@@ -414,8 +415,10 @@ TEST_F(Store, TemporaryFilesGoWhenAWriteFailsOrTheirWriterDied)
 }
 
 // Two writers of one store at once (the game and ostrevane-reg, or two of
-// the tool): each set reads the store again under the lock beside it, so no
-// value either one said it stored is lost.
+// the tool): each set reads the store again under the lock beside the file
+// it replaces, so no value either one said it stored is lost, also where
+// one names the store by the player's link to it (a dotfile manager's) and
+// the other names the file itself.
 TEST_F(Store, TwoWritersAtOnceKeepEverySetTheySaidTheyMade)
 {
     constexpr int kValues = 100;
@@ -424,70 +427,118 @@ TEST_F(Store, TwoWritersAtOnceKeepEverySetTheySaidTheyMade)
         pid_t pid;
         int report;  // one byte a value: '1' stored, '0' refused
     };
-    Writer writers[] = {{'A', -1, -1}, {'B', -1, -1}};
-    std::fflush(nullptr);
-    for (Writer& w : writers) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        w.pid = fork();
-        if (w.pid == 0) {
-            close(fds[0]);
-            for (int i = 0; i < kValues; i++) {
-                const std::string name = w.prefix + std::to_string(i);
-                const char said = write_app(name.c_str(), "v" + name) ? '1' : '0';
-                if (write(fds[1], &said, 1) != 1)
-                    _exit(1);
+    const std::string link = dir.file("link.txt");
+    fs::create_symlink(store, link);
+    for (bool through_link : {false, true}) {
+        SCOPED_TRACE(through_link ? "one writer through a link" : "both by the store's name");
+        fs::remove(store);
+        Writer writers[] = {{'A', -1, -1}, {'B', -1, -1}};
+        std::fflush(nullptr);
+        for (Writer& w : writers) {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            w.pid = fork();
+            if (w.pid == 0) {
+                close(fds[0]);
+                if (through_link && w.prefix == 'B')
+                    setenv("OSTREVANE_REGISTRY", link.c_str(), 1);
+                for (int i = 0; i < kValues; i++) {
+                    const std::string name = w.prefix + std::to_string(i);
+                    const char said = write_app(name.c_str(), "v" + name) ? '1' : '0';
+                    if (write(fds[1], &said, 1) != 1)
+                        _exit(1);
+                }
+                _exit(0);
             }
-            _exit(0);
+            close(fds[1]);
+            w.report = fds[0];
         }
-        close(fds[1]);
-        w.report = fds[0];
-    }
-    for (Writer& w : writers) {
-        std::string said;
-        char buf[kValues];
-        ssize_t n;
-        while ((n = read(w.report, buf, sizeof buf)) > 0)
-            said.append(buf, static_cast<size_t>(n));
-        close(w.report);
-        int status = -1;
-        ASSERT_EQ(waitpid(w.pid, &status, 0), w.pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        ASSERT_EQ(said.size(), size_t(kValues));
-        const std::string text = store_text();
-        int stored = 0;
-        for (int i = 0; i < kValues; i++) {
-            if (said[size_t(i)] != '1')
-                continue;
-            stored++;
-            const std::string name = w.prefix + std::to_string(i);
-            EXPECT_NE(text.find("\n" + name + "\tsz\tv" + name + "\n"), std::string::npos) << name << " said stored";
+        for (Writer& w : writers) {
+            std::string said;
+            char buf[kValues];
+            ssize_t n;
+            while ((n = read(w.report, buf, sizeof buf)) > 0)
+                said.append(buf, static_cast<size_t>(n));
+            close(w.report);
+            int status = -1;
+            ASSERT_EQ(waitpid(w.pid, &status, 0), w.pid);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_EQ(said.size(), size_t(kValues));
+            const std::string text = store_text();
+            int stored = 0;
+            for (int i = 0; i < kValues; i++) {
+                if (said[size_t(i)] != '1')
+                    continue;
+                stored++;
+                const std::string name = w.prefix + std::to_string(i);
+                EXPECT_NE(text.find("\n" + name + "\tsz\tv" + name + "\n"), std::string::npos) << name << " said stored";
+            }
+            EXPECT_GT(stored, 0);
         }
-        EXPECT_GT(stored, 0);
+        EXPECT_TRUE(fs::is_symlink(link));
     }
 }
 
-// A writer that holds the lock longer than a set waits is no success: the
-// set fails and says why, at once where a quit was requested.
+// Where the writers' lock cannot be had the set is no success: it fails
+// and says why, at once where a quit was requested while another writer
+// held it, and whatever another user may have put at its name (a FIFO, a
+// folder) in a folder they can write.
 TEST_F(Store, ASetThatCannotHaveTheLockFailsAndSaysWhy)
 {
     ASSERT_TRUE(write_app("Name", "old"));
     const std::string before = store_text();
-    int held = open((store + ".lock").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-    plat_quit_request();
-    bool ok = write_app("Name", "new");
-    plat_quit_forget();
-    close(held);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(plat_reg_fault(nullptr), PLAT_REG_FAULT_WRITE);
-    EXPECT_EQ(fault_text(), "settings store " + store + " cannot be written: " + store +
-                                ".lock: held by another writer when a quit was requested");
-    EXPECT_EQ(store_text(), before);
-    EXPECT_EQ(read_app("Name"), "old");
+    const std::string lock = store + ".writers.lock";
+    struct Row {
+        const char* what;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"held by another writer", "held by another writer when a quit was requested"},
+        {"a FIFO", "not a regular file"},
+        {"a folder", "not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(lock);
+        int held = -1;
+        if (row.what == rows[0].what) {
+            held = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+            plat_quit_request();
+        } else if (row.what == rows[1].what) {
+            ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(lock);
+        }
+        bool ok = write_app("Name", "new");
+        plat_quit_forget();
+        if (held >= 0)
+            close(held);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(plat_reg_fault(nullptr), PLAT_REG_FAULT_WRITE);
+        EXPECT_EQ(fault_text(), "settings store " + store + " cannot be written: " + lock + ": " + row.reason);
+        EXPECT_EQ(store_text(), before);
+        EXPECT_EQ(read_app("Name"), "old");
+    }
+    fs::remove_all(lock);
     EXPECT_TRUE(write_app("Name", "new")) << "the lock given back";
     EXPECT_EQ(read_app("Name"), "new");
+}
+
+// A store named as the running game's own lock beside it ("ostrevane") has
+// a writers' lock of another name: the game holding its lock does not keep
+// the store from being written.
+TEST_F(Store, TheWritersLockNeverMeetsTheInstanceLock)
+{
+    store = dir.file("ostrevane");
+    setenv("OSTREVANE_REGISTRY", store.c_str(), 1);
+    std::string why;
+    ASSERT_EQ(plat_instance_lock_in(dir.path.c_str(), "ostrevane.lock", &why), PLAT_INSTANCE_TAKEN) << why;
+    const bool ok = write_app("Name", "set");
+    plat_instance_unlock();
+    EXPECT_TRUE(ok) << fault_text();
+    EXPECT_EQ(read_app("Name"), "set");
 }
 
 TEST(StorePath, VariableThenConfigFolderThenHome)

@@ -235,13 +235,13 @@ TEST(InstanceLock, OnlyAFileNoOneElseCouldOpenIsALock)
         {"another user's file",
          [&](const std::string& p) { return file(p, 0600) && chown(p.c_str(), geteuid() + 1, getegid()) == 0; }, false,
          PLAT_INSTANCE_FAILED, "belongs to another user"},
-        // Another user may hold a lock through a second name they gave the
-        // player's file (where the system lets anyone link a file they can
-        // read), or on a readable file of the player's they renamed to the
-        // lock's name.
+        // Another user may hold a readable file of the player's locked; no
+        // one else can open a 0600 one, whatever names it has (FUSE and NFS
+        // show a removed name of an open lock as a second one), so whoever
+        // holds that is another copy.
         {"a file with a second name held there",
          [&](const std::string& p) { return file(p, 0600) && link(p.c_str(), dir.file("second name").c_str()) == 0; },
-         true, PLAT_INSTANCE_TAKEN, ""},
+         true, PLAT_INSTANCE_HELD, ""},
         {"a readable file held there", [&](const std::string& p) { return file(p, 0644); }, true, PLAT_INSTANCE_TAKEN,
          ""},
         {"a lock held there", [&](const std::string& p) { return file(p, 0600); }, true, PLAT_INSTANCE_HELD, ""},
@@ -271,7 +271,7 @@ TEST(InstanceLock, OnlyAFileNoOneElseCouldOpenIsALock)
         if (c.want == PLAT_INSTANCE_FAILED) {
             EXPECT_EQ(why, path + ": " + c.reason);
             EXPECT_EQ(after.st_ino, before.st_ino) << "what was there is left";
-        } else if (c.want == PLAT_INSTANCE_TAKEN && !(before.st_mode & 077) && before.st_nlink == 1) {
+        } else if (c.want == PLAT_INSTANCE_TAKEN && !(before.st_mode & 077)) {
             EXPECT_EQ(after.st_ino, before.st_ino) << "a lock is a lock";
         } else if (c.want == PLAT_INSTANCE_TAKEN) {
             EXPECT_NE(after.st_ino, before.st_ino) << "what was not a lock is replaced";
