@@ -14,6 +14,8 @@ packages=(
   clang libclang-rt-14-dev
   locales
   xvfb xauth xdotool inotify-tools
+  # A FUSE pass-through mount for the lock tests on FUSE file systems.
+  bindfs fuse3
 )
 
 missing=()
