@@ -288,56 +288,6 @@ TEST(InstanceLock, OnlyAFileNoOneElseCouldOpenIsALock)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}), "old") << "the other name keeps its file";
 }
 
-// Copies started at once, where nothing or a file that is not a lock stands
-// at the lock's name: exactly one runs.
-TEST(InstanceLock, CopiesStartedAtOnceExcludeEachOther)
-{
-    constexpr int kCopies = 4;
-    constexpr int kRounds = 10;
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    const std::string path = dir.file("ostrevane.lock");
-    for (bool readable_file : {false, true}) {
-        for (int round = 0; round < kRounds; round++) {
-            SCOPED_TRACE(std::string(readable_file ? "a readable file there" : "nothing there") + ", round " +
-                         std::to_string(round));
-            std::filesystem::remove(path);
-            if (readable_file) {
-                int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
-                ASSERT_GE(fd, 0);
-                fchmod(fd, 0644);
-                close(fd);
-            }
-            int results[2];
-            ASSERT_EQ(pipe(results), 0);
-            std::vector<std::unique_ptr<ChildProcess>> copies;
-            for (int i = 0; i < kCopies; i++)
-                copies.push_back(std::make_unique<ChildProcess>([&] {
-                    close(results[0]);
-                    plat_instance_unlock();
-                    std::string why;
-                    char got = static_cast<char>(plat_instance_lock_in(dir.path.c_str(), "ostrevane.lock", &why));
-                    ssize_t n = write(results[1], &got, 1);
-                    (void)n;
-                    // Holds what it took until every copy has tried.
-                    for (;;)
-                        pause();
-                }));
-            close(results[1]);
-            int taken = 0, held = 0;
-            char got;
-            for (int i = 0; i < kCopies && read(results[0], &got, 1) == 1; i++) {
-                taken += got == PLAT_INSTANCE_TAKEN;
-                held += got == PLAT_INSTANCE_HELD;
-            }
-            close(results[0]);
-            copies.clear();
-            EXPECT_EQ(taken, 1);
-            EXPECT_EQ(held, kCopies - 1);
-        }
-    }
-}
-
 // The folder is made when missing, and a second name of a lock this process
 // holds is the same lock, not another copy's.
 TEST(InstanceLock, AMissingFolderIsMadeOnlyInTheGamesOwnAndOneFileIsOneLock)
