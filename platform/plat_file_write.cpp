@@ -42,6 +42,9 @@ constexpr int kMaxLinks = 40;
 // A folder made on the way that is gone again before it is opened (only in
 // a folder others can write) is made again this many times.
 constexpr int kMakeTries = 3;
+// A name whose file is renamed over between its open and its look (on
+// FUSE) is looked at again this many times.
+constexpr int kLookTries = 3;
 // Our temporary files: "<name>.tmp-<pid>-XXXXXX", X one of kTempChars.
 constexpr const char* kTempTag = ".tmp-";
 constexpr const char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -640,7 +643,7 @@ bool settle_name(Target* t, const WriteRule& rule, PlatOpenStatus* s)
     t->exists = false;
     if (t->name.empty() || t->name == "." || t->name == "..")
         return plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
-    for (;;) {
+    for (int renamed = 0;;) {
         int fd = openat(t->dir.fd, t->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             int err = errno;
@@ -654,6 +657,10 @@ bool settle_name(Target* t, const WriteRule& rule, PlatOpenStatus* s)
         if (fstat(fd, &st) != 0) {
             int err = errno;
             close(fd);
+            // FUSE forgets a file renamed over between the open and the
+            // look: the name holds another now, looked at again.
+            if (err == ENOENT && renamed++ < kLookTries)
+                continue;
             return plat_open_refuse_errno(s, err);
         }
         if (rule.new_only) {
