@@ -1,8 +1,9 @@
-// A display reopen from the options screen (a size or a device tried, then
-// accepted or rejected) and, after it, each place that makes or frees what
-// the display makes: the map select's atlas pages, a level and back by F4,
-// the slot screen, the title's demo, a capture. The options screen's
-// backdrop carries a raw image, which every reopen uploads again.
+// A display reopen (a size or a device tried, then accepted, rejected, left
+// to time out or left by Back) from the options screen or from the pause
+// menu over a level and, after it, each place that makes or frees what the
+// display makes: the map select's atlas pages, a level and back by F4, the
+// slot screen, the title's demo, a capture. The options screen's backdrop
+// and the first level carry a raw image, which every reopen uploads again.
 // One run of the whole program a row, on the OpenGL device and on the
 // software one, takes the five places in turn with a reopen before each (a
 // turn); each run is a child process, so a crash is its status, and it
@@ -16,7 +17,9 @@
 #include "core/reg_store.h"
 #include "display/disp_open.h"
 #include "game/mapsel.h"
+#include "game/menu.h"
 #include "platform/gl/plat_gl.h"
+#include "platform/plat_clock.h"
 #include "platform/plat_display_backend.h"
 #include "render/atlas.h"
 #include "render/prim.h"
@@ -45,28 +48,46 @@ constexpr u32 kRawSide = 8;
 
 enum class Change { size, device };
 
-// The capture, the last place, shows the mode and device in force then: an
-// accepted size has gone right, left, right, left and right again, an
-// accepted device has changed five times.
+// How the confirmation of the tried mode ends: by its rows, by its
+// count-down running out (the mode reverts) or by Back (the mode stays on,
+// not stored).
+enum class Answer { accept, reject, time_out, back };
+
+// The capture, the last place, shows the mode and device in force then: a
+// size kept has gone right, left, right, left and right again, a device
+// kept has changed five times.
 struct Row {
     const char* name;
     const Guid* device;  // opened at the start
     Change change;
-    bool accept;
+    Answer answer;
+    bool paused;  // from the pause menu over the first level, else from the options screen
     u32 capture_w, capture_h;
     bool capture_software;
 };
 
 const Row kRows[] = {
-    {"OpenGL, a size accepted", &kPlatGlDeviceGuid, Change::size, true, 400, 300, false},
-    {"OpenGL, a size rejected", &kPlatGlDeviceGuid, Change::size, false, kW, kH, false},
-    {"OpenGL, the device changed each time, accepted", &kPlatGlDeviceGuid, Change::device, true, kW, kH, true},
-    {"OpenGL, the device changed, rejected", &kPlatGlDeviceGuid, Change::device, false, kW, kH, false},
-    {"software, a size accepted", &kPlatSoftwareDeviceGuid, Change::size, true, 400, 300, true},
-    {"software, a size rejected", &kPlatSoftwareDeviceGuid, Change::size, false, kW, kH, true},
-    {"software, the device changed each time, accepted", &kPlatSoftwareDeviceGuid, Change::device, true, kW, kH,
-     false},
-    {"software, the device changed, rejected", &kPlatSoftwareDeviceGuid, Change::device, false, kW, kH, true},
+    {"OpenGL, a size accepted", &kPlatGlDeviceGuid, Change::size, Answer::accept, false, 400, 300, false},
+    {"OpenGL, a size rejected", &kPlatGlDeviceGuid, Change::size, Answer::reject, false, kW, kH, false},
+    {"OpenGL, a size timed out", &kPlatGlDeviceGuid, Change::size, Answer::time_out, false, kW, kH, false},
+    {"OpenGL, the device changed each time, accepted", &kPlatGlDeviceGuid, Change::device, Answer::accept, false, kW,
+     kH, true},
+    {"OpenGL, the device changed, rejected", &kPlatGlDeviceGuid, Change::device, Answer::reject, false, kW, kH, false},
+    {"OpenGL, the device changed each time, left by Back", &kPlatGlDeviceGuid, Change::device, Answer::back, false,
+     kW, kH, true},
+    {"OpenGL, the device changed each time in the pause menu, accepted", &kPlatGlDeviceGuid, Change::device,
+     Answer::accept, true, kW, kH, true},
+    {"software, a size accepted", &kPlatSoftwareDeviceGuid, Change::size, Answer::accept, false, 400, 300, true},
+    {"software, a size rejected", &kPlatSoftwareDeviceGuid, Change::size, Answer::reject, false, kW, kH, true},
+    {"software, a size timed out", &kPlatSoftwareDeviceGuid, Change::size, Answer::time_out, false, kW, kH, true},
+    {"software, the device changed each time, accepted", &kPlatSoftwareDeviceGuid, Change::device, Answer::accept,
+     false, kW, kH, false},
+    {"software, the device changed, rejected", &kPlatSoftwareDeviceGuid, Change::device, Answer::reject, false, kW, kH,
+     true},
+    {"software, the device changed each time, left by Back", &kPlatSoftwareDeviceGuid, Change::device, Answer::back,
+     false, kW, kH, false},
+    {"software, the device changed each time in the pause menu, accepted", &kPlatSoftwareDeviceGuid, Change::device,
+     Answer::accept, true, kW, kH, false},
 };
 
 void PrintTo(const Row& row, std::ostream* out)
@@ -128,40 +149,62 @@ const Place kPlaces[] = {
 constexpr u32 kPlaceCount = sizeof kPlaces / sizeof kPlaces[0];
 constexpr u32 kDemoPlace = 3;
 
-// The steps after which the raw image is read, while the options screen
-// runs: in the menus before the first reopen, and at their last Back after
-// each.
+// The steps after which the raw image is read, while the level that holds
+// it runs: in the menus before the first reopen, and at their last Back
+// after each.
 std::vector<size_t> sRawShotSteps;
 // The step after the first Try Mode: the shots before it are of a fresh start.
 size_t sFirstTryStep;
 
-// Options, Graphics Options, Display Mode, whose cursor is where it was
-// left: on its first row the first time, on "Try Mode" after. One step of
-// the size (right and left in turn, so the mode stays small) or of the
-// device, Try Mode, the answer, and out to the title. Each key waits for
-// the one before.
+bool confirmation_gone()
+{
+    return gMenuCurrent != &gMenuAcceptMode;
+}
+
+// Options, Graphics Options, Display Mode: from the title's options screen,
+// or from the pause menu over the first level (its cursor on "Miscellaneous
+// Options", three rows below past the dimmed joystick's), and after the
+// reopen back by F4 to the map select and out to the title. Display Mode's
+// cursor is where it was left: on its first row the first time, on "Try
+// Mode" after. One step of the size (right and left in turn, so the mode
+// stays small) or of the device, Try Mode, the answer, and out of the menus
+// once the confirmation has gone. Each key waits for the one before.
 void reopen(InputScript& s, const Row& row, u32 turn)
 {
-    s.presses(MODE_TITLE, kSettle, {KEY_UP, KEY_UP, KEY_DOWN, KEY_RETURN}, true);
-    s.presses(MODE_OPTIONS, kSettle, {KEY_RETURN, KEY_RETURN});
+    i32 at = row.paused ? MODE_PLAY : MODE_OPTIONS;
+    if (row.paused) {
+        first_level(s);
+        s.presses(MODE_PLAY, kSettle, {KEY_P, KEY_UP, KEY_UP, KEY_UP, KEY_RETURN, KEY_RETURN});
+    } else {
+        s.presses(MODE_TITLE, kSettle, {KEY_UP, KEY_UP, KEY_DOWN, KEY_RETURN}, true);
+        s.presses(MODE_OPTIONS, kSettle, {KEY_RETURN, KEY_RETURN});
+    }
     if (turn == 0) {
         sRawShotSteps.push_back(s.steps());
-        s.presses(MODE_OPTIONS, kSettle, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN});
+        s.presses(at, kSettle, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN});
     }
     u32 step = turn % 2 ? KEY_LEFT : KEY_RIGHT;
     if (row.change == Change::size)
-        s.presses(MODE_OPTIONS, kSettle, {KEY_UP, step, KEY_DOWN, KEY_RETURN});
+        s.presses(at, kSettle, {KEY_UP, step, KEY_DOWN, KEY_RETURN});
     else
-        s.presses(MODE_OPTIONS, kSettle, {KEY_UP, KEY_UP, KEY_UP, step, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_RETURN});
+        s.presses(at, kSettle, {KEY_UP, KEY_UP, KEY_UP, step, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_RETURN});
     if (turn == 0)
         sFirstTryStep = s.steps();
-    // The cursor starts on "Reject display mode".
-    if (row.accept)
-        s.presses(MODE_OPTIONS, kSettle, {KEY_UP, KEY_RETURN});
-    else
-        s.press(MODE_OPTIONS, kSettle, KEY_RETURN);
-    s.presses(MODE_OPTIONS, kSettle, {KEY_ESCAPE, KEY_ESCAPE, KEY_ESCAPE});
+    // The cursor starts on "Reject display mode"; the time runs out at once
+    // (DisplayReopen::observe).
+    if (row.answer == Answer::accept)
+        s.presses(at, kSettle, {KEY_UP, KEY_RETURN});
+    else if (row.answer == Answer::reject)
+        s.press(at, kSettle, KEY_RETURN);
+    else if (row.answer == Answer::back)
+        s.press(at, kSettle, KEY_ESCAPE);
+    s.then({at, kSettle, {KEY_ESCAPE}, {}, 1, false, confirmation_gone});
+    s.presses(at, kSettle, {KEY_ESCAPE, KEY_ESCAPE});
     sRawShotSteps.push_back(s.steps());
+    if (row.paused) {
+        s.press(MODE_PLAY, kSettle, KEY_F4);
+        leave_map_select(s);
+    }
 }
 
 // A fresh start's: the options screen, left, and the map select.
@@ -348,6 +391,8 @@ struct DisplayReopen : FlowRun, ::testing::WithParamInterface<Row> {
         }
         if (sScript->taken() == sDemoStep && gGameMode == MODE_TITLE)
             gTitleIdleStart = gFrameClock - kTitleIdleCounts - 1;
+        if (sRow && sRow->answer == Answer::time_out && gMenuCurrent == &gMenuAcceptMode)
+            gMenuModeTryTime = plat_ms_time() - kMenuModeTrialMs - 1;
         check_held();
         take_shots();
         if (!sScript->done())
@@ -371,11 +416,12 @@ struct DisplayReopen : FlowRun, ::testing::WithParamInterface<Row> {
             return kNoGl;
         headless_display_set_drivers({headless_gl_driver(1024, 768)});
         // The data folder the build writes, but for the options screen's
-        // backdrop: the same level with a raw image.
+        // backdrop and the first level: the same levels with a raw image.
         std::string data = dir.path + "/data";
         RawImagesBuilder images;
         images.plain(kRawSide, kRawSide);
         dir.write("data/Wads/T6L6M002.wad", sample_backdrop_wad(images.build()).str());
+        dir.write("data/Wads/T1L1M001.wad", sample_first_level_wad(images.build()).str());
         plat_set_program_dir(data.c_str());
         bool ok = reg_set_string("CDPath", (std::string(sample_data_dir()) + "/").c_str()) &&
                   reg_set_string("DisplayDevice", reg_guid_text(nullptr)) &&
