@@ -33,23 +33,11 @@ InputScript screens_script()
 
 using DeviceScreens = ScreenRuns;
 
-// Channels of a 16-bit pixel in the layout's own steps.
-struct Steps {
-    i32 r, g, b;
-};
-Steps steps(u16 v, bool rgb565)
-{
-    if (rgb565)
-        return {v >> 11 & 31, v >> 5 & 63, v & 31};
-    return {v >> 10 & 31, v >> 5 & 31, v & 31};
-}
-
 // Within the rounding the device tests allow: 2 steps a channel (GL blends
 // at 8 bits and rounds, the rasterizer truncates).
 bool near(u16 a, u16 b, bool rgb565)
 {
-    Steps x = steps(a, rgb565), y = steps(b, rgb565);
-    return std::abs(x.r - y.r) <= 2 && std::abs(x.g - y.g) <= 2 && std::abs(x.b - y.b) <= 2;
+    return pixels_near(a, b, rgb565, 2);
 }
 
 // The OpenGL pixels that match neither the software pixel at their place

@@ -36,6 +36,37 @@ constexpr ShotSize kShotSize = {kShotW, kShotH};
 // A frame as presented: 16-bit pixels in the display's layout, row by row.
 using Frame = std::vector<u16>;
 
+// The frame presented last, of a mode of `size`.
+inline Frame presented_frame(ShotSize size)
+{
+    Frame f(static_cast<size_t>(size.w) * size.h);
+    for (u32 y = 0; y < size.h; ++y)
+        for (u32 x = 0; x < size.w; ++x) {
+            u32 v = 0;
+            plat_presented_pixel(gDirectDraw, x, y, &v);
+            f[static_cast<size_t>(y) * size.w + x] = static_cast<u16>(v);
+        }
+    return f;
+}
+
+// Channels of a 16-bit pixel in the layout's own steps.
+struct PixelSteps {
+    i32 r, g, b;
+};
+inline PixelSteps pixel_steps(u16 v, bool rgb565)
+{
+    if (rgb565)
+        return {v >> 11 & 31, v >> 5 & 63, v & 31};
+    return {v >> 10 & 31, v >> 5 & 31, v & 31};
+}
+
+// Each channel within `tolerance` steps of the other pixel's.
+inline bool pixels_near(u16 a, u16 b, bool rgb565, i32 tolerance)
+{
+    PixelSteps x = pixel_steps(a, rgb565), y = pixel_steps(b, rgb565);
+    return std::abs(x.r - y.r) <= tolerance && std::abs(x.g - y.g) <= tolerance && std::abs(x.b - y.b) <= tolerance;
+}
+
 // A screen: captured once `mode`, in its `entry`th entry, has run `after`
 // frames.
 struct Screen {
@@ -91,17 +122,7 @@ struct ScreenRuns : FlowRun {
         };
     }
 
-    static Frame shown()
-    {
-        Frame f(static_cast<size_t>(sSize.w) * sSize.h);
-        for (u32 y = 0; y < sSize.h; ++y)
-            for (u32 x = 0; x < sSize.w; ++x) {
-                u32 v = 0;
-                plat_presented_pixel(gDirectDraw, x, y, &v);
-                f[static_cast<size_t>(y) * sSize.w + x] = static_cast<u16>(v);
-            }
-        return f;
-    }
+    static Frame shown() { return presented_frame(sSize); }
 
     // `screens` drawn on `device` by a run keyed by `script`, in RGB 565 or
     // 555, with or without the font text, in a mode of `size`: one frame a
