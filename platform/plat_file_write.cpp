@@ -616,9 +616,7 @@ bool file_writable(const Target& t, const struct stat& st, u32 asks, PlatOpenSta
 {
     if (!S_ISREG(st.st_mode))
         return plat_open_refuse(s, PLAT_OPEN_NOT_REGULAR, "not a regular file");
-    if (st.st_uid != geteuid() && others_may_write(t.dir.way.back()))
-        return plat_open_refuse(s, PLAT_OPEN_DENIED, "belongs to another user");
-    if ((asks & ASK_PLAYERS) && st.st_uid != geteuid())
+    if (st.st_uid != geteuid() && ((asks & ASK_PLAYERS) || others_may_write(t.dir.way.back())))
         return plat_open_refuse(s, PLAT_OPEN_DENIED, "belongs to another user");
     if ((asks & ASK_ONE_NAME) && st.st_nlink != 1)
         return plat_open_refuse(s, PLAT_OPEN_DENIED, "has more than one name");
@@ -940,9 +938,9 @@ std::FILE* open_stream(const Target& t, u32 mode, PlatOpenStatus* s)
         fd = open_target(t, O_WRONLY | O_CREAT | O_EXCL, 0666, ASK_ONE_NAME, s);
     } else if (mode == PLAT_WRITE_TRUNCATE || !t.exists) {
         fd = start_anew(t, s);
-        PlatOpenStatus in_place;
-        if (fd < 0 && t.exists && (fd = open_in_place(t, true, &in_place)) < 0 && private_folder(t.dir))
-            *s = in_place;
+        // The player's 0555 folder lets no new file be made beside the old.
+        if (fd < 0 && t.exists && private_folder(t.dir))
+            fd = open_in_place(t, true, s);
     } else if ((fd = made_append_fd(t.st)) >= 0) {
         race_point(t.dir.fd, t.name);
     } else {
