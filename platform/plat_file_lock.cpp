@@ -3,12 +3,12 @@
 // its name, which every file system can do; anything else of the player's
 // at the name is replaced, one copy at a time under a lock on the folder,
 // so no copy ever renames over another's lock.
+#include "platform/plat_clock.h"
 #include "platform/plat_file_walk.h"
 #include "platform/plat_files_status.h"
 #include "platform/plat_quit.h"
 
 #include <cerrno>
-#include <ctime>
 #include <string>
 
 #include <fcntl.h>
@@ -23,8 +23,8 @@ namespace {
 // A lock file replaced while it is taken is taken again this many times.
 constexpr int kLockTries = 5;
 // How long a lock on a lock file's folder, which our copies hold for a
-// moment, is waited for.
-constexpr int kGuardWaitMs = 5000;
+// moment, is waited for, on the clock: a busy machine's pauses run long.
+constexpr u32 kGuardWaitMs = 5000;
 
 // Whether `st` is a lock: a regular file of the player's that no one else
 // could have opened (and so could hold locked), whatever names the file
@@ -129,13 +129,13 @@ LockStep create_lock(Target* t, int* out, PlatOpenStatus* s)
 // cannot lock a folder (NFS) leaves the step unguarded.
 bool guard_folder(int fd, PlatOpenStatus* s)
 {
-    for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited++) {
+    const u32 start = plat_ms_time();
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK)
             return true;
-        if (waited >= kGuardWaitMs || plat_quit_requested())
+        if (plat_ms_time() - start >= kGuardWaitMs || plat_quit_requested())
             return plat_open_refuse(s, PLAT_OPEN_DENIED, "its folder is held locked by another process");
-        timespec pause = {0, 1'000'000};
-        nanosleep(&pause, nullptr);
+        plat_sleep_ms(1);
     }
     return true;
 }

@@ -148,7 +148,9 @@ void plat_write_discard(std::FILE* f, const char* path);
 // modes, one with one name), whatever other names the file system shows of
 // it. A missing lock is made at its name (O_EXCL, 0600); anything else of
 // the player's there is replaced by a new lock, under a lock on the folder
-// from the look to the rename, so no copy renames over another's. The
+// from the look to the rename, so no copy renames over another's (that
+// lock is waited for 5 s at most by the platform's clock, and not once a
+// quit is requested: anyone who can read the folder can hold it). The
 // descriptor, locked (flock) while the name still held it; with `held` set
 // when another descriptor holds it, the lock file's descriptor, unlocked,
 // so the caller can tell its own. -1 on failure, with `why` as "<path or

@@ -1,5 +1,6 @@
 #include "platform/plat_registry_file.h"
 
+#include "platform/plat_clock.h"
 #include "platform/plat_files.h"
 #include "platform/plat_quit.h"
 
@@ -27,7 +28,7 @@ constexpr i64 kWholeGrainNs = 2 * kSecondNs;
 // Another writer holds the lock for one read, change and replace: a few
 // milliseconds, more while a slow disk flushes. It is asked for again this
 // often.
-constexpr long kLockPollMs = 5;
+constexpr u32 kLockPollMs = 5;
 
 std::string reason(const std::string& path, int err)
 {
@@ -152,7 +153,8 @@ bool plat_reg_file_replace(const std::string& path, const std::string& text, Pla
 bool plat_reg_file_lock(const std::string& path, int* fd, std::string* why)
 {
     const std::string lock_path = plat_write_target(path.c_str()) + kRegLockSuffix;
-    for (long waited = 0;; waited += kLockPollMs) {
+    const u32 start = plat_ms_time();
+    for (;;) {
         bool held = false;
         *fd = plat_open_lock(lock_path.c_str(), &held, why);
         if (*fd < 0)
@@ -164,13 +166,12 @@ bool plat_reg_file_lock(const std::string& path, int* fd, std::string* why)
         close(*fd);
         *fd = -1;
         const bool quit = plat_quit_requested();
-        if (quit || waited >= kRegLockWaitMs) {
+        if (quit || plat_ms_time() - start >= kRegLockWaitMs) {
             *why = lock_path + (quit ? ": held by another writer when a quit was requested"
                                      : ": held by another writer for too long");
             return false;
         }
-        timespec pause = {0, kLockPollMs * 1'000'000};
-        nanosleep(&pause, nullptr);
+        plat_sleep_ms(kLockPollMs);
     }
 }
 

@@ -45,9 +45,10 @@ bool plat_reg_file_replace(const std::string& path, const std::string& text, Pla
 // game, ostrevane-reg) never lose each other's values, whichever name of
 // the file each was given. Its name never meets the instance lock's
 // ("ostrevane.lock"), whatever the store is called. Waits at most
-// kRegLockWaitMs for another writer, and not once a quit is requested.
+// kRegLockWaitMs by the platform's clock for another writer (however long
+// each pause runs on a busy machine), and not once a quit is requested.
 // False where the lock cannot be had, with `why`: the change then fails.
 constexpr const char* kRegLockSuffix = ".writers.lock";
-constexpr long kRegLockWaitMs = 3000;
+constexpr u32 kRegLockWaitMs = 3000;
 bool plat_reg_file_lock(const std::string& path, int* fd, std::string* why);
 void plat_reg_file_unlock(int fd);

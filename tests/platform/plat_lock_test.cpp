@@ -2,7 +2,9 @@
 // every round exactly one takes it and every other finds it held, whatever
 // stood at its name, however many start, and whatever the file system
 // refuses.
+#include "platform/headless/headless_clock.h"
 #include "platform/plat_files.h"
+#include "platform/plat_registry_file.h"
 #include "tests/fixtures/child_process.h"
 #include "tests/fixtures/fuse_mount.h"
 #include "tests/fixtures/temp_dir.h"
@@ -17,6 +19,7 @@
 #include <ostream>
 #include <poll.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -316,5 +319,81 @@ TEST_P(LockCopies, ExactlyOneTakesTheLockInEveryRound)
 
 INSTANTIATE_TEST_SUITE_P(Rows, LockCopies, ::testing::ValuesIn(lock_rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// Each pause of a busy machine runs this much past what was asked.
+constexpr long long kBusyPauseNs = 40'000'000;
+
+void busy_pause(void*)
+{
+    headless_clock_advance(kBusyPauseNs);
+}
+
+// The waits for a lock someone else holds end when their time has passed
+// on the clock, however long each of their pauses runs: the store's writer
+// waits 3 s for another writer, a lock's replacement 5 s for its folder.
+TEST(LockWaits, EndAtTheirTimeHoweverLongEachPauseRuns)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string store = dir.file("registry.txt");
+    const std::string lock = dir.file("ostrevane.lock");
+    struct Row {
+        const char* name;
+        long long wait_ms;
+        const char* reason;
+        bool (*take)(const std::string& path, std::string* why);
+        std::string path;
+    };
+    auto write_lock = [](const std::string& path, std::string* why) {
+        int fd = -1;
+        bool ok = plat_reg_file_lock(path, &fd, why);
+        plat_reg_file_unlock(fd);
+        return ok;
+    };
+    auto instance_lock = [](const std::string& path, std::string* why) {
+        bool held = false;
+        int fd = plat_open_lock(path.c_str(), &held, why);
+        if (fd >= 0)
+            close(fd);
+        return fd >= 0;
+    };
+    // The writers' lock held; a file of the player's that others may read
+    // at the lock's name, in a folder held locked.
+    dir.write("registry.txt.writers.lock", "");
+    ASSERT_EQ(chmod(dir.file("registry.txt.writers.lock").c_str(), 0600), 0);
+    dir.write("ostrevane.lock", "old");
+    ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+    const int writers = open(dir.file("registry.txt.writers.lock").c_str(), O_RDWR | O_CLOEXEC);
+    const int folder = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(writers, 0);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(writers, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
+    const Row rows[] = {
+        {"the store's writers' lock", kRegLockWaitMs, ": held by another writer for too long", write_lock, store},
+        {"a lock's folder", 5000, ": its folder is held locked by another process", instance_lock, lock},
+    };
+    for (const Row& row : rows) {
+        for (bool busy : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (busy ? ", each pause running long" : ""));
+            headless_clock_manual(0);
+            headless_clock_set_sleep_hook(busy ? busy_pause : nullptr, nullptr);
+            const long long start = headless_clock_now();
+            std::string why;
+            const bool took = row.take(row.path, &why);
+            const long long waited_ms = (headless_clock_now() - start) / 1'000'000;
+            headless_clock_set_sleep_hook(nullptr, nullptr);
+            headless_clock_system();
+            EXPECT_FALSE(took);
+            EXPECT_NE(why.find(row.reason), std::string::npos) << why;
+            // Given up at its time, not before, nor a second pause after.
+            EXPECT_GE(waited_ms, row.wait_ms);
+            EXPECT_LE(waited_ms, row.wait_ms + 2 * kBusyPauseNs / 1'000'000);
+        }
+    }
+    close(writers);
+    close(folder);
+    EXPECT_EQ(dir.read("ostrevane.lock"), "old") << "nothing was replaced while its folder was held";
+}
 
 }  // namespace
