@@ -88,48 +88,47 @@ i32 app_exit_status(i32 result)
 // One copy for each user: the per-user lock is always taken. The locks
 // beside the settings store and in the save slots' folder ("HDPath" or the
 // per-user data folder) also keep off a copy in another session that would
-// write the same files. A copy is refused when any of them is held; where
-// none can be had the player is told, since nothing then keeps two copies
-// off the same saves.
+// write the same files. A copy is refused when any of them is held. Each
+// lock not taken is said, with why: without it, a copy that shares only
+// that folder would run on the same files (another user may hold a lock's
+// folder, so it never keeps the game from running).
 bool app_already_running()
 {
-    std::string missed;
-    auto miss = [&missed](const std::string& what) { missed += (missed.empty() ? "" : "; ") + what; };
-    std::string why;
-    PlatInstanceLock session = plat_instance_lock_session("ostrevane", &why);
-    if (session == PLAT_INSTANCE_HELD)
+    enum { LOCK_USER, LOCK_SETTINGS, LOCK_SAVES, LOCK_COUNT };
+    static const char* const kLockNames[LOCK_COUNT] = {"the per-user instance lock",
+                                                       "the settings folder's instance lock",
+                                                       "the save folder's instance lock"};
+    PlatInstanceLock got[LOCK_COUNT];
+    std::string why[LOCK_COUNT];
+    got[LOCK_USER] = plat_instance_lock_session("ostrevane", &why[LOCK_USER]);
+    if (got[LOCK_USER] == PLAT_INSTANCE_HELD)
         return true;
-    int taken = 0;
-    if (session == PLAT_INSTANCE_TAKEN)
-        taken++;
-    else
-        miss(why);
-    std::string folders[2];
-    int count = 0;
-    std::string store = plat_reg_store_path();
-    if (!store.empty())
-        folders[count++] = plat_folder_of(store);
+    const std::string store = plat_reg_store_path();
     char slot[kPlatPathMax];
-    if (save_slot_path(0, slot, sizeof slot))
-        folders[count++] = plat_folder_of(slot);
-    if (count == 0)
-        miss("no folder for the settings or the saves");
-    for (int i = 0; i < count; i++) {
-        why.clear();
-        PlatInstanceLock got = plat_instance_lock_in(folders[i].c_str(), "ostrevane.lock", &why);
-        if (got == PLAT_INSTANCE_HELD)
+    const std::string folders[2] = {store.empty() ? "" : plat_folder_of(store),
+                                    save_slot_path(0, slot, sizeof slot) ? plat_folder_of(slot) : ""};
+    for (int i = LOCK_SETTINGS; i < LOCK_COUNT; i++) {
+        const std::string& folder = folders[i - LOCK_SETTINGS];
+        got[i] = PLAT_INSTANCE_FAILED;
+        if (folder.empty())
+            why[i] = i == LOCK_SETTINGS ? "no settings folder" : "no save folder";
+        else
+            got[i] = plat_instance_lock_in(folder.c_str(), "ostrevane.lock", &why[i]);
+        if (got[i] == PLAT_INSTANCE_HELD)
             return true;
-        if (got == PLAT_INSTANCE_TAKEN)
+    }
+    int taken = 0;
+    for (int i = 0; i < LOCK_COUNT; i++) {
+        if (got[i] == PLAT_INSTANCE_TAKEN)
             taken++;
         else
-            miss(why);
+            debug_warning("%s: %s was not taken (%s): the game runs without it", kShortName, kLockNames[i],
+                          why[i].c_str());
     }
     if (taken == 0)
-        debug_warning("%s: no instance lock could be taken (%s): another copy would not be kept off the same saves "
-                      "and settings",
-                      kShortName, missed.c_str());
-    else if (!missed.empty())
-        debug_print("instance lock: %s; the other locks hold", missed.c_str());
+        debug_warning("%s: no instance lock could be taken: another copy would not be kept off the same saves and "
+                      "settings",
+                      kShortName);
     return false;
 }
 

@@ -173,9 +173,10 @@ bool another_copy_finds_it_running(const std::function<void()>& env = [] {})
 
 // The per-user lock, in the runtime folder, else in the shared folder, and
 // the locks beside the settings store and in the save folder, each where it
-// can be taken (a path under a regular file fails even for root). A second
-// copy is refused while any is held; where no lock can be had at all the
-// program says so and runs.
+// can be taken (a path under a regular file fails even for root; another
+// user may hold a folder locked while the player's readable file stands at
+// the lock's name). A second copy is refused while any is held; every lock
+// not taken is said, once, and the program runs.
 TEST_F(AppTest, TheInstanceLockHoldsWhereverItCanBeTaken)
 {
     dir.write("file", "x");
@@ -183,21 +184,55 @@ TEST_F(AppTest, TheInstanceLockHoldsWhereverItCanBeTaken)
     std::filesystem::create_directory(shared);
     std::filesystem::create_directory(dir.file("run"));
     std::string shared_lock = shared + "/ostrevane-" + std::to_string(geteuid()) + ".lock";
+    // Folders another process holds locked, each with a file of the
+    // player's that others may read at the lock's name.
+    const std::string held_cfg = dir.file("held/cfg");
+    const std::string held_data = dir.file("held/data");
+    int folder_locks[2] = {-1, -1};
+    for (int i = 0; i < 2; i++) {
+        const std::string& folder = i == 0 ? held_cfg : held_data + "/ostrevane";
+        dir.write(folder.substr(dir.path.size() + 1) + "/ostrevane.lock", "old");
+        ASSERT_EQ(chmod((folder + "/ostrevane.lock").c_str(), 0644), 0);
+        folder_locks[i] = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder_locks[i], 0);
+        ASSERT_EQ(flock(folder_locks[i], LOCK_EX | LOCK_NB), 0);
+    }
+    const std::string not_a_folder = dir.file("file") + ": Not a directory";
+    const std::string folder_held = ": its folder is held locked by another process";
+    auto not_taken = [](const char* which, const std::string& why) {
+        return "Ostrevane: the " + std::string(which) + " instance lock was not taken (" + why +
+               "): the game runs without it\n";
+    };
     struct Case {
         const char* name;
         std::string store, data, runtime, shared;  // runtime "-": unset
         std::vector<std::string> locks;            // none: refused by nothing
+        std::string said;                          // a line for each lock not taken
     } cases[] = {
         {"settings, save and runtime folders", dir.file("cfg/registry.txt"), dir.file("data"), dir.file("run"),
-         shared, {dir.file("cfg/ostrevane.lock"), dir.file("data/ostrevane/ostrevane.lock"), dir.file("run/ostrevane.lock")}},
+         shared, {dir.file("cfg/ostrevane.lock"), dir.file("data/ostrevane/ostrevane.lock"), dir.file("run/ostrevane.lock")},
+         ""},
         {"no per-user lock", dir.file("cfg/registry.txt"), dir.file("data"), "-", dir.file("file/shared"),
-         {dir.file("cfg/ostrevane.lock"), dir.file("data/ostrevane/ostrevane.lock")}},
+         {dir.file("cfg/ostrevane.lock"), dir.file("data/ostrevane/ostrevane.lock")},
+         not_taken("per-user", not_a_folder)},
         {"neither folder usable", dir.file("file/registry.txt"), dir.file("file/data"), dir.file("run"), shared,
-         {dir.file("run/ostrevane.lock")}},
+         {dir.file("run/ostrevane.lock")},
+         not_taken("settings folder's", not_a_folder) + not_taken("save folder's", not_a_folder)},
         {"no runtime folder either", dir.file("file/registry.txt"), dir.file("file/data"), "-", shared,
-         {shared_lock}},
-        {"nothing usable", dir.file("file/registry.txt"), dir.file("file/data"), "-", dir.file("file/shared"), {}},
+         {shared_lock}, not_taken("settings folder's", not_a_folder) + not_taken("save folder's", not_a_folder)},
+        {"both folders held by another", held_cfg + "/registry.txt", held_data, dir.file("run"), shared,
+         {dir.file("run/ostrevane.lock")},
+         not_taken("settings folder's", held_cfg + "/ostrevane.lock" + folder_held) +
+             not_taken("save folder's", held_data + "/ostrevane/ostrevane.lock" + folder_held)},
+        {"nothing usable", dir.file("file/registry.txt"), dir.file("file/data"), "-", dir.file("file/shared"), {},
+         not_taken("per-user", not_a_folder) + not_taken("settings folder's", not_a_folder) +
+             not_taken("save folder's", not_a_folder) +
+             "Ostrevane: no instance lock could be taken: another copy would not be kept off the same saves and "
+             "settings\n"},
     };
+    // The waits for a held folder end by the clock; the manual one runs on
+    // with each pause.
+    headless_clock_manual(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setenv("OSTREVANE_REGISTRY", c.store.c_str(), 1);
@@ -207,26 +242,28 @@ TEST_F(AppTest, TheInstanceLockHoldsWhereverItCanBeTaken)
         else
             setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
         plat_instance_set_shared_dir(c.shared.c_str());
+        const size_t log_before = debug_log_text().size();
         testing::internal::CaptureStderr();
         EXPECT_FALSE(app_already_running());
         std::string err = testing::internal::GetCapturedStderr();
+        const std::string logged = debug_log_text().substr(log_before);
         for (const std::string& lock : c.locks)
             EXPECT_TRUE(std::filesystem::is_regular_file(lock)) << lock;
         EXPECT_EQ(another_copy_finds_it_running(), !c.locks.empty());
-        if (c.locks.empty()) {
-            std::string line = "Ostrevane: no instance lock could be taken (";
-            EXPECT_NE(err.find(line), std::string::npos) << err;
-            EXPECT_NE(err.find("another copy would not be kept off the same saves and settings\n"), std::string::npos)
-                << err;
-            EXPECT_NE(debug_log_text().find(line), std::string::npos);
-        } else {
-            EXPECT_EQ(err, "");
-        }
+        // Each lock not taken, once, on standard error and in the debug
+        // log alike.
+        EXPECT_EQ(err, c.said);
+        EXPECT_EQ(logged, c.said);
         plat_instance_unlock();
         EXPECT_FALSE(another_copy_finds_it_running());
         for (const std::string& lock : c.locks)
             std::filesystem::remove(lock);
     }
+    headless_clock_system();
+    for (int fd : folder_locks)
+        close(fd);
+    for (const std::string& lock : {held_cfg + "/ostrevane.lock", held_data + "/ostrevane/ostrevane.lock"})
+        EXPECT_EQ(dir.read(lock.substr(dir.path.size() + 1)), "old") << "nothing replaced in a folder held by another";
     plat_instance_set_shared_dir(nullptr);
     setenv("OSTREVANE_REGISTRY", store.c_str(), 1);
 }
