@@ -418,20 +418,23 @@ TEST_F(Store, TemporaryFilesGoWhenAWriteFailsOrTheirWriterDied)
 // the tool): each set reads the store again under the lock beside the file
 // it replaces, so no value either one said it stored is lost, also where
 // one names the store by the player's link to it (a dotfile manager's) and
-// the other names the file itself.
+// the other names the file itself. The store is there before either
+// starts, so neither depends on the other having made it: a set is refused
+// only where another writer kept the lock past the wait.
 TEST_F(Store, TwoWritersAtOnceKeepEverySetTheySaidTheyMade)
 {
     constexpr int kValues = 100;
     struct Writer {
         char prefix;
         pid_t pid;
-        int report;  // one byte a value: '1' stored, '0' refused
+        int report;  // one byte a value, '1' stored or '0' refused, then why the first refused one was
     };
     const std::string link = dir.file("link.txt");
     fs::create_symlink(store, link);
     for (bool through_link : {false, true}) {
         SCOPED_TRACE(through_link ? "one writer through a link" : "both by the store's name");
         fs::remove(store);
+        ASSERT_TRUE(write_app("Start", "made")) << fault_text();
         Writer writers[] = {{'A', -1, -1}, {'B', -1, -1}};
         std::fflush(nullptr);
         for (Writer& w : writers) {
@@ -442,28 +445,36 @@ TEST_F(Store, TwoWritersAtOnceKeepEverySetTheySaidTheyMade)
                 close(fds[0]);
                 if (through_link && w.prefix == 'B')
                     setenv("OSTREVANE_REGISTRY", link.c_str(), 1);
+                std::string refused;
                 for (int i = 0; i < kValues; i++) {
                     const std::string name = w.prefix + std::to_string(i);
-                    const char said = write_app(name.c_str(), "v" + name) ? '1' : '0';
+                    const bool stored = write_app(name.c_str(), "v" + name);
+                    if (!stored && refused.empty())
+                        refused = name + ": " + fault_text();
+                    const char said = stored ? '1' : '0';
                     if (write(fds[1], &said, 1) != 1)
                         _exit(1);
                 }
+                if (write(fds[1], refused.data(), refused.size()) != static_cast<ssize_t>(refused.size()))
+                    _exit(1);
                 _exit(0);
             }
             close(fds[1]);
             w.report = fds[0];
         }
         for (Writer& w : writers) {
+            SCOPED_TRACE(std::string("writer ") + w.prefix + (through_link && w.prefix == 'B' ? " (through the link)" : ""));
             std::string said;
-            char buf[kValues];
+            char buf[256];
             ssize_t n;
             while ((n = read(w.report, buf, sizeof buf)) > 0)
                 said.append(buf, static_cast<size_t>(n));
             close(w.report);
             int status = -1;
             ASSERT_EQ(waitpid(w.pid, &status, 0), w.pid);
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            ASSERT_EQ(said.size(), size_t(kValues));
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            ASSERT_GE(said.size(), size_t(kValues));
+            const std::string refused = said.substr(kValues);
             const std::string text = store_text();
             int stored = 0;
             for (int i = 0; i < kValues; i++) {
@@ -473,7 +484,9 @@ TEST_F(Store, TwoWritersAtOnceKeepEverySetTheySaidTheyMade)
                 const std::string name = w.prefix + std::to_string(i);
                 EXPECT_NE(text.find("\n" + name + "\tsz\tv" + name + "\n"), std::string::npos) << name << " said stored";
             }
-            EXPECT_GT(stored, 0);
+            EXPECT_GT(stored, 0) << "first refused: " << refused;
+            if (!refused.empty())
+                EXPECT_TRUE(refused.ends_with(": held by another writer for too long")) << "first refused: " << refused;
         }
         EXPECT_TRUE(fs::is_symlink(link));
     }
