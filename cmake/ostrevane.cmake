@@ -34,17 +34,20 @@ function(ostrevane_test_pch target own)
   endif()
 endfunction()
 
-# Registers a test program's tests with CTest under its folder's label.
-# Tests matching the GoogleTest filter SLOW also carry the label `slow`, which
-# a developer may leave out locally (ctest -LE slow); CI runs everything.
+# Registers a test program's tests with CTest under its folder's label,
+# named as GoogleTest names them (a parameterised test by its suite, test
+# and row name, without the printed type or value), so that CTest can
+# keep each one's time. Tests matching the GoogleTest filter SLOW also
+# carry the label `slow`, which a developer may leave out locally
+# (ctest -LE slow); CI runs everything.
 # The program and its filter join the list that tests/CMakeLists.txt writes
 # for runs of each program whole (scripts/test_whole.sh).
 function(ostrevane_discover name label slow)
   set_property(GLOBAL APPEND PROPERTY OSTREVANE_TEST_PROGRAMS "$<TARGET_FILE:${name}>\t${slow}")
   if(slow)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_TYPES NO_PRETTY_VALUES
                          TEST_FILTER "-${slow}" PROPERTIES LABELS ${label})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_TYPES NO_PRETTY_VALUES
                          TEST_FILTER "${slow}" TEST_LIST ${name}_SLOW_TESTS)
     # Two labels cannot pass through the discovery's properties; a file
     # CTest reads after the discovered list sets them.
@@ -55,9 +58,30 @@ function(ostrevane_discover name label slow)
          "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_TYPES NO_PRETTY_VALUES
                          PROPERTIES LABELS ${label})
   endif()
+endfunction()
+
+# About how long the longest tests of a program take (seconds under the
+# sanitizers, at rest), by a regular expression on their names: CTest starts
+# the costliest first, so that none is left running alone at the end, also
+# in a fresh build that has no times of its own yet.
+# Usage: ostrevane_test_costs(NAME REGEX SECONDS [REGEX SECONDS]...)
+function(ostrevane_test_costs name)
+  set(body "foreach(t IN LISTS ${name}_TESTS ${name}_SLOW_TESTS)\n")
+  set(keyword if)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs regex cost)
+    string(APPEND body "  ${keyword}(t MATCHES \"${regex}\")\n"
+                       "    set_tests_properties(\"\${t}\" PROPERTIES COST ${cost})\n")
+    set(keyword elseif)
+  endwhile()
+  string(APPEND body "  endif()\nendforeach()\n")
+  set(costs_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_costs.cmake)
+  file(WRITE ${costs_file} "${body}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${costs_file})
 endfunction()
 
 # One test program per tested folder; every test carries the folder's label.
