@@ -26,11 +26,11 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -100,13 +100,13 @@ protected:
     int child_status = -1;
 
     // Runs `action` in a child in the folder `run`; what it said, or
-    // "<blocked>" when it had not ended after ten seconds.
+    // "<blocked>" when it had not ended after a minute (only a write that
+    // blocks takes that long, however busy the machine).
     std::string in_child(void (*action)(Outputs*))
     {
         int fds[2];
         if (pipe(fds) != 0)
             return "<no pipe>";
-        fcntl(fds[0], F_SETFL, O_NONBLOCK);
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
@@ -119,26 +119,32 @@ protected:
             _exit(0);
         }
         close(fds[1]);
+        // The pipe ends when the child does: read to its end, then reap.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         std::string said;
         bool ended = false;
-        for (int waited = 0; !ended && waited < 1000; waited++) {
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
+            pollfd ready = {fds[0], POLLIN, 0};
+            const int woken = left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
+            if (woken == 0)
+                break;
             char buf[512];
-            ssize_t n;
-            while ((n = read(fds[0], buf, sizeof buf)) > 0)
+            const ssize_t n = woken > 0 ? read(fds[0], buf, sizeof buf) : -1;
+            if (n == 0) {
+                ended = true;
+                break;
+            }
+            if (n > 0)
                 said.append(buf, static_cast<size_t>(n));
-            ended = waitpid(pid, &child_status, WNOHANG) == pid;
-            if (!ended)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (!ended) {
+        if (ended) {
+            waitpid(pid, &child_status, 0);
+        } else {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
             said = "<blocked>";
-        } else {
-            char buf[512];
-            ssize_t n;
-            while ((n = read(fds[0], buf, sizeof buf)) > 0)
-                said.append(buf, static_cast<size_t>(n));
         }
         close(fds[0]);
         return said;

@@ -1,13 +1,14 @@
 // The parked helper threads: their count, jobs shared with the caller, and
 // opening and closing over and over.
 #include "core/work_pool.h"
+#include "tests/fixtures/thread_sleeps.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -73,18 +74,28 @@ TEST(WorkPool, AJobRunsOnTheCallerAndTheHelpersAskedFor)
 }
 
 // A helper that wakes after the caller's call has returned leaves the job
-// alone: nothing calls it once the run is over.
+// alone: nothing calls a run's job once the run is over. Each run counts
+// its own calls, read again once every helper has gone back to sleep: a
+// helper woken for a run has by then done all it would do.
 TEST(WorkPool, NoHelperCallsTheJobAfterTheRun)
 {
     const PoolClosed closed;
     work_pool_open(8);
-    std::atomic<i32> calls{0};
-    for (int job = 0; job < 200; ++job)
-        work_pool_run([](void* arg) { static_cast<std::atomic<i32>*>(arg)->fetch_add(1); }, &calls, 7);
-    const i32 after = calls.load();
-    EXPECT_GE(after, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(calls.load(), after);
+    constexpr int kRuns = 200;
+    std::vector<std::atomic<i32>> calls(kRuns);
+    std::vector<i32> at_return(kRuns);
+    for (int run = 0; run < kRuns; ++run) {
+        work_pool_run([](void* arg) { static_cast<std::atomic<i32>*>(arg)->fetch_add(1); }, &calls[run], 7);
+        at_return[run] = calls[run].load();
+    }
+    ASSERT_TRUE(other_threads_settle()) << "the helpers never went back to sleep";
+    std::string late;
+    for (int run = 0; run < kRuns; ++run) {
+        EXPECT_GE(at_return[run], 1) << "the caller takes part";
+        if (calls[run].load() != at_return[run])
+            late += " " + std::to_string(run);
+    }
+    EXPECT_EQ(late, "") << "runs whose job was called after they were over";
 }
 
 // Opened and closed as a device is, with jobs between: every helper is

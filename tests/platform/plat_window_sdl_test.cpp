@@ -6,9 +6,11 @@
 #include "platform/plat_system.h"
 #include "platform/plat_window.h"
 #include "platform/sdl/plat_window_sdl.h"
+#include "tests/fixtures/thread_sleeps.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -186,13 +188,23 @@ TEST(SdlVideo, StartsOnlyOnADisplayTheEnvironmentNames)
 }
 
 // A signal wakes no SDL wait: the wait for messages (the main loop's while
-// the program is inactive) notices it all the same.
+// the program is inactive) notices it all the same. The signal comes once
+// the waiter sleeps, which on its way from its count to the wait it does
+// nowhere else.
 TEST_F(SdlWindow, ASignalEndsTheWaitForMessages)
 {
-    std::thread signaller([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const pid_t waiter = gettid();
+    long before = -1;
+    std::atomic<bool> counted{false};
+    std::thread signaller([&] {
+        while (!counted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (before >= 0 && thread_sleeps(waiter) == before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         kill(getpid(), SIGTERM);
     });
+    before = thread_sleeps(waiter);
+    counted = true;
     plat_msg_wait();
     signaller.join();
     EXPECT_TRUE(plat_quit_requested());
