@@ -16,7 +16,8 @@ long_movie=${4:-}
 # the movie lasts two minutes, each picture is held a minute, and a request
 # lost at start-up leaves both pictures and the movie to run (the settings
 # still hold the delay then). A working program, sanitized on a machine at
-# load 40, exits in a few seconds at most: 20 s lies far from both.
+# load 40, exits in a few seconds (5 s at most seen): 20 s lies far from
+# both.
 limit=20
 
 "$sample_data" game >/dev/null
