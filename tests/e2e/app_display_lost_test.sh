@@ -47,7 +47,7 @@ ended_display() {
   start=$(date +%s)
   until [ -s display.txt ]; do
     kill -0 "$server" 2>/dev/null || fail "Xvfb did not start"
-    [ $(( $(date +%s) - start )) -lt 60 ] || fail "Xvfb gave no display within 60 s"
+    [ $(( $(date +%s) - start )) -lt "$stall" ] || fail "Xvfb gave no display within $stall s"
     sleep 0.05
   done
   export DISPLAY=:$(cat display.txt)
@@ -63,7 +63,7 @@ ended_display() {
   if [ -n "$keys" ]; then
     # The title, the slot screen and the map screen each take Enter once
     # their fade-in is over; earlier presses are not heard.
-    wait_for "read_wad $wad || { xdotool key Return; sleep 0.3; false; }" 120
+    wait_for "read_wad $wad || { xdotool key Return; sleep 0.3; false; }"
   fi
   wait_for "read_wad $wad"
   sleep "$delay"
@@ -75,10 +75,11 @@ ended_display() {
     window=$(xdotool search --onlyvisible --pid "$pid" | head -n 1)
     [ -n "$window" ] || fail "$wad: no window of the program's is shown"
     xdotool windowclose "$window"
-    # The program's next request on the window fails; it must not run on.
+    # The program's next request on the window fails; it must not run on
+    # (one that does never ends).
     start=$(date +%s)
     while kill -0 "$pid" 2>/dev/null; do
-      [ $(( $(date +%s) - start )) -lt 30 ] || fail "$wad: still running 30 s after its window was destroyed"
+      [ $(( $(date +%s) - start )) -lt "$stall" ] || fail "$wad: still running $stall s after its window was destroyed"
       sleep 0.05
     done
   fi

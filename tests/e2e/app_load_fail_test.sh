@@ -15,7 +15,7 @@ dir=$(pwd -P)/prog
 searched="looked in $dir/Wads, HDPath not set, CDPath not set"
 
 status=0
-timeout 60 prog/ostrevane 2>missing.err || status=$?
+timeout "$stall" prog/ostrevane 2>missing.err || status=$?
 [ "$status" -eq 1 ] || fail "a missing wad exited with $status"
 grep -qx "Can't find Wad: Couldnt load wad tribe 0, level 0, map 0, type 3" missing.err || fail "the game's own text"
 wad=$(sed -n "s|^Can't find Wad: Wads/\([^ ]*\) is missing; .*|\1|p" missing.err)
@@ -25,7 +25,7 @@ grep -qF "Can't find Wad: Wads/$wad is missing; $searched" missing.err || fail "
 mkdir prog/Wads
 mkfifo "prog/Wads/$wad"
 status=0
-timeout 60 prog/ostrevane 2>refused.err || status=$?
+timeout "$stall" prog/ostrevane 2>refused.err || status=$?
 [ "$status" -eq 1 ] || fail "a refused wad exited with $status"
 grep -qx "Can't find Wad: Couldnt load wad tribe 0, level 0, map 0, type 3" refused.err || fail "the game's own text"
 grep -qF "Can't find Wad: Wads/$wad was refused ($dir/Wads/$wad: not a regular file); $searched" refused.err ||

@@ -8,11 +8,13 @@
 # passes the limit, so its folder cannot be known: the load failure says so
 # (never that the wad is missing) and where else it looked, and the program
 # ends with 1; with "HDPath" naming that folder by a path that fits (".")
-# the data are found there and the title runs.
+# the data are found there and the title runs. Skipped (77) without
+# inotifywait.
 # Usage: app_long_path_test.sh PROGRAM SAMPLE_DATA_TOOL
 set -euo pipefail
 sample_data=$(realpath "$2")
 . "$(dirname "$0")/e2e_env.sh" "$1"
+command -v inotifywait >/dev/null || { echo "skipped: no inotifywait"; exit 77; }
 export SDL_VIDEODRIVER=dummy
 
 # The program finds its folder through /proc/self/exe, which names the file
@@ -20,7 +22,12 @@ export SDL_VIDEODRIVER=dummy
 # that fails) into the deep folders, made under the build tree so that a
 # hard link can work.
 base=$(mktemp -d "$(dirname "$program")/e2e-long-path.XXXXXX")
-trap 'rm -rf "$base"; cleanup' EXIT
+watcher=
+stop_watch() {
+  [ -z "$watcher" ] || { kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null; } || true
+  watcher=
+}
+trap 'stop_watch; rm -rf "$base"; cleanup' EXIT
 
 # A folder under $base whose path is $1 bytes long.
 deep_folder() {
@@ -34,23 +41,34 @@ install_in() {
   mkdir -p "$1"
   (cd "$1" && { ln "$program" ostrevane 2>/dev/null || cp "$program" ostrevane; })
 }
+# The title wad is open only while it loads, too briefly for a look at the
+# program's descriptors to be sure of seeing it: the wads read in the
+# folder's Wads are watched (from inside, as above) into wads.txt.
+watch_wads() {
+  local start
+  rm -f wads.txt watch.err
+  (cd "$1" && exec inotifywait -m -e close_nowrite Wads) >wads.txt 2>watch.err &
+  watcher=$!
+  start=$(date +%s)
+  until grep -qs "Watches established" watch.err; do
+    kill -0 "$watcher" 2>/dev/null || fail "inotifywait did not start"
+    [ $(( $(date +%s) - start )) -lt "$stall" ] || fail "inotifywait set no watch within $stall s"
+    sleep 0.05
+  done
+}
+title_loaded() { grep -qs "CLOSE_NOWRITE,CLOSE T0I0M000.wad\$" wads.txt; }
 
 deep=$(deep_folder 300)
 [ ${#deep} -eq 300 ] || fail "the folder is ${#deep} bytes, not 300"
 install_in "$deep"
 "$sample_data" "$deep" >/dev/null
 
-# The title wad is open while it loads; a run that could not find it would
-# have ended with 1 long before half a minute.
-title_loaded() {
-  ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$deep/Wads/T0I0M000.wad" ||
-    [ $(( $(date +%s) - started )) -ge 30 ]
-}
-started=$(date +%s)
+watch_wads "$deep"
 "$deep/ostrevane" 2>deep.err &
 pid=$!
-wait_for title_loaded 90
+wait_for title_loaded
 stop_started
+stop_watch
 [ ! -s deep.err ] || fail "the program from a 300-byte folder printed a failure"
 
 # The program's own path stays under the limit; the wad's does not. The
@@ -59,7 +77,7 @@ too_deep=$(deep_folder 4080)
 install_in "$too_deep"
 (cd "$too_deep" && "$sample_data" . >/dev/null)
 status=0
-(cd "$too_deep" && timeout 60 ./ostrevane) 2>too_long.err || status=$?
+(cd "$too_deep" && timeout "$stall" ./ostrevane) 2>too_long.err || status=$?
 [ "$status" -eq 1 ] || fail "a wad out of reach exited with $status"
 grep -q "^Can't find Wad: Wads/T0I0M000.wad cannot be opened: its path is too long for the system; looked in " \
   too_long.err || fail "the wad out of reach was not reported as too long"
@@ -70,27 +88,20 @@ unknown=$(deep_folder 4086)
 install_in "$unknown"
 (cd "$unknown" && "$sample_data" . >/dev/null)
 status=0
-(cd "$unknown" && timeout 60 ./ostrevane) 2>unknown.err || status=$?
+(cd "$unknown" && timeout "$stall" ./ostrevane) 2>unknown.err || status=$?
 [ "$status" -eq 1 ] || fail "a program whose folder cannot be known exited with $status"
 grep -qxF "Can't find Wad: Wads/T0I0M000.wad cannot be looked for beside the program: the program's folder cannot \
 be known (its path is longer than the system allows); looked in (no program folder), HDPath not set, CDPath not set" \
   unknown.err || fail "the unknown program folder was not reported"
 
-# "HDPath" as "." names the same folder by a path that fits. The wad's
-# descriptor names a path past the limit, so it is known by its inode.
+# "HDPath" as "." names the same folder by a path that fits.
 printf 'OSTREVANE-REGISTRY 1\n[Software\\Marbeck Interactive\\Ostrevane\\1.0]\nHDPath\tsz\t.\n' >"$OSTREVANE_REGISTRY"
-wad_inode=$(cd "$unknown" && stat -c %i Wads/T0I0M000.wad)
-wad_open() {
-  for fd in /proc/"$pid"/fd/*; do
-    [ "$(stat -L -c %i "$fd" 2>/dev/null)" = "$wad_inode" ] && return 0
-  done
-  [ $(( $(date +%s) - started )) -ge 30 ]
-}
-started=$(date +%s)
+watch_wads "$unknown"
 (cd "$unknown" && exec env ./ostrevane) 2>hdpath.err &
 pid=$!
-wait_for wad_open 90
+wait_for title_loaded
 stop_started
+stop_watch
 # A sanitizer's runtime notes that it cannot read the program's name either.
 ! grep -v "^==[0-9]*==WARNING: reading executable name failed" hdpath.err ||
   fail "the program found through HDPath printed a failure"

@@ -18,14 +18,24 @@ cp "$program" game/ostrevane
 program=$work/game/ostrevane
 "$3" set SoftwareThreads 64
 
+# The opening slideshow's sound runs on a thread of its own, from the open
+# display (with the helpers) until the show is over; the logos' and the
+# game's sound each run on a new one.
+sound_thread() {
+  local f
+  for f in /proc/"$pid"/task/*/comm; do
+    grep -qs '^SDLAudio' "$f" && echo "${f%/comm}" && return
+  done
+  true
+}
 (ulimit -v $((300 * 1024)); exec "$program" 2>roomy.err) &
 pid=$!
-wait_for "grep -qsx 'Video driver: dummy' wendmoor_dbg.txt"
-sleep 1
+wait_for 'show=$(sound_thread); [ -n "$show" ]'
+wait_for '[ ! -e "$show" ] && kill -0 "$pid"'
 stop_started
 
 status=0
-(ulimit -v $((250 * 1024)); exec timeout 60 "$program" 2>short.err) || status=$?
+(ulimit -v $((250 * 1024)); exec timeout "$stall" "$program" 2>short.err) || status=$?
 [ "$status" -eq 1 ] || fail "short of memory the program exited with $status"
 grep -qE "^Ostrevane: out of memory; the program ends$|^ostrevane: memory reservation: Cannot allocate memory$" \
   short.err || fail "no line said what ran out"

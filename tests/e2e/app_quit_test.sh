@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SIGTERM ends every wait of start-up: sent while a long start-up movie
 # plays, while the opening slideshow holds a picture for a minute, and 0.2 s
-# after start, the program exits 0 within 1 s each time, through its orderly
-# shut-down. Each run plays a copy of the program next to sample data of its
-# own, since the program's folder is searched before any other.
+# after start, the program exits 0 within 20 s each time, through its
+# orderly shut-down. Each run plays a copy of the program next to sample
+# data of its own, since the program's folder is searched before any other.
 # Usage: app_quit_test.sh PROGRAM SAMPLE_DATA_TOOL REG_TOOL [LONG_MOVIE_TOOL]
 set -euo pipefail
 . "$(dirname "$0")/e2e_env.sh" "$1"
@@ -12,12 +12,13 @@ sample_data=$2
 reg_tool=$3
 long_movie=${4:-}
 
-# A sanitized program's exit adds LeakSanitizer's scan of the heap (most of
-# a second on a busy machine), so it gets 3 s.
-limit=1
-if program_sanitized; then
-  limit=3
-fi
+# A wait that runs its course takes most of a minute or more in every case:
+# the movie lasts two minutes, each picture is held a minute, and a request
+# lost at start-up leaves both pictures and the movie to run (the settings
+# still hold the delay then). A working program, sanitized on a machine at
+# load 40, exits in a few seconds (5 s at most seen): 20 s lies far from
+# both.
+limit=20
 
 "$sample_data" game >/dev/null
 cp "$program" game/ostrevane

@@ -17,7 +17,7 @@ wait_for "grep -qsx 'Video driver: dummy' wendmoor_dbg.txt"
 
 # The limit is for a copy that waits instead of leaving (timeout's 124).
 status=0
-timeout 60 "$program" 2>second.err || status=$?
+timeout "$stall" "$program" 2>second.err || status=$?
 [ "$status" -eq 2 ] || fail "the second copy exited with $status"
 grep -qx "Ostrevane: another copy is running; this one exits" second.err || fail "the second copy did not say why"
 kill -0 "$pid" 2>/dev/null || fail "the first copy ended when the second started"

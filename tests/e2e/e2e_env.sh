@@ -4,12 +4,19 @@
 # cleanup that kills a started copy ($pid) and removes the folder, and
 # fail MESSAGE, which prints what the runs wrote on standard error;
 # stop_started [SECONDS] sends the started copy SIGTERM and checks it exits
-# with 0 within SECONDS (10 unless given; a decimal fraction will do);
+# with 0 within SECONDS (120 unless given; a decimal fraction will do: a
+# copy that ignores the request runs on for good, while a working one,
+# sanitized on a machine at load 40, ends the step it is in and exits
+# within seconds, 11 s at most seen);
 # wait_for CONDITION [SECONDS] waits until CONDITION (a shell command)
-# holds while the started copy runs, for at most SECONDS (60 unless given:
-# a limit for a stall, never reached by a slow but working machine).
-# program_sanitized holds when the program carries a sanitizer runtime.
+# holds while the started copy runs, for at most SECONDS ($stall unless
+# given). program_sanitized holds when the program carries a sanitizer
+# runtime.
 program=$(realpath "$1")
+# The limit of a wait for a sign and of a run that must end by itself: a
+# stalled program reaches it; a working one, sanitized on a machine at load
+# 40, took a minute at most. Only a failing run waits it out.
+stall=600
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -30,7 +37,7 @@ program_sanitized() { grep -aqE '__(asan|lsan|tsan|msan|ubsan)_' "$program"; }
 fail() { echo "FAIL: $*"; for f in "$work"/*.err; do echo "--- $f"; cat "$f"; done; exit 1; }
 
 stop_started() {
-  local limit=${1:-10} status=0 start
+  local limit=${1:-120} status=0 start
   start=$(date +%s%N)
   kill -TERM "$pid"
   while kill -0 "$pid" 2>/dev/null; do
@@ -45,7 +52,7 @@ stop_started() {
 }
 
 wait_for() {
-  local limit=${2:-60} start
+  local limit=${2:-$stall} start
   start=$(date +%s)
   until eval "$1"; do
     kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"

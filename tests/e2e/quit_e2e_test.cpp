@@ -16,9 +16,30 @@ namespace {
 constexpr u32 kFrameLimit = 900;
 // 1 % of full scale.
 constexpr int kMaxStep = 327;
+// 10 % of full scale: the title's music, not a fade's tail.
+constexpr int kHeardLevel = 3277;
 
-// Some frames into the title, so that its music has been heard a while.
-bool title_playing() { return gGameMode == MODE_TITLE && key_script_mode_frames() > 30 && key_script_settled(); }
+// What SDL's disk writer has written so far, read on from where the last
+// look stopped (a half-written sample waits for the next).
+std::string sRaw;
+size_t sRawSeen;
+bool sMusicHeard;
+
+bool music_heard()
+{
+    std::ifstream in(sRaw, std::ios::binary);
+    in.seekg(std::streamoff(sRawSeen));
+    i16 v;
+    while (!sMusicHeard && in.read(reinterpret_cast<char*>(&v), sizeof v)) {
+        sRawSeen += sizeof v;
+        sMusicHeard = std::abs(int(v)) > kHeardLevel;
+    }
+    return sMusicHeard;
+}
+
+// The device has been handed the title's music: however busy the machine,
+// the close comes while the music plays at its level.
+bool title_playing() { return gGameMode == MODE_TITLE && key_script_settled() && music_heard(); }
 
 const KeyStep kCloseAtTitle[] = {
     {title_playing, SDL_SCANCODE_UNKNOWN},
@@ -40,6 +61,9 @@ TEST_F(QuitEndToEnd, TheWindowsCloseAtTheTitleFadesTheSoundOut)
     std::string raw = dir.file("sound.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    sRaw = raw;
+    sRawSeen = 0;
+    sMusicHeard = false;
     run(kCloseAtTitle, kFrameLimit);
 
     std::ifstream in(raw, std::ios::binary);
@@ -50,7 +74,7 @@ TEST_F(QuitEndToEnd, TheWindowsCloseAtTheTitleFadesTheSoundOut)
     int peak = 0;
     for (i16 v : pcm)
         peak = std::max(peak, std::abs(int(v)));
-    EXPECT_GT(peak, 3277) << "the title's music was heard";
+    EXPECT_GT(peak, kHeardLevel) << "the title's music was heard";
     EXPECT_LE(std::abs(int(pcm[pcm.size() - 2])), kMaxStep) << "left, the last sample";
     EXPECT_LE(std::abs(int(pcm[pcm.size() - 1])), kMaxStep) << "right, the last sample";
 }
