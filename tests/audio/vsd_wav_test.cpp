@@ -8,6 +8,7 @@
 #include "platform/headless/headless_clock.h"
 #include "platform/plat_system.h"
 #include "tests/fixtures/file_size_limit.h"
+#include "tests/fixtures/hang_alarm.h"
 #include "tests/fixtures/hostile_names.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -237,16 +238,18 @@ TEST_F(VsdWav, TheWavBackEndWritesOnlyARegularFile)
         if (!make_hostile(dir, c.kind, path))
             continue;
         vsd_set_wav_path(path);  // as a fresh run's
-        alarm(60);  // an open that waits ends the test program
-        testing::internal::CaptureStderr();
-        // The output opens at every start of the sound; the refusal is said
-        // at the first.
-        open(VsdBackend::wav);
-        EXPECT_EQ(_VSD_GetDeviceId(1) == -1, *c.reason != '\0');
-        TearDown();
-        open(VsdBackend::wav);
-        std::string said = testing::internal::GetCapturedStderr();
-        alarm(0);
+        std::string said;
+        {
+            const HangAlarm hang;  // an open that waits
+            testing::internal::CaptureStderr();
+            // The output opens at every start of the sound; the refusal is
+            // said at the first.
+            open(VsdBackend::wav);
+            EXPECT_EQ(_VSD_GetDeviceId(1) == -1, *c.reason != '\0');
+            TearDown();
+            open(VsdBackend::wav);
+            said = testing::internal::GetCapturedStderr();
+        }
         if (*c.reason) {
             EXPECT_EQ(_VSD_GetDeviceId(1), -1);
             EXPECT_EQ(said, "warning: sound not written to " + path + ": " + c.reason + "\n");

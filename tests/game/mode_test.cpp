@@ -7,12 +7,12 @@
 #include "game/play_exit.h"
 #include "platform/headless/headless_window.h"
 #include "platform/plat_files.h"
+#include "tests/fixtures/hang_alarm.h"
 #include "tests/fixtures/wad_builder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 TEST_F(ModeFixture, EnterTracesTheModeAndSetsTheModeUp)
 {
@@ -99,7 +99,7 @@ TEST_F(ModeFixture, AMissingWadShowsTheBoxShutsDownAndNothingEntersAfter)
 // missing; none of them is waited on.
 TEST_F(ModeFixture, ARefusedWadSaysWhyOnItsSecondLine)
 {
-    alarm(60);  // an open that waits on the FIFO ends the test program
+    const HangAlarm hang;  // an open that waits on the FIFO
     const std::string wads = dir.file("hd/Wads");
     const std::string wad = wads + "/T1L2M003.wad";
     ASSERT_TRUE(reg_set_string("HDPath", dir.file("hd").c_str()));
@@ -129,7 +129,6 @@ TEST_F(ModeFixture, ARefusedWadSaysWhyOnItsSecondLine)
                              dir.file("prog/Wads") + ", HDPath " + wads + ", CDPath not set");
         EXPECT_EQ(gModeLoadFailed, 1);
     }
-    alarm(0);
 }
 
 TEST_F(ModeFixture, InitTakesTheScaleFactorsFromTheOpenScreen)

@@ -7,6 +7,7 @@
 #include "game/save_slot.h"
 #include "platform/plat_debug.h"
 #include "platform/plat_files.h"
+#include "tests/fixtures/hang_alarm.h"
 #include "tests/fixtures/hostile_names.h"
 #include "tests/fixtures/registry_fixture.h"
 #include "tests/fixtures/service_scope.h"
@@ -403,14 +404,15 @@ TEST_F(SaveTest, NothingButARegularFileIsReadOrWaitedOn)
         std::filesystem::remove_all(slot_file(0));
         std::filesystem::remove_all(slot_file(1));
         std::filesystem::remove_all(slot_file(2));
-        alarm(60);  // an open that waits on the FIFO ends the test program
         ASSERT_EQ(mkfifo(slot_file(0).c_str(), 0600), 0);
         std::filesystem::create_directory(slot_file(1));
         std::filesystem::create_symlink(link_to[0] == '/' ? link_to : dir.file(link_to), slot_file(2));
         DebugLines debug;
-        save_create_missing();
-        save_read_all();
-        alarm(0);
+        {
+            const HangAlarm hang;  // an open that waits on the FIFO
+            save_create_missing();
+            save_read_all();
+        }
         EXPECT_TRUE(std::filesystem::is_fifo(slot_file(0)));
         EXPECT_TRUE(std::filesystem::is_directory(slot_file(1)));
         EXPECT_TRUE(std::filesystem::is_symlink(slot_file(2)));
@@ -436,7 +438,7 @@ TEST_F(SaveTest, OnlyARegularFileIsReplacedThroughALinkThePlayerMade)
     TempDir hd;
     ASSERT_TRUE(reg_set_string("HDPath", (hd.path + "/").c_str()));
     const std::string slot = hd.file("wend1.qsv");
-    alarm(60);
+    const HangAlarm hang;  // an open that waits on the FIFO
     std::filesystem::create_directory(dir.file("elsewhere"));
     const std::string fifo = dir.file("elsewhere/fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -498,7 +500,6 @@ TEST_F(SaveTest, OnlyARegularFileIsReplacedThroughALinkThePlayerMade)
         }
     }
     ASSERT_EQ(chmod(hd.path.c_str(), 0700), 0);
-    alarm(0);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     if (!device.empty()) {
         EXPECT_TRUE(std::filesystem::is_character_file(device));

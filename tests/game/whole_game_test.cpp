@@ -337,6 +337,9 @@ TEST_F(WholeGame, ASecondRunGivesTheSameScreenshotsAndSaves)
         if (pids[i] == 0) {
             std::filesystem::create_directories(home);
             setenv("OSTREVANE_REGISTRY", (home + "/registry.txt").c_str(), 1);
+            // A debug log of its own: one log that both start anew and
+            // append to at once would hold whichever lines came last.
+            setenv("OSTREVANE_LOG_DIR", home.c_str(), 1);
             // The one-copy lock of its own: the two runs are two users' programs.
             setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
             i32 code = play(folder).code;
