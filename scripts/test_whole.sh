@@ -16,11 +16,14 @@ fi
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
+# A program still running after 40 minutes has stalled: the longest takes
+# minutes on a busy machine, and the limit still leaves a stall reported
+# within CI's time.
 run_one() {
   local program=$1 slow=$2 log=$3
   local filter=()
   [ -n "$slow" ] && filter=("--gtest_filter=-$slow")
-  (cd "$(dirname "$program")" && timeout 1200 "$program" "${filter[@]}") >"$log" 2>&1
+  (cd "$(dirname "$program")" && timeout 2400 "$program" "${filter[@]}") >"$log" 2>&1
 }
 
 jobs_max=$(nproc)

@@ -1,4 +1,5 @@
 #include "core/file_packed.h"
+#include "tests/fixtures/hang_alarm.h"
 #include "tests/fixtures/packed_fixture.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -190,7 +191,7 @@ TEST(FileLoadPacked, AFileIsBoundedByWhatItHoldsNotByItsHeader)
 // waited on.
 TEST(FileLoadPacked, APipeIsRefusedUnread)
 {
-    alarm(60);  // a read that waits on the pipe ends the test program
+    const HangAlarm hang;  // a read that waits on the pipe ends the test program
     const Bytes file = packed_file(kPackedMagic1, kPackedMagic2, 6, 6, {0x03, 'a', 'b', 'c', 0x80, 0x03});
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -202,7 +203,6 @@ TEST(FileLoadPacked, APipeIsRefusedUnread)
     EXPECT_EQ(static_cast<u8>(first), kPackedMagic1 & 0xFF) << "nothing was read from it";
     close(fds[0]);
     close(fds[1]);
-    alarm(0);
 }
 
 }  // namespace

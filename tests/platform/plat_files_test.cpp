@@ -4,6 +4,7 @@
 // of their own.
 #include "platform/plat_files.h"
 #include "tests/fixtures/child_process.h"
+#include "tests/fixtures/hang_alarm.h"
 #include "tests/fixtures/hostile_names.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -28,18 +29,17 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Files : testing::Test {
+    const HangAlarm hang;  // an open that waits ends the test program
     TempDir dir;
     // The game's own folders lie in the test's: the per-user data folder
     // "data/ostrevane" and the settings folder "config".
     void SetUp() override
     {
-        alarm(60);  // an open that waits ends the test program
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
         setenv("OSTREVANE_REGISTRY", dir.file("config/registry.txt").c_str(), 1);
     }
     void TearDown() override
     {
-        alarm(0);
         plat_set_write_race_hook(nullptr);
         unsetenv("XDG_DATA_HOME");
         unsetenv("OSTREVANE_REGISTRY");

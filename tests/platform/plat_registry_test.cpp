@@ -1,6 +1,7 @@
 #include "platform/plat_instance.h"
 #include "platform/plat_quit.h"
 #include "platform/plat_registry.h"
+#include "tests/fixtures/hang_alarm.h"
 #include "tests/fixtures/registry_fixture.h"
 
 #include <gtest/gtest.h>
@@ -259,7 +260,7 @@ TEST_F(Store, ChangesToTheFileAreSeen)
 
 TEST_F(Store, OnlyRegularFilesUpToOneMegabyteAreRead)
 {
-    alarm(60);  // a read that blocks on the FIFO ends the test program
+    const HangAlarm hang;  // a read that blocks on the FIFO ends the test program
     const std::string head = "OSTREVANE-REGISTRY 1\n[Software\\App]\nName\tsz\tv\n#";
     const u64 limit = 1u << 20;
     std::string fifo = dir.file("fifo");
@@ -298,7 +299,6 @@ TEST_F(Store, OnlyRegularFilesUpToOneMegabyteAreRead)
         }
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
-    alarm(0);
 }
 
 // A link the player made at the store's name, in a folder only the player
