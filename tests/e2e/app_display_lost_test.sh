@@ -33,15 +33,13 @@ stop_helpers() {
   server= watcher= pid=
 }
 
-read_wad() { grep -qs "CLOSE_NOWRITE,CLOSE $1\$" wads.txt; }
-
 # One run: start the server, the watcher and the program; once the program
 # has read WAD (pressing Enter meanwhile when KEYS is set), wait DELAY
 # seconds and end the display the way HOW says: "server" kills the server,
 # "window" destroys the program's window from another client.
 ended_display() {
   local how=$1 wad=$2 keys=$3 delay=$4 status=0 start window line
-  rm -f display.txt wads.txt watcher.err run.err wendmoor_dbg.txt
+  rm -f display.txt run.err wendmoor_dbg.txt
   Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>display.txt 2>xvfb.err &
   server=$!
   start=$(date +%s)
@@ -51,12 +49,7 @@ ended_display() {
     sleep 0.05
   done
   export DISPLAY=:$(cat display.txt)
-  inotifywait -m -e close_nowrite game/Wads >wads.txt 2>watcher.err &
-  watcher=$!
-  until grep -qs "Watches established" watcher.err; do
-    kill -0 "$watcher" 2>/dev/null || fail "inotifywait did not start"
-    sleep 0.05
-  done
+  watch_wads game
   "$program" >run.out 2>run.err &
   pid=$!
   wait_for "read_wad T0I0M000.wad"

@@ -42,21 +42,7 @@ install_in() {
   (cd "$1" && { ln "$program" ostrevane 2>/dev/null || cp "$program" ostrevane; })
 }
 # The title wad is open only while it loads, too briefly for a look at the
-# program's descriptors to be sure of seeing it: the wads read in the
-# folder's Wads are watched (from inside, as above) into wads.txt.
-watch_wads() {
-  local start
-  rm -f wads.txt watch.err
-  (cd "$1" && exec inotifywait -m -e close_nowrite Wads) >wads.txt 2>watch.err &
-  watcher=$!
-  start=$(date +%s)
-  until grep -qs "Watches established" watch.err; do
-    kill -0 "$watcher" 2>/dev/null || fail "inotifywait did not start"
-    [ $(( $(date +%s) - start )) -lt "$stall" ] || fail "inotifywait set no watch within $stall s"
-    sleep 0.05
-  done
-}
-title_loaded() { grep -qs "CLOSE_NOWRITE,CLOSE T0I0M000.wad\$" wads.txt; }
+# program's descriptors to be sure of seeing it: the wads read are watched.
 
 deep=$(deep_folder 300)
 [ ${#deep} -eq 300 ] || fail "the folder is ${#deep} bytes, not 300"
@@ -66,7 +52,7 @@ install_in "$deep"
 watch_wads "$deep"
 "$deep/ostrevane" 2>deep.err &
 pid=$!
-wait_for title_loaded
+wait_for "read_wad T0I0M000.wad"
 stop_started
 stop_watch
 [ ! -s deep.err ] || fail "the program from a 300-byte folder printed a failure"
@@ -99,7 +85,7 @@ printf 'OSTREVANE-REGISTRY 1\n[Software\\Marbeck Interactive\\Ostrevane\\1.0]\nH
 watch_wads "$unknown"
 (cd "$unknown" && exec env ./ostrevane) 2>hdpath.err &
 pid=$!
-wait_for title_loaded
+wait_for "read_wad T0I0M000.wad"
 stop_started
 stop_watch
 # A sanitizer's runtime notes that it cannot read the program's name either.

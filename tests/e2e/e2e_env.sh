@@ -60,3 +60,21 @@ wait_for() {
     sleep 0.05
   done
 }
+
+# watch_wads FOLDER watches the wads the program reads whole in FOLDER/Wads
+# (inotifywait, its process in $watcher) into wads.txt, from inside FOLDER,
+# whose path may pass the system's limit; it returns once the watch stands.
+# read_wad NAME holds once NAME has been read.
+watch_wads() {
+  local start
+  rm -f wads.txt watch.err
+  (cd "$1" && exec inotifywait -m -e close_nowrite Wads) >wads.txt 2>watch.err &
+  watcher=$!
+  start=$(date +%s)
+  until grep -qs "Watches established" watch.err; do
+    kill -0 "$watcher" 2>/dev/null || fail "inotifywait did not start"
+    [ $(( $(date +%s) - start )) -lt "$stall" ] || fail "inotifywait set no watch within $stall s"
+    sleep 0.05
+  done
+}
+read_wad() { grep -qs "CLOSE_NOWRITE,CLOSE $1\$" wads.txt; }
